@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace tamrisk {
+
+// A growable array in fixed blocks of 2^Shift elements: indexing stays O(1), growth never copies
+// or moves elements (references stay valid), and unused capacity is at most one block. Used for
+// the per-folder arrays, where a std::vector's doubling would cost up to twice the memory.
+template <typename T, unsigned Shift = 12>
+class ChunkedVector {
+  public:
+    static constexpr std::size_t kBlock = std::size_t{1} << Shift;
+
+    ChunkedVector() = default;
+    ChunkedVector(ChunkedVector&&) noexcept = default;
+    ChunkedVector& operator=(ChunkedVector&&) noexcept = default;
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    T& operator[](std::size_t i) { return m_blocks[i >> Shift][i & (kBlock - 1)]; }
+    const T& operator[](std::size_t i) const { return m_blocks[i >> Shift][i & (kBlock - 1)]; }
+    T& back() { return (*this)[m_size - 1]; }
+    const T& back() const { return (*this)[m_size - 1]; }
+
+    T& push_back(const T& value) {
+        if ((m_size >> Shift) == m_blocks.size()) {
+            m_blocks.push_back(std::make_unique<T[]>(kBlock));
+        }
+        T& slot = (*this)[m_size++];
+        slot = value;
+        return slot;
+    }
+
+    void clear() {
+        m_blocks.clear();
+        m_blocks.shrink_to_fit();
+        m_size = 0;
+    }
+
+    // Bytes held, including the unused tail of the last block.
+    std::size_t MemoryUsage() const {
+        return m_blocks.size() * kBlock * sizeof(T) + m_blocks.capacity() * sizeof(void*);
+    }
+
+  private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    std::size_t m_size = 0;
+};
+
+}  // namespace tamrisk

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DiskGeometry.h"
+
+namespace tamrisk {
+
+// What an entry is, as far as the directory listing tells without a stat.
+enum class EntryKind : std::uint8_t {
+    kDirectory,  // a real directory (a symbolic link to one is not)
+    kOther,      // a file, a symbolic link, a device, ...
+    kUnknown,    // the file system did not say; StatAt tells
+};
+
+struct DirEntry {
+    const char* name;  // NUL-terminated; valid until the next ReadPage on the same page
+    std::uint32_t length;
+    EntryKind kind;
+};
+
+// One page of a directory listing. Reused from page to page so that listing allocates nothing
+// per entry.
+struct DirPage {
+    DirPage();
+    std::vector<char> buffer;
+    std::vector<DirEntry> entries;
+};
+
+struct EntryStat {
+    std::uint64_t size = 0;
+    bool isDirectory = false;
+};
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file-system operations that the scan, the folder chooser and the path helpers use, behind
+// one interface so that a fake can stand in for cases a real tree cannot show. Directories are
+// reached relative to an open parent, never by a full path, so depth is not limited by PATH_MAX.
+// Implementations are safe to call from several threads at once on different handles.
+class FileSystem {
+  public:
+    using Handle = int;
+    static constexpr Handle kInvalid = -1;
+
+    virtual ~FileSystem() = default;
+
+    // Opens a directory by path (absolute or relative to the current directory, of any length).
+    // A symbolic link given here is followed: the user named it.
+    virtual Handle OpenPath(const std::string& path) = 0;
+    // Opens the directory `name` inside `dir`; a symbolic link is not followed, so a folder that
+    // was swapped for a link after it was listed fails to open.
+    virtual Handle OpenAt(Handle dir, const char* name) = 0;
+    // The parent of an open directory (its ".."), or kInvalid.
+    virtual Handle OpenParent(Handle dir) = 0;
+    virtual bool Identify(Handle dir, FileIdentity* identity) = 0;
+    // Reads the next page of entries, "." and ".." left out, in the order the file system returns
+    // them. Returns the number of entries (> 0), 0 at the end, -1 on a read error.
+    virtual int ReadPage(Handle dir, DirPage& page) = 0;
+    // Size and type of an entry of `dir`, without following a symbolic link. False when the entry
+    // is gone or cannot be examined.
+    virtual bool StatAt(Handle dir, const char* name, EntryStat* stat) = 0;
+    virtual void Close(Handle dir) = 0;
+
+    // Size and type of a path; `follow` follows a final symbolic link. False when it is missing.
+    virtual bool StatPath(const std::string& path, bool follow, EntryStat* stat) = 0;
+    // Cluster geometry of the file system that holds `path`; false when it cannot be queried.
+    virtual bool Geometry(const std::string& path, DiskGeometry* geometry) = 0;
+    // The drive type (DriveType values) when `path` is a drive root (a mount point); otherwise
+    // kDriveNoRootDir.
+    virtual int DriveTypeOf(const std::string& path) = 0;
+};
+
+// The real file system of this machine. One instance serves every thread.
+FileSystem& RealFileSystem();
+
+}  // namespace tamrisk

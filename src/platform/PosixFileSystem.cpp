@@ -1,0 +1,181 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/DriveList.h"
+#include "platform/FileSystem.h"
+
+namespace tamrisk {
+
+namespace {
+
+constexpr std::size_t kPageBytes = 64 * 1024;
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+bool IsDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Opens every component of a path in turn, so that a path longer than PATH_MAX still works.
+int OpenLongPath(const std::string& path, int lastFlags) {
+    int fd = path.starts_with('/') ? open("/", kDirFlags) : open(".", kDirFlags);
+    std::size_t pos = 0;
+    while (fd >= 0 && pos < path.size()) {
+        std::size_t end = path.find('/', pos);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end > pos) {
+            std::string component = path.substr(pos, end - pos);
+            bool last = path.find_first_not_of('/', end) == std::string::npos;
+            int next = openat(fd, component.c_str(), last ? lastFlags : kDirFlags);
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            fd = next;
+        }
+        pos = end + 1;
+    }
+    return fd;
+}
+
+class PosixFileSystem final : public FileSystem {
+  public:
+    Handle OpenPath(const std::string& path) override {
+        if (path.empty()) {
+            errno = ENOENT;
+            return kInvalid;
+        }
+        if (path.size() < PATH_MAX) {
+            return open(path.c_str(), kDirFlags);
+        }
+        return OpenLongPath(path, kDirFlags);
+    }
+
+    Handle OpenAt(Handle dir, const char* name) override {
+        return openat(dir, name, kDirFlags | O_NOFOLLOW);
+    }
+
+    Handle OpenParent(Handle dir) override { return openat(dir, "..", kDirFlags); }
+
+    bool Identify(Handle dir, FileIdentity* identity) override {
+        struct stat st;
+        if (fstat(dir, &st) != 0) {
+            return false;
+        }
+        identity->device = st.st_dev;
+        identity->inode = st.st_ino;
+        return true;
+    }
+
+    int ReadPage(Handle dir, DirPage& page) override {
+        page.entries.clear();
+        for (;;) {
+            long n = syscall(SYS_getdents64, dir, page.buffer.data(), page.buffer.size());
+            if (n < 0) {
+                return errno == ENOENT ? 0 : -1;  // ENOENT: the directory was removed meanwhile
+            }
+            if (n == 0) {
+                return 0;
+            }
+            for (long off = 0; off < n;) {
+                auto* d = reinterpret_cast<LinuxDirent64*>(page.buffer.data() + off);
+                off += d->d_reclen;
+                if (IsDotOrDotDot(d->d_name)) {
+                    continue;
+                }
+                EntryKind kind = d->d_type == DT_DIR       ? EntryKind::kDirectory
+                                 : d->d_type == DT_UNKNOWN ? EntryKind::kUnknown
+                                                           : EntryKind::kOther;
+                page.entries.push_back(
+                    {d->d_name, static_cast<std::uint32_t>(std::strlen(d->d_name)), kind});
+            }
+            if (!page.entries.empty()) {
+                return static_cast<int>(page.entries.size());
+            }
+        }
+    }
+
+    bool StatAt(Handle dir, const char* name, EntryStat* out) override {
+        struct stat st;
+        if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+            return false;
+        }
+        out->size = static_cast<std::uint64_t>(st.st_size);
+        out->isDirectory = S_ISDIR(st.st_mode);
+        return true;
+    }
+
+    void Close(Handle dir) override { close(dir); }
+
+    bool StatPath(const std::string& path, bool follow, EntryStat* out) override {
+        if (path.empty()) {
+            return false;
+        }
+        struct stat st;
+        int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (path.size() < PATH_MAX) {
+            if (fstatat(AT_FDCWD, path.c_str(), &st, flags) != 0) {
+                return false;
+            }
+        } else {
+            std::size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
+            std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+            std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+            int fd = OpenLongPath(dir, kDirFlags);
+            if (fd < 0) {
+                return false;
+            }
+            int rc = fstatat(fd, name.c_str(), &st, flags);
+            close(fd);
+            if (rc != 0) {
+                return false;
+            }
+        }
+        out->size = static_cast<std::uint64_t>(st.st_size);
+        out->isDirectory = S_ISDIR(st.st_mode);
+        return true;
+    }
+
+    bool Geometry(const std::string& path, DiskGeometry* geometry) override {
+        if (path.size() < PATH_MAX) {
+            return QueryDiskGeometry(path, geometry);
+        }
+        int fd = OpenLongPath(path, kDirFlags);
+        if (fd < 0) {
+            return false;
+        }
+        bool ok = QueryDiskGeometryFd(fd, geometry);
+        close(fd);
+        return ok;
+    }
+
+    int DriveTypeOf(const std::string& path) override { return DriveTypeOfPath(path); }
+};
+
+}  // namespace
+
+DirPage::DirPage() : buffer(kPageBytes) {
+    entries.reserve(kPageBytes / 24);
+}
+
+FileSystem& RealFileSystem() {
+    static PosixFileSystem fs;
+    return fs;
+}
+
+}  // namespace tamrisk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tamrisk {
+
+// Keeps many short strings in a few large blocks. A stored string never moves, so the views that
+// Store returns stay valid until Clear or the pool's destruction. Not thread-safe: one pool per
+// writing thread.
+class StringPool {
+  public:
+    StringPool() = default;
+    StringPool(StringPool&&) noexcept = default;
+    StringPool& operator=(StringPool&&) noexcept = default;
+
+    std::string_view Store(std::string_view text);
+    void Clear();
+
+    // Moves every block of `other` into this pool; views into `other` stay valid.
+    void Adopt(StringPool&& other);
+
+    std::size_t MemoryUsage() const { return m_reserved; }
+
+  private:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_cursor = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_reserved = 0;
+};
+
+}  // namespace tamrisk

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/ChunkedVector.h"
+
+namespace tamrisk {
+
+// Handle of a tree item. kNone is "no item"; as a parent it means the top level.
+enum class TreeItem : std::uint32_t { kNone = 0 };
+
+// The application data value of an item (what sort comparisons receive).
+using ItemData = std::uint64_t;
+
+// The tree of folder items that the scan fills and the views, the ordering commands and the reports
+// read: a plain data structure with the operations of a native tree control (insert at the end,
+// data value, images, expanded bit, sort the children of one item, delete all).
+//
+// Texts are not copied: InsertItem keeps a view of `text`, which the caller keeps alive as long as
+// the item (the scan's name pool does). Children are kept as one array per parent, built lazily
+// after insertions, so that the n-th child, an item's row and its siblings are O(1).
+// Not thread-safe: one thread at a time, including for the const queries.
+class TreeCtrl {
+  public:
+    enum class Expand { kExpand, kCollapse, kToggle };
+
+    // Compares two items by their data values; negative puts the first one first.
+    using CompareFunc = int (*)(ItemData data1, ItemData data2, void* param);
+
+    TreeCtrl();
+
+    // Appends a child at the end of `parent`'s children (kNone: a top-level item).
+    TreeItem InsertItem(std::string_view text, TreeItem parent = TreeItem::kNone);
+
+    void SetItemData(TreeItem item, ItemData data) { At(item).data = data; }
+    ItemData GetItemData(TreeItem item) const { return At(item).data; }
+    void SetItemImage(TreeItem item, int image, int selectedImage);
+    int GetItemImage(TreeItem item) const { return At(item).image; }
+    int GetItemSelectedImage(TreeItem item) const { return At(item).selectedImage; }
+    std::string_view GetItemText(TreeItem item) const;
+
+    // Expands every ancestor of the item; true when one of them was collapsed.
+    bool EnsureVisible(TreeItem item);
+    // Sets or clears the expanded bit. An item without children never counts as expanded.
+    // Returns true when the bit changed.
+    bool ExpandItem(TreeItem item, Expand code);
+    bool IsExpanded(TreeItem item) const { return (At(item).state & kExpanded) != 0; }
+
+    void DeleteAllItems();
+
+    TreeItem GetRootItem() const { return GetChildItem(TreeItem::kNone); }
+    TreeItem GetChildItem(TreeItem item) const;
+    TreeItem GetNextSiblingItem(TreeItem item) const;
+    TreeItem GetPrevSiblingItem(TreeItem item) const;
+    TreeItem GetParentItem(TreeItem item) const { return static_cast<TreeItem>(At(item).parent); }
+    bool ItemHasChildren(TreeItem item) const { return At(item).childCount != 0; }
+    int GetChildCount(TreeItem item) const { return static_cast<int>(At(item).childCount); }
+    // The child at `row` of `parent` (kNone: the top level); kNone when out of range.
+    TreeItem GetChildAt(TreeItem parent, int row) const;
+    // The item's position among its parent's children.
+    int GetItemRow(TreeItem item) const;
+
+    // Orders the direct children of `parent` (not recursively). Stable: children that compare equal
+    // keep their order.
+    void SortChildren(TreeItem parent, CompareFunc compare, void* param);
+
+    std::size_t GetCount() const { return m_items.size() - 1; }
+    bool IsValid(TreeItem item) const {
+        auto id = static_cast<std::uint32_t>(item);
+        return id != 0 && id < m_items.size();
+    }
+
+    // Builds the children arrays now rather than at the first query; the scan calls it before
+    // handing the tree over, so that the user-interface thread finds it ready.
+    void BuildIndex() const;
+
+    std::size_t MemoryUsage() const;
+
+  private:
+    static constexpr std::uint8_t kExpanded = 1;
+
+    struct Item {
+        ItemData data = 0;
+        const char* text = nullptr;
+        std::uint32_t textLength = 0;
+        std::uint32_t parent = 0;
+        std::uint32_t row = 0;
+        std::uint32_t childBegin = 0;
+        std::uint32_t childCount = 0;
+        std::int8_t image = 0;
+        std::int8_t selectedImage = 0;
+        std::uint8_t state = 0;
+    };
+
+    Item& At(TreeItem item) { return m_items[static_cast<std::uint32_t>(item)]; }
+    const Item& At(TreeItem item) const { return m_items[static_cast<std::uint32_t>(item)]; }
+    void EnsureIndex() const {
+        if (m_indexed != m_items.size()) {
+            BuildIndex();
+        }
+    }
+
+    // Slot 0 stands for the invisible top level, the parent of the top-level items.
+    mutable ChunkedVector<Item> m_items;
+    mutable std::vector<std::uint32_t> m_children;
+    mutable std::size_t m_indexed = 1;
+};
+
+}  // namespace tamrisk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace tamrisk {
+
+class FileSystem;
+class ScanSink;
+struct ScanProgress;
+struct ScanResult;
+
+// The block handed to the scan worker. It must stay in place and unchanged while the worker runs.
+struct ScanParams {
+    ScanSink* pSink = nullptr;      // receives the tree items, the progress and the end
+    ScanResult* pResult = nullptr;  // a fresh result that the worker fills
+    // The folder to scan: a drive as its mount point, or a folder path without a trailing '/'.
+    std::string strFolder;
+    std::atomic<int>* pbCancel = nullptr;  // any value other than 0 means stop
+    int nFlags = 0;                        // bit 0: do not show the folder being read
+    FileSystem* pFileSystem = nullptr;     // null: the real file system
+    ScanProgress* pProgress = nullptr;     // optional counters for a progress display
+    int nThreads = 0;                      // 1: the one-thread walk; 0: one thread per core
+};
+
+inline constexpr int kScanNoShowFolder = 1;
+
+}  // namespace tamrisk

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/DiskGeometry.h"
+#include "scan/FolderInfo.h"
+
+namespace tamrisk {
+
+// What a scan leaves behind besides the tree: the records and the drive and scan totals. The
+// worker writes a fresh one that nobody else reads until it has announced its end.
+struct ScanResult {
+    FolderArray m_folders;
+    std::uint32_t m_nBytesPerCluster = 0;
+    double m_dCapacity = 0.0;
+    double m_dScanCapacity = 0.0;
+    double m_dUsed = 0.0;
+    // 64-bit: a 32-bit count wraps on large drives. -1: not examined.
+    std::int64_t m_nFiles = -1;
+    std::int64_t m_nFolders = -1;
+
+    // The geometry the walk was given; all zero when it could not be queried.
+    DiskGeometry geometry;
+    bool geometryKnown = false;
+    // Folders below the root that could not be listed (other than vanished ones), as full paths.
+    std::vector<std::string> unreadable;
+    bool cancelled = false;
+};
+
+// Counters of a running walk that a progress display polls from another thread.
+struct ScanProgress {
+    std::atomic<std::int64_t> folders{0};  // folders read
+    std::atomic<std::int64_t> files{0};
+    std::atomic<std::uint64_t> bytes{0};
+};
+
+}  // namespace tamrisk

@@ -1,0 +1,49 @@
+#include "scan/ScanSetup.h"
+
+#include <cerrno>
+
+#include "scan/ScanSink.h"
+#include "scan/ScanWorker.h"
+
+namespace tamrisk {
+
+ScanSetup::ScanSetup(ScanParams* p)
+    : params(p), result(*p->pResult), fs(p->pFileSystem ? *p->pFileSystem : RealFileSystem()) {
+    g_bScanning.store(1);
+    DiskGeometry& g = result.geometry;
+    result.geometryKnown = fs.Geometry(p->strFolder, &g);
+    if (!result.geometryKnown) {
+        g = DiskGeometry{};
+    }
+    clusterBytes = g.ClusterBytes();
+    usedClusters = g.totalClusters > g.freeClusters ? g.totalClusters - g.freeClusters : 0;
+    result.m_nBytesPerCluster = clusterBytes;
+    result.m_dCapacity = static_cast<double>(g.totalClusters) * clusterBytes;
+    result.m_dScanCapacity = result.m_dCapacity;
+    result.m_dUsed = static_cast<double>(usedClusters) * clusterBytes;
+    rootImage = RootImageForDriveType(fs.DriveTypeOf(p->strFolder));
+    showFolder = (p->nFlags & kScanNoShowFolder) == 0;
+}
+
+int ScanSetup::Position(std::uint64_t countedClusters) const {
+    if (usedClusters == 0) {
+        return -1;
+    }
+    unsigned __int128 position =
+        static_cast<unsigned __int128>(countedClusters) * 100 / usedClusters;
+    return position > 0x7fffffff ? 0x7fffffff : static_cast<int>(position);
+}
+
+void ScanSetup::Finish(std::int64_t files, std::int64_t folders, bool cancelled) {
+    result.m_nFiles = files;
+    result.m_nFolders = folders;
+    result.cancelled = cancelled;
+    g_bScanning.store(0);
+    params->pSink->AnnounceEnd();
+}
+
+bool OpenFailureMeansGone(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
+}  // namespace tamrisk

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/TreeCtrl.h"
+
+namespace tamrisk {
+namespace {
+
+std::vector<std::string> ChildTexts(const TreeCtrl& tree, TreeItem parent) {
+    std::vector<std::string> texts;
+    for (TreeItem c = tree.GetChildItem(parent); c != TreeItem::kNone;
+         c = tree.GetNextSiblingItem(c)) {
+        texts.emplace_back(tree.GetItemText(c));
+    }
+    return texts;
+}
+
+// Rows, siblings and child-at must agree with each other for every child.
+void ExpectConsistent(const TreeCtrl& tree, TreeItem parent) {
+    int count = tree.GetChildCount(parent);
+    TreeItem prev = TreeItem::kNone;
+    for (int row = 0; row < count; ++row) {
+        TreeItem c = tree.GetChildAt(parent, row);
+        ASSERT_NE(c, TreeItem::kNone);
+        EXPECT_EQ(tree.GetItemRow(c), row);
+        EXPECT_EQ(tree.GetParentItem(c), parent);
+        EXPECT_EQ(tree.GetPrevSiblingItem(c), prev);
+        if (prev != TreeItem::kNone) {
+            EXPECT_EQ(tree.GetNextSiblingItem(prev), c);
+        }
+        prev = c;
+    }
+    EXPECT_EQ(tree.GetChildAt(parent, count), TreeItem::kNone);
+}
+
+int CompareText(ItemData a, ItemData b, void* param) {
+    auto* tree = static_cast<TreeCtrl*>(param);
+    return tree->GetItemText(static_cast<TreeItem>(a))
+        .compare(tree->GetItemText(static_cast<TreeItem>(b)));
+}
+
+int CompareFirstByte(ItemData a, ItemData b, void* param) {
+    auto* tree = static_cast<TreeCtrl*>(param);
+    return tree->GetItemText(static_cast<TreeItem>(a))[0] -
+           tree->GetItemText(static_cast<TreeItem>(b))[0];
+}
+
+TEST(TreeCtrl, InsertsAtTheEndAndAnswersTheNavigationQueries) {
+    TreeCtrl tree;
+    TreeItem root = tree.InsertItem("root");
+    TreeItem a = tree.InsertItem("a", root);
+    TreeItem a1 = tree.InsertItem("a1", a);
+    TreeItem b = tree.InsertItem("b", root);
+    TreeItem a2 = tree.InsertItem("a2", a);
+
+    EXPECT_EQ(tree.GetCount(), 5u);
+    EXPECT_EQ(tree.GetRootItem(), root);
+    EXPECT_EQ(tree.GetParentItem(root), TreeItem::kNone);
+    EXPECT_EQ(ChildTexts(tree, root), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ChildTexts(tree, a), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_TRUE(tree.ItemHasChildren(a));
+    EXPECT_FALSE(tree.ItemHasChildren(b));
+    EXPECT_EQ(tree.GetChildItem(b), TreeItem::kNone);
+    EXPECT_EQ(tree.GetNextSiblingItem(root), TreeItem::kNone);
+    EXPECT_EQ(tree.GetItemRow(a2), 1);
+    EXPECT_EQ(tree.GetItemRow(a1), 0);
+    ExpectConsistent(tree, root);
+    ExpectConsistent(tree, a);
+}
+
+TEST(TreeCtrl, ExpandedBitAndEnsureVisible) {
+    TreeCtrl tree;
+    TreeItem root = tree.InsertItem("root");
+    TreeItem a = tree.InsertItem("a", root);
+    TreeItem deep = tree.InsertItem("deep", a);
+
+    EXPECT_FALSE(tree.IsExpanded(root));
+    EXPECT_FALSE(tree.ExpandItem(deep, TreeCtrl::Expand::kExpand)) << "no children: never expanded";
+    EXPECT_FALSE(tree.IsExpanded(deep));
+
+    EXPECT_TRUE(tree.EnsureVisible(deep));
+    EXPECT_TRUE(tree.IsExpanded(root));
+    EXPECT_TRUE(tree.IsExpanded(a));
+    EXPECT_FALSE(tree.EnsureVisible(deep)) << "nothing left to expand";
+
+    EXPECT_TRUE(tree.ExpandItem(a, TreeCtrl::Expand::kToggle));
+    EXPECT_FALSE(tree.IsExpanded(a));
+    EXPECT_TRUE(tree.ExpandItem(a, TreeCtrl::Expand::kToggle));
+    EXPECT_TRUE(tree.ExpandItem(a, TreeCtrl::Expand::kCollapse));
+    EXPECT_FALSE(tree.ExpandItem(a, TreeCtrl::Expand::kCollapse));
+}
+
+TEST(TreeCtrl, SortIsStableAndKeepsItsOrderWhenItemsAreAddedLater) {
+    TreeCtrl tree;
+    TreeItem root = tree.InsertItem("root");
+    for (const char* name : {"b2", "a1", "c1", "b1", "a2"}) {
+        TreeItem item = tree.InsertItem(name, root);
+        tree.SetItemData(item, static_cast<ItemData>(item));
+    }
+    tree.SortChildren(root, CompareFirstByte, &tree);
+    EXPECT_EQ(ChildTexts(tree, root), (std::vector<std::string>{"a1", "a2", "b2", "b1", "c1"}))
+        << "equal keys keep their insertion order";
+    ExpectConsistent(tree, root);
+
+    // Items inserted after a sort go after the sorted ones; the sorted order stays.
+    TreeItem late = tree.InsertItem("a0", root);
+    tree.SetItemData(late, static_cast<ItemData>(late));
+    TreeItem child = tree.InsertItem("x", tree.GetChildAt(root, 2));
+    EXPECT_EQ(ChildTexts(tree, root),
+              (std::vector<std::string>{"a1", "a2", "b2", "b1", "c1", "a0"}));
+    EXPECT_EQ(tree.GetParentItem(child), tree.GetChildAt(root, 2));
+    ExpectConsistent(tree, root);
+
+    tree.SortChildren(root, CompareText, &tree);
+    EXPECT_EQ(ChildTexts(tree, root),
+              (std::vector<std::string>{"a0", "a1", "a2", "b1", "b2", "c1"}));
+    ExpectConsistent(tree, root);
+}
+
+TEST(TreeCtrl, DeleteAllItemsLeavesAnEmptyTree) {
+    TreeCtrl tree;
+    TreeItem root = tree.InsertItem("root");
+    tree.InsertItem("a", root);
+    tree.DeleteAllItems();
+    EXPECT_EQ(tree.GetCount(), 0u);
+    EXPECT_EQ(tree.GetRootItem(), TreeItem::kNone);
+    TreeItem again = tree.InsertItem("again");
+    EXPECT_EQ(tree.GetRootItem(), again);
+    EXPECT_FALSE(tree.ItemHasChildren(again));
+}
+
+TEST(TreeCtrl, ManyChildrenStayIndexedInConstantSteps) {
+    // A folder of 100,000 sub-folders: row lookups and sibling steps must not walk the list.
+    TreeCtrl tree;
+    TreeItem root = tree.InsertItem("root");
+    std::vector<std::string> names;
+    names.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        names.push_back(std::to_string(i));
+    }
+    for (const std::string& n : names) {
+        tree.InsertItem(n, root);
+    }
+    EXPECT_EQ(tree.GetChildCount(root), 100000);
+    EXPECT_EQ(tree.GetItemText(tree.GetChildAt(root, 99999)), "99999");
+    int steps = 0;
+    for (TreeItem c = tree.GetChildItem(root); c != TreeItem::kNone;
+         c = tree.GetNextSiblingItem(c)) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 100000);
+}
+
+}  // namespace
+}  // namespace tamrisk

@@ -1,0 +1,162 @@
+// The walk over the fake file system: the cases a real tree cannot show, even as root.
+
+#include "platform/FakeFileSystem.h"
+#include "scan/ScanTestSupport.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::ExpectModelInvariants;
+using testing::FindByName;
+using testing::RunScan;
+
+class ScanFake : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Walks, ScanFake, ::testing::Values(1, 3), [](const auto& info) {
+    return info.param == 1 ? "OneThread" : "Parallel";
+});
+
+TEST_P(ScanFake, FoldersThatCannotBeReadKeepARecordWithZeroTotals) {
+    FakeFileSystem fs;
+    auto gone = fs.AddFolder(fs.Root(), "gone", FakeFileSystem::kVanishes);
+    fs.AddFile(gone, "never", 5);
+    auto locked = fs.AddFolder(fs.Root(), "locked", FakeFileSystem::kUnlistable);
+    fs.AddFile(locked, "never", 5);
+    auto other = fs.AddFolder(fs.Root(), "otherdev", FakeFileSystem::kOtherDevice);
+    fs.AddFile(other, "never", 5);
+    auto broken = fs.AddFolder(fs.Root(), "broken", FakeFileSystem::kReadError);
+    fs.SetPageSize(2);
+    fs.AddFile(broken, "first", 1);
+    fs.AddFile(broken, "second", 2);
+    fs.AddFile(broken, "lost", 4);
+    fs.AddFile(fs.Root(), "vanishing-file", 9, FakeFileSystem::kVanishes);
+    fs.AddFile(fs.Root(), "kept", 3);
+
+    auto run = RunScan("/fake", GetParam(), &fs);
+    const FolderArray& f = run->result.m_folders;
+    ASSERT_EQ(f.size(), 5u);
+    for (const char* name : {"gone", "locked", "otherdev"}) {
+        const FolderInfo* r = FindByName(f, name);
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_EQ(r->dSize, 0) << name;
+        EXPECT_FALSE(run->tree.ItemHasChildren(r->hItem)) << name;
+    }
+    EXPECT_EQ(FindByName(f, "broken")->dSize, 3) << "what was read before the error counts";
+    EXPECT_EQ(f[0].dSize, 3 + 3);
+    EXPECT_EQ(run->result.m_nFiles, 3) << "a file gone before its stat is skipped";
+    // A vanished folder is no error worth reporting; a locked one and a failed listing are.
+    std::vector<std::string> unreadable = run->result.unreadable;
+    std::sort(unreadable.begin(), unreadable.end());
+    EXPECT_EQ(unreadable, (std::vector<std::string>{"/fake/broken", "/fake/locked"}));
+    EXPECT_EQ(fs.OpenHandles(), 0) << "every folder opened was closed";
+    ExpectModelInvariants(*run);
+}
+
+TEST_P(ScanFake, EntriesOfFourGibibytesAndMoreCountAtFullWidth) {
+    FakeFileSystem fs;
+    fs.AddFile(fs.Root(), "big", (4ull << 30) + 1);
+    fs.AddFile(fs.Root(), "huge", 1ull << 50);
+    auto run = RunScan("/fake", GetParam(), &fs);
+    const FolderInfo& root = run->result.m_folders[0];
+    EXPECT_EQ(root.dSize, 4294967297.0 + 1125899906842624.0);
+    EXPECT_EQ(root.dAllocSize, 4294967296.0 + 4096 + 1125899906842624.0);
+}
+
+TEST_P(ScanFake, WithoutGeometryTheScanStillRunsAndNothingIsRounded) {
+    FakeFileSystem fs;
+    fs.SetGeometry(std::nullopt);
+    fs.AddFile(fs.Root(), "empty", 0);
+    fs.AddFile(fs.Root(), "some", 1234);
+    auto run = RunScan("/fake", GetParam(), &fs);
+    EXPECT_FALSE(run->result.geometryKnown);
+    EXPECT_EQ(run->result.m_nBytesPerCluster, 0u);
+    EXPECT_EQ(run->result.m_dCapacity, 0);
+    EXPECT_EQ(run->result.m_folders[0].dSize, 1234);
+    EXPECT_EQ(run->result.m_folders[0].dAllocSize, 1234);
+    EXPECT_TRUE(run->sink->positions.empty()) << "no used clusters: the bar is not touched";
+}
+
+TEST_P(ScanFake, DriveRootShowsItsDriveImageAndTheProgressPosition) {
+    FakeFileSystem fs;  // 8 x 512-byte sectors; 750,000 of 1,000,000 clusters used
+    fs.SetDriveType(kDriveRamDisk);
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFile(fs.Root(), "f", 4096ull * 75000);  // 10 % of the used clusters
+    fs.AddFile(a, "g", 1);
+    auto run = RunScan("/fake", GetParam(), &fs);
+    EXPECT_EQ(run->result.m_nBytesPerCluster, 4096u);
+    EXPECT_EQ(run->result.m_dCapacity, 4096.0 * 1000000);
+    EXPECT_EQ(run->result.m_dScanCapacity, run->result.m_dCapacity);
+    EXPECT_EQ(run->result.m_dUsed, 4096.0 * 750000);
+    EXPECT_EQ(run->tree.GetItemImage(run->result.m_folders[0].hItem), kDriveRamDisk);
+    EXPECT_EQ(run->tree.GetItemImage(run->result.m_folders[1].hItem), 0);
+    ASSERT_EQ(run->sink->positions.size(), 2u);
+    EXPECT_EQ(run->sink->positions[0], 0) << "before the root is listed";
+    EXPECT_EQ(run->sink->positions[1], 10);
+}
+
+TEST_P(ScanFake, AFreeDriveNeverSetsTheProgressPosition) {
+    FakeFileSystem fs;
+    DiskGeometry g{8, 512, 1000, 1000};
+    fs.SetGeometry(g);
+    fs.AddFolder(fs.Root(), "a");
+    auto run = RunScan("/fake", GetParam(), &fs);
+    EXPECT_TRUE(run->sink->positions.empty());
+}
+
+TEST_P(ScanFake, EntriesWithoutATypeAreExaminedToTellFoldersFromFiles) {
+    FakeFileSystem fs;
+    auto d = fs.AddFolder(fs.Root(), "d", FakeFileSystem::kUnknownKind);
+    fs.AddFile(d, "x", 10, FakeFileSystem::kUnknownKind);
+    fs.AddFile(fs.Root(), "y", 20, FakeFileSystem::kUnknownKind);
+    auto run = RunScan("/fake", GetParam(), &fs);
+    ASSERT_EQ(run->result.m_folders.size(), 2u);
+    EXPECT_EQ(run->result.m_folders[1].dSize, 10);
+    EXPECT_EQ(run->result.m_folders[0].dSize, 30);
+}
+
+TEST_P(ScanFake, CancelRightAfterTheRootLeavesTheRootAlone) {
+    FakeFileSystem fs;
+    fs.AddFile(fs.Root(), "own", 100);
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFile(a, "below", 5);
+    fs.AddFolder(fs.Root(), "b");
+    fs.AddFolder(fs.Root(), "c");
+    std::atomic<int> cancel{0};
+    fs.SetOnReadPage([&](FakeFileSystem::NodeId node, int n) {
+        if (node == fs.Root() && n == 0) {
+            cancel.store(1);  // the root's listing is complete
+        }
+    });
+    auto run = RunScan("/fake", GetParam(), &fs, &cancel);
+    ASSERT_EQ(run->result.m_folders.size(), 1u);
+    EXPECT_EQ(run->result.m_folders[0].dSize, 100);
+    EXPECT_EQ(run->result.m_nFiles, 1);
+    EXPECT_EQ(run->result.m_nFolders, 3) << "found, queued, never read";
+    EXPECT_TRUE(run->result.cancelled);
+    EXPECT_EQ(fs.OpenHandles(), 0);
+    ExpectModelInvariants(*run);
+}
+
+TEST_P(ScanFake, CancelStopsAHugeListingAtOnce) {
+    FakeFileSystem fs;
+    auto big = fs.AddFolder(fs.Root(), "big");
+    for (int i = 0; i < 200000; ++i) {
+        fs.AddFile(big, std::to_string(i), 1);
+    }
+    std::atomic<int> cancel{0};
+    std::atomic<int> stats{0};
+    fs.SetOnStat([&] {
+        if (stats.fetch_add(1) == 5000) {
+            cancel.store(1);
+        }
+    });
+    auto run = RunScan("/fake", GetParam(), &fs, &cancel);
+    // Every entry is checked against the flag: only entries already under way may finish.
+    EXPECT_LE(stats.load(), 5001 + GetParam());
+    EXPECT_LE(run->result.m_nFiles, 5001 + GetParam());
+    EXPECT_EQ(run->result.m_folders.size(), 2u);
+    EXPECT_EQ(fs.OpenHandles(), 0);
+}
+
+}  // namespace
+}  // namespace tamrisk

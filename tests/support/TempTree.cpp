@@ -1,0 +1,97 @@
+#include "support/TempTree.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace tamrisk::testing {
+
+namespace {
+
+void Check(bool ok, const std::string& what) {
+    if (!ok) {
+        throw std::runtime_error(what);
+    }
+}
+
+void Run(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+}
+
+}  // namespace
+
+TempTree::TempTree() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tamrisk-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    Check(mkdtemp(buf.data()) != nullptr, "mkdtemp");
+    m_root = buf.data();
+}
+
+TempTree::~TempTree() {
+    RemoveTree(m_root);
+}
+
+void TempTree::Folder(const std::string& relative) const {
+    std::string path = m_root;
+    std::size_t pos = 0;
+    while (pos <= relative.size()) {
+        std::size_t end = relative.find('/', pos);
+        if (end == std::string::npos) {
+            end = relative.size();
+        }
+        path += "/" + relative.substr(pos, end - pos);
+        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+            Check(false, "mkdir " + path);
+        }
+        pos = end + 1;
+    }
+}
+
+void TempTree::File(const std::string& relative, std::uint64_t size, bool sparse) const {
+    std::string path = Path(relative);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Check(fd >= 0, "create " + path);
+    if (sparse) {
+        Check(ftruncate(fd, static_cast<off_t>(size)) == 0, "ftruncate " + path);
+    } else {
+        std::vector<char> chunk(64 * 1024, 'x');
+        std::uint64_t left = size;
+        while (left > 0) {
+            std::size_t n = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
+            Check(write(fd, chunk.data(), n) == static_cast<ssize_t>(n), "write " + path);
+            left -= n;
+        }
+    }
+    close(fd);
+}
+
+void TempTree::Symlink(const std::string& relative, const std::string& target) const {
+    Check(symlink(target.c_str(), Path(relative).c_str()) == 0, "symlink " + relative);
+}
+
+void RemoveTree(const std::string& path) {
+    // chmod and rm walk relative to open folders, so trees deeper than PATH_MAX go too.
+    Run({"chmod", "-R", "u+rwx", "--", path});
+    Run({"rm", "-rf", "--", path});
+}
+
+}  // namespace tamrisk::testing
