@@ -1,5 +1,6 @@
 #include "platform/FakeFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,6 +34,11 @@ FakeFileSystem::NodeId FakeFileSystem::AddFolder(NodeId parent, const std::strin
 FakeFileSystem::NodeId FakeFileSystem::AddFile(NodeId parent, const std::string& name,
                                                std::uint64_t size, unsigned flags) {
     return Add(parent, name, false, size, flags);
+}
+
+int FakeFileSystem::PeakOpenHandles() const {
+    std::lock_guard lock(m_mutex);
+    return m_peakOpen;
 }
 
 int FakeFileSystem::OpenHandles() const {
@@ -86,6 +92,7 @@ FileSystem::Handle FakeFileSystem::OpenNode(NodeId node) {
     std::lock_guard lock(m_mutex);
     Handle h = m_nextHandle++;
     m_open.emplace(h, Open{node});
+    m_peakOpen = std::max(m_peakOpen, static_cast<int>(m_open.size()));
     return h;
 }
 

@@ -47,6 +47,8 @@ class FakeFileSystem final : public FileSystem {
     // Called before each entry is examined.
     void SetOnStat(std::function<void()> onStat) { m_onStat = std::move(onStat); }
     int OpenHandles() const;
+    // The most handles that were open at one time.
+    int PeakOpenHandles() const;
 
     Handle OpenPath(const std::string& path) override;
     Handle OpenAt(Handle dir, const char* name) override;
@@ -93,6 +95,7 @@ class FakeFileSystem final : public FileSystem {
     mutable std::mutex m_mutex;
     std::unordered_map<Handle, Open> m_open;
     Handle m_nextHandle = 100;
+    int m_peakOpen = 0;
 };
 
 }  // namespace tamrisk

@@ -8,6 +8,23 @@ TreeCtrl::TreeCtrl() {
     m_items.push_back(Item{});
 }
 
+TreeCtrl::TreeCtrl(TreeCtrl&& other) noexcept
+    : m_items(std::move(other.m_items)),
+      m_children(std::move(other.m_children)),
+      m_indexed(other.m_indexed) {
+    other.DeleteAllItems();
+}
+
+TreeCtrl& TreeCtrl::operator=(TreeCtrl&& other) noexcept {
+    if (this != &other) {
+        m_items = std::move(other.m_items);
+        m_children = std::move(other.m_children);
+        m_indexed = other.m_indexed;
+        other.DeleteAllItems();
+    }
+    return *this;
+}
+
 TreeItem TreeCtrl::InsertItem(std::string_view text, TreeItem parent) {
     auto id = static_cast<std::uint32_t>(m_items.size());
     Item item;

@@ -31,6 +31,9 @@ class TreeCtrl {
     using CompareFunc = int (*)(ItemData data1, ItemData data2, void* param);
 
     TreeCtrl();
+    // A moved-from tree is empty and usable.
+    TreeCtrl(TreeCtrl&& other) noexcept;
+    TreeCtrl& operator=(TreeCtrl&& other) noexcept;
 
     // Appends a child at the end of `parent`'s children (kNone: a top-level item).
     TreeItem InsertItem(std::string_view text, TreeItem parent = TreeItem::kNone);

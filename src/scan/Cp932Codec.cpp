@@ -1,6 +1,7 @@
 #include "scan/Cp932Codec.h"
 
 #include <iconv.h>
+#include <uniwidth.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -172,6 +173,34 @@ std::size_t Cp932Length(std::string_view utf8) {
     std::size_t n = 0;
     Convert(utf8, [&](char, char, int len) { n += static_cast<std::size_t>(len); });
     return n;
+}
+
+std::string ToTerminalText(std::string_view utf8) {
+    std::string out(utf8);
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t start = i;
+        std::int32_t cp = DecodeUtf8(out, i);
+        if (cp >= 0 && (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))) {
+            out.replace(start, i - start, "?");
+            i = start + 1;
+        }
+    }
+    return out;
+}
+
+std::size_t TerminalWidth(std::string_view utf8) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::int32_t cp = DecodeUtf8(utf8, i);
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            width += 1;  // shown as '?', or a stray byte shown as one replacement character
+            continue;
+        }
+        // A CJK encoding makes libunistring count East Asian ambiguous characters as wide.
+        int w = uc_width(static_cast<ucs4_t>(cp), "EUC-JP");
+        width += w < 0 ? 1 : static_cast<std::size_t>(w);
+    }
+    return width;
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {

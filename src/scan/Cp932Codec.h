@@ -15,6 +15,14 @@ std::string ToCp932(std::string_view utf8);
 // The byte length of ToCp932(utf8), without building it.
 std::size_t Cp932Length(std::string_view utf8);
 
+// Text as a terminal shows it, for reports written in UTF-8: the bytes as they are, but a control
+// character becomes '?'.
+std::string ToTerminalText(std::string_view utf8);
+// The columns that ToTerminalText(utf8) takes in a terminal whose East Asian ambiguous width is 2
+// (box-drawing characters and the full-width space take two columns, as their two CP932 bytes
+// do); a byte that is not UTF-8 takes one.
+std::size_t TerminalWidth(std::string_view utf8);
+
 // The UTF-8 form of CP932 text (the clipboard's text is Unicode). A byte sequence that is not
 // CP932 becomes U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -43,6 +44,7 @@ struct Node {
     std::atomic<std::uint64_t> allocBytes{0};
     // The folder's descriptor, held while its lister, its children or its file chunks need it.
     Handle fd = FileSystem::kInvalid;
+    std::uint64_t inode = 0;
     std::atomic<int> refs{0};
     bool childrenUseFd = false;  // fixed before any child task exists
     bool read = false;           // taken by a thread: the folder has a record
@@ -79,6 +81,7 @@ class ParallelWalk {
         m_threads = std::max(1, std::min<int>(m_threads, static_cast<int>(soft / 8)));
         m_fdBudget = std::max<long>(4, soft / 2 - 3L * m_threads - 8);
         m_pools.resize(static_cast<std::size_t>(m_threads));
+        m_threadState.resize(static_cast<std::size_t>(m_threads));
         m_nodeBlocks.resize(static_cast<std::size_t>(m_threads));
     }
 
@@ -154,6 +157,7 @@ class ParallelWalk {
             }
             Done();
         }
+        DropCache(m_threadState[static_cast<std::size_t>(index)]);
     }
 
     void Release(Node* node) {
@@ -167,24 +171,71 @@ class ParallelWalk {
     }
 
     std::string PathOf(const Node* node) const {
-        std::vector<const Node*> chain;
+        std::size_t length = 0;
         for (const Node* n = node; n; n = n->parent) {
-            chain.push_back(n);
+            length += n->name.size() + 1;
         }
-        std::string path;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            if (it != chain.rbegin() && (path.empty() || path.back() != '/')) {
-                path += '/';
-            }
-            path += (*it)->name;
+        std::string path(length, '/');
+        std::size_t end = length;
+        for (const Node* n = node; n; n = n->parent) {
+            end -= n->name.size() + 1;
+            path.replace(end + 1, n->name.size(), n->name);
+        }
+        // The root's own name starts the path; "/" as the root must not give "//name".
+        path.erase(0, 1);
+        if (node->parent && m_root.name.ends_with('/')) {
+            path.erase(m_root.name.size(), 1);
         }
         return path;
     }
 
-    // Opens a folder whose parent kept no descriptor: down from the root by name.
-    Handle OpenFromRoot(const Node* node) {
+    // What each thread keeps for itself: the last parent it had to reopen (see ParentFd) and when
+    // it last showed a folder's path.
+    struct ThreadState {
+        const Node* cached = nullptr;
+        Handle cachedFd = FileSystem::kInvalid;
+        std::chrono::steady_clock::time_point lastText{};
+    };
+
+    // The descriptor of a parent that kept none (the descriptor budget was spent). The thread's
+    // last reopened parent is often a descendant: then ".." reaches this one in a few steps, each
+    // checked against the folder's inode; otherwise it is opened down from the root by name. The
+    // result stays cached for the thread, so a deep chain costs a step per folder, not its depth.
+    Handle ParentFd(const Node* parent, ThreadState& ts) {
+        constexpr int kClimbLimit = 64;
+        if (ts.cached == parent) {
+            return ts.cachedFd;
+        }
+        int distance = 0;
+        const Node* c = ts.cached;
+        while (c && c != parent && distance < kClimbLimit) {
+            c = c->parent;
+            ++distance;
+        }
+        if (ts.cached && c == parent) {
+            Handle fd = ts.cachedFd;
+            for (const Node* at = ts.cached; at != parent && fd != FileSystem::kInvalid;) {
+                Handle up = m_fs.OpenParent(fd);
+                m_fs.Close(fd);
+                fd = up;
+                at = at->parent;
+                FileIdentity id;
+                if (fd != FileSystem::kInvalid &&
+                    (!m_fs.Identify(fd, &id) || id.inode != at->inode ||
+                     id.device != m_rootDevice)) {
+                    m_fs.Close(fd);
+                    fd = FileSystem::kInvalid;
+                }
+            }
+            ts.cached = fd == FileSystem::kInvalid ? nullptr : parent;
+            ts.cachedFd = fd;
+            if (fd != FileSystem::kInvalid) {
+                return fd;
+            }
+        }
+        DropCache(ts);
         std::vector<const Node*> chain;
-        for (const Node* n = node; n->parent; n = n->parent) {
+        for (const Node* n = parent; n->parent; n = n->parent) {
             chain.push_back(n);
         }
         Handle fd = m_root.fd;
@@ -200,7 +251,20 @@ class ParallelWalk {
             fd = next;
             own = true;
         }
+        if (!own) {
+            return fd;  // the root itself, which the walk keeps open
+        }
+        ts.cached = fd == FileSystem::kInvalid ? nullptr : parent;
+        ts.cachedFd = fd;
         return fd;
+    }
+
+    void DropCache(ThreadState& ts) {
+        if (ts.cachedFd != FileSystem::kInvalid) {
+            m_fs.Close(ts.cachedFd);
+        }
+        ts.cached = nullptr;
+        ts.cachedFd = FileSystem::kInvalid;
     }
 
     void ReadFolder(Node* node, int thread) {
@@ -214,8 +278,15 @@ class ParallelWalk {
         if (m_progress) {
             m_progress->folders.fetch_add(1, std::memory_order_relaxed);
         }
+        ThreadState& ts = m_threadState[static_cast<std::size_t>(thread)];
         if (m_setup.showFolder) {
-            m_sink.ShowText(PathOf(node));
+            // Many threads read thousands of folders a second: a path every few milliseconds
+            // per thread is all a display can show, and a deep path costs its depth to build.
+            auto now = std::chrono::steady_clock::now();
+            if (now - ts.lastText >= std::chrono::milliseconds(5)) {
+                ts.lastText = now;
+                m_sink.ShowText(PathOf(node));
+            }
         }
         if (int position = m_setup.Position(m_countedClusters.load(std::memory_order_relaxed));
             position >= 0) {
@@ -230,7 +301,10 @@ class ParallelWalk {
             std::string name(node->name);
             fd = m_fs.OpenAt(parent->fd, name.c_str());
         } else {
-            fd = OpenFromRoot(node);
+            Handle parentFd = ParentFd(parent, ts);
+            std::string name(node->name);
+            fd = parentFd == FileSystem::kInvalid ? FileSystem::kInvalid
+                                                  : m_fs.OpenAt(parentFd, name.c_str());
         }
         int openError = errno;
         if (parent) {
@@ -243,9 +317,12 @@ class ParallelWalk {
                 fd = FileSystem::kInvalid;
             } else if (!parent) {
                 m_rootDevice = id.device;
+                node->inode = id.inode;
             } else if (id.device != m_rootDevice) {
                 m_fs.Close(fd);  // another file system: recorded, not entered
                 fd = FileSystem::kInvalid;
+            } else {
+                node->inode = id.inode;
             }
         } else if (!OpenFailureMeansGone(openError)) {
             AddUnreadable(node);
@@ -492,6 +569,7 @@ class ParallelWalk {
     Node m_root;
     std::uint64_t m_rootDevice = 0;
     std::vector<StringPool> m_pools;
+    std::vector<ThreadState> m_threadState;
     std::vector<std::vector<std::unique_ptr<Node[]>>> m_nodeBlocks;
 
     std::mutex m_mutex;

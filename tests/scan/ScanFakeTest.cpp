@@ -1,5 +1,7 @@
 // The walk over the fake file system: the cases a real tree cannot show, even as root.
 
+#include <sys/resource.h>
+
 #include "platform/FakeFileSystem.h"
 #include "scan/ScanTestSupport.h"
 
@@ -155,6 +157,31 @@ TEST_P(ScanFake, CancelStopsAHugeListingAtOnce) {
     EXPECT_LE(stats.load(), 5001 + GetParam());
     EXPECT_LE(run->result.m_nFiles, 5001 + GetParam());
     EXPECT_EQ(run->result.m_folders.size(), 2u);
+    EXPECT_EQ(fs.OpenHandles(), 0);
+}
+
+TEST_P(ScanFake, ADeepChainListedDeepestFirstHoldsFewDescriptors) {
+    // Each level lists the folder that goes on before a leaf beside it, so the walk reaches the
+    // bottom with every leaf still to read: holding a descriptor per level would need 5,000.
+    FakeFileSystem fs;
+    FakeFileSystem::NodeId at = fs.Root();
+    for (int i = 0; i < 5000; ++i) {
+        FakeFileSystem::NodeId next = fs.AddFolder(at, "d");
+        fs.AddFolder(at, "leaf");
+        at = next;
+    }
+    fs.AddFile(at, "bottom", 5);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+    auto run = RunScan("/fake", GetParam(), &fs);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(run->result.m_folders.size(), 10001u);
+    EXPECT_EQ(run->result.m_folders[0].dSize, 5);
+    EXPECT_TRUE(run->result.unreadable.empty());
+    EXPECT_LE(fs.PeakOpenHandles(), 48);
     EXPECT_EQ(fs.OpenHandles(), 0);
 }
 

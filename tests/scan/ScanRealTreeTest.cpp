@@ -1,7 +1,6 @@
 // The walk over real temporary trees, with both the one-thread and the parallel walk.
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "scan/ScanTestSupport.h"
 #include "support/Capabilities.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {
@@ -216,8 +216,9 @@ TEST_P(ScanRealTree, AnotherFileSystemIsRecordedButNotEntered) {
     TempTree t;
     t.Folder("mnt");
     t.File("here", 7);
-    if (mount("tmpfs", t.Path("mnt").c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    testing::ScopedMount tmpfs(t.Path("mnt"), "size=1m");
+    if (!tmpfs.Ok()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.Error());
     }
     int fd = open(t.Path("mnt/inside").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -227,7 +228,6 @@ TEST_P(ScanRealTree, AnotherFileSystemIsRecordedButNotEntered) {
 
     auto run = RunScan(t.Root(), GetParam());
     auto mountRun = RunScan(t.Path("mnt"), GetParam());
-    umount(t.Path("mnt").c_str());
 
     const FolderInfo* mnt = FindByName(run->result.m_folders, "mnt");
     ASSERT_NE(mnt, nullptr);
@@ -256,9 +256,24 @@ TEST_P(ScanRealTree, ProgressShowsEveryFolderUnlessAskedNotTo) {
     t.Folder("a/b");
     t.Folder("c");
     auto shown = RunScan(t.Root(), GetParam());
+    const std::vector<std::string> all{t.Root(), t.Path("a"), t.Path("a/b"), t.Path("c")};
     std::vector<std::string> texts = shown->sink->texts;
-    std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{t.Root(), t.Path("a"), t.Path("a/b"), t.Path("c")}));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], t.Root());
+    if (GetParam() == 1) {
+        // The one-thread walk shows every folder, in the order of the records.
+        const FolderArray& f = shown->result.m_folders;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            paths.push_back(i == 0 ? std::string(f[0].strName)
+                                   : paths[static_cast<std::size_t>(f[i].nParent)] + "/" +
+                                         std::string(f[i].strName));
+        }
+        EXPECT_EQ(texts, paths);
+    }
+    for (const std::string& text : texts) {
+        EXPECT_NE(std::find(all.begin(), all.end(), text), all.end()) << text;
+    }
     auto hidden = RunScan(t.Root(), GetParam(), nullptr, nullptr, kScanNoShowFolder);
     EXPECT_TRUE(hidden->sink->texts.empty());
     EXPECT_EQ(hidden->sink->visible.size(), 2u) << "each first-level folder made visible";

@@ -90,8 +90,14 @@ void TempTree::Symlink(const std::string& relative, const std::string& target) c
 
 void RemoveTree(const std::string& path) {
     // chmod and rm walk relative to open folders, so trees deeper than PATH_MAX go too.
-    Run({"chmod", "-R", "u+rwx", "--", path});
-    Run({"rm", "-rf", "--", path});
+    // Never into a file system a test left mounted inside the tree.
+    Run({"rm", "-rf", "--one-file-system", "--", path});
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        // A folder a test locked stops rm when not run as root.
+        Run({"chmod", "-R", "u+rwx", "--", path});
+        Run({"rm", "-rf", "--one-file-system", "--", path});
+    }
 }
 
 }  // namespace tamrisk::testing

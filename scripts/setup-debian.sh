@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
+# present. Uses sudo when not run as root.
+set -eu
+
+packages="
+build-essential
+cmake
+ninja-build
+pkg-config
+googletest
+libgtest-dev
+libgmock-dev
+"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif command -v sudo >/dev/null 2>&1; then
+    sudo="sudo"
+else
+    echo "These Debian packages are missing and there is no sudo: $missing" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,236 @@
+// tamrisk-report end to end, as a user or a script runs it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "support/Process.h"
+#include "support/TempTree.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::ProcessOptions;
+using testing::RunProcess;
+using testing::TempTree;
+
+// The tool under test, as an absolute path (a test may change the current folder).
+std::string Tool() {
+    static const std::string tool = [] {
+        const char* path = std::getenv("TAMRISK_REPORT");
+        char* real = path ? realpath(path, nullptr) : nullptr;
+        std::string result = real ? real : "tamrisk-report";
+        std::free(real);
+        return result;
+    }();
+    return tool;
+}
+
+// The summary line without its timing, which differs from run to run.
+std::string Summary(const std::string& out) {
+    return std::regex_replace(out, std::regex(" elapsed_ms=[0-9.]+"), "");
+}
+
+TEST(ReportTool, PrintsTheTotalsOfAFolder) {
+    TempTree t;
+    t.Folder("a/b");
+    t.File("a/one", 1);
+    t.File("a/b/two", 4097);
+    t.File("zero", 0);
+    for (const char* threads : {"--threads=1", "--threads=3"}) {
+        auto r = RunProcess({Tool(), "--summary", threads, t.Root() + "/"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "no progress line when stderr is no terminal";
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_match(r.out, m,
+                             std::regex("bytes=(\\d+) allocated=(\\d+) files=(\\d+) "
+                                        "folders=(\\d+) cluster=(\\d+) elapsed_ms=[0-9.]+\n")))
+            << r.out;
+        EXPECT_EQ(m[1], "4098");
+        EXPECT_EQ(m[3], "3");
+        EXPECT_EQ(m[4], "2");
+        unsigned long cluster = std::stoul(m[5]);
+        auto round = [&](unsigned long s) {
+            return s == 0 ? cluster : (s + cluster - 1) / cluster * cluster;
+        };
+        EXPECT_EQ(std::stoul(m[2]), round(0) + round(1) + round(4097));
+    }
+    EXPECT_EQ(Summary(RunProcess({Tool(), "--summary", "--threads=1", t.Root()}).out),
+              Summary(RunProcess({Tool(), "--summary", t.Root()}).out));
+}
+
+TEST(ReportTool, ErrorsAndUsage) {
+    TempTree t;
+    t.File("file", 3);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string errContains;
+    } cases[] = {
+        {{t.Path("missing")}, 1, "missing: No such file or directory"},
+        {{t.Path("file")}, 1, "file: Not a folder"},
+        {{}, 2, "Usage: tamrisk-report"},
+        {{"--frobnicate", t.Root()}, 2, "unknown option --frobnicate"},
+        {{"--threads=0", t.Root()}, 2, "--threads"},
+        {{"--threads=x", t.Root()}, 2, "--threads"},
+        {{"--depth=-1", t.Root()}, 2, "--depth"},
+        {{"--base=disk", t.Root()}, 2, "--base"},
+        {{"--encoding=latin1", t.Root()}, 2, "--encoding"},
+        {{"-o"}, 2, "-o needs a FILE"},
+        {{"-o", t.Path("nowhere/out.txt"), t.Root()},
+         1,
+         "nowhere/out.txt: No such file or directory"},
+        {{t.Root(), t.Root()}, 2, "only one FOLDER"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{Tool()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = RunProcess(argv);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    auto help = RunProcess({Tool(), "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: tamrisk-report"), std::string::npos);
+    auto version = RunProcess({Tool(), "--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tamrisk-report (Tamrisk) 1.07\n");
+}
+
+TEST(ReportTool, AFolderNamedLikeAnOptionAfterTheEndOfOptions) {
+    TempTree t;
+    t.Folder("-x");
+    t.File("-x/f", 5);
+    std::string tool = Tool();
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(t.Root().c_str()), 0);
+    auto r = RunProcess({tool, "--summary", "--", "-x"});
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("bytes=5 "), std::string::npos) << r.out;
+}
+
+TEST(ReportTool, UnreadableFoldersAreNamedAndFailTheRun) {
+    TempTree t;
+    t.Folder("locked");
+    t.File("ok", 2);
+    ASSERT_EQ(chmod(t.Path("locked").c_str(), 0), 0);
+    ProcessOptions asUser;
+    asUser.dropDacCapabilities = true;
+    auto r = RunProcess({Tool(), "--summary", t.Root()}, asUser);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("bytes=2 "), std::string::npos) << "the output is complete first";
+    EXPECT_NE(r.err.find("1 folder(s) could not be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(t.Path("locked")), std::string::npos) << r.err;
+}
+
+TEST(ReportTool, AFullOutputIsAnError) {
+    TempTree t;
+    ProcessOptions full;
+    full.stdoutPath = "/dev/full";
+    auto r = RunProcess({Tool(), t.Root()}, full);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// A small tree whose report is known: sizes chosen so that exact and cluster-rounded orders differ.
+class ReportToolOutput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        t.Folder("many/sub");
+        for (int i = 0; i < 10; ++i) {
+            t.File("many/f" + std::to_string(i), 1);  // 10 bytes, 10 clusters
+        }
+        t.File("many/sub/x", 1);
+        t.Folder("big");
+        t.File("big/data", 30000);  // 30,000 bytes, 8 clusters of 4 KiB
+        t.Folder("\xE8\xA1\xA8");   // 表: CP932 95 5C
+        t.File("\xE8\xA1\xA8/y", 5);
+    }
+    std::vector<std::string> Lines(const std::string& out) {
+        std::vector<std::string> lines;
+        std::size_t pos = 0;
+        while (pos < out.size()) {
+            std::size_t end = out.find("\r\n", pos);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << "a line without CR LF";
+                break;
+            }
+            lines.push_back(out.substr(pos, end - pos));
+            pos = end + 2;
+        }
+        return lines;
+    }
+    TempTree t;
+};
+
+TEST_F(ReportToolOutput, TheReportFollowsTheOptions) {
+    auto bySize = RunProcess({Tool(), "--quiet", t.Root() + "/"});
+    ASSERT_EQ(bySize.exitCode, 0) << bySize.err;
+    auto lines = Lines(bySize.out);
+    ASSERT_EQ(lines.size(), 5u) << bySize.out;
+    EXPECT_TRUE(lines[0].starts_with("\x81\xA0 " + t.Root() + " "))
+        << "the root as given, no slash";
+    EXPECT_TRUE(lines[0].ends_with(" BYTES 100.0%"));
+    // Clusters by default: many (11 clusters) before big (8 clusters).
+    EXPECT_TRUE(lines[1].starts_with("\x84\xA5\x81\xA0 many ")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("\x84\xA0\x84\xA4\x81\xA0 sub ")) << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("\x84\xA5\x81\xA0 big ")) << lines[3];
+    EXPECT_TRUE(lines[4].starts_with("\x84\xA4\x81\xA0 \x95\x5C ")) << "CP932 names";
+
+    auto exact = Lines(RunProcess({Tool(), "--exact", t.Root()}).out);
+    ASSERT_EQ(exact.size(), 5u);
+    EXPECT_TRUE(exact[1].starts_with("\x84\xA5\x81\xA0 big ")) << exact[1];
+    EXPECT_NE(exact[0].find(" 30,016 BYTES"), std::string::npos) << exact[0];
+
+    auto byName = Lines(RunProcess({Tool(), "--by-name", t.Root()}).out);
+    ASSERT_EQ(byName.size(), 5u);
+    EXPECT_NE(byName[1].find(" big "), std::string::npos);
+    EXPECT_NE(byName[2].find(" many "), std::string::npos);
+
+    auto drive = Lines(RunProcess({Tool(), "--base=drive", t.Root()}).out);
+    ASSERT_EQ(drive.size(), 5u);
+    EXPECT_TRUE(drive[0].ends_with("  0.0%")) << "a few bytes of a whole drive: " << drive[0];
+
+    auto depth0 = Lines(RunProcess({Tool(), "--depth=0", t.Root()}).out);
+    ASSERT_EQ(depth0.size(), 1u);
+    EXPECT_TRUE(depth0[0].starts_with("\x81\xA1 ")) << "the root alone, folded";
+    auto depth1 = Lines(RunProcess({Tool(), "--depth=1", t.Root()}).out);
+    ASSERT_EQ(depth1.size(), 4u);
+    EXPECT_TRUE(depth1[1].starts_with("\x84\xA5\x81\xA1 many ")) << "many is folded";
+}
+
+TEST_F(ReportToolOutput, EncodingCsvAndOutputFile) {
+    auto utf8 = RunProcess({Tool(), "--encoding=utf-8", "--depth=1", t.Root()});
+    ASSERT_EQ(utf8.exitCode, 0);
+    EXPECT_NE(utf8.out.find("\xE2\x94\x94\xE2\x96\xA1 \xE8\xA1\xA8 "), std::string::npos)
+        << utf8.out;
+
+    auto csv = RunProcess({Tool(), "--csv", "--exact", t.Root()});
+    ASSERT_EQ(csv.exitCode, 0);
+    auto rows = Lines(csv.out);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "Root,Folder1,Folder2,Level,Size,Percentage");
+    EXPECT_EQ(rows[1], t.Root() + ",,,0,30016,100.0");
+    EXPECT_EQ(rows[2], t.Root() + ",big,,1,30000, 99.9");
+
+    std::string file = t.Path("out.csv");
+    auto written = RunProcess({Tool(), "--csv", "--exact", "-o", file, t.Root()});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    std::ifstream in(file, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The file was written into the scanned tree after its scan: the same rows as stdout's.
+    EXPECT_EQ(content, csv.out);
+}
+
+}  // namespace
+}  // namespace tamrisk
