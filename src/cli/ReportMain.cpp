@@ -1,51 +1,69 @@
-// tamrisk-report: the scan without a window.
+// tamrisk-report: the scan and its report without a window.
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/Settings.h"
 #include "cli/ProgressLine.h"
+#include "document/CsvExport.h"
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
-#include "platform/TreeCtrl.h"
 #include "scan/ScanParams.h"
-#include "scan/ScanResult.h"
 #include "scan/ScanWorker.h"
+#include "views/TreeOrdering.h"
 
 namespace {
 
+using namespace tamrisk;
+
 constexpr const char* kUsage =
-    "Usage: tamrisk-report [--threads=N] [--quiet] FOLDER\n"
-    "Scans FOLDER and prints its exact and cluster-rounded totals, the file and folder\n"
-    "counts, the cluster size and the time the scan took.\n"
+    "Usage: tamrisk-report [OPTION]... FOLDER\n"
+    "Scans FOLDER and writes the text report of its folders (or, with --csv, a CSV file):\n"
+    "each folder's size and its share of 100 %, drawn as a tree.\n"
     "\n"
-    "  --threads=N  walk with N threads (default: one per core; 1: the one-thread walk)\n"
-    "  --quiet      no progress line on the terminal\n"
-    "  --help       show this help\n"
-    "  --version    show the version\n";
+    "  --csv                 write CSV instead of the text report\n"
+    "  --by-size, --by-name  order sub-folders by size (the default) or by name\n"
+    "  --clusters, --exact   sizes rounded up to whole clusters (the default) or exact\n"
+    "  --base=folder|drive   100 % is FOLDER's total (the default) or the drive's capacity\n"
+    "  --depth=N             list N levels below FOLDER (default: every level; 0: FOLDER alone)\n"
+    "  --encoding=cp932|utf-8\n"
+    "                        cp932 (the file format) is the default for -o and for output that\n"
+    "                        is no terminal; utf-8 is the default on a terminal\n"
+    "  -o FILE               write to FILE (replaced only once complete) instead of stdout\n"
+    "  --threads=N           walk with N threads (default: one per core; 1: the one-thread walk)\n"
+    "  --summary             print one line of totals instead of a report\n"
+    "  --quiet               no progress line on the terminal\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 on success, 1 when FOLDER or the output failed or some folders could not\n"
+    "be read (they are named on stderr; the output is complete), 2 for a usage error.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "tamrisk-report: %s\n%s", message.c_str(), kUsage);
     return 2;
 }
 
-bool ParseCount(std::string_view text, int* value) {
+std::optional<int> ParseCount(std::string_view text) {
     if (text.empty() || text.size() > 6) {
-        return false;
+        return std::nullopt;
     }
     int v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') {
-            return false;
+            return std::nullopt;
         }
         v = v * 10 + (c - '0');
     }
-    *value = v;
-    return true;
+    return v;
 }
 
 // The root's name is the folder as given, without trailing slashes (except "/" itself).
@@ -56,13 +74,42 @@ std::string RootName(std::string path) {
     return path;
 }
 
-}  // namespace
+bool WriteStdout(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
-int main(int argc, char** argv) {
-    using namespace tamrisk;
+struct Options {
+    bool csv = false;
+    int sortType = kSortBySize;
+    int dispByCluster = 1;
+    int baseUnit = 0;
+    std::optional<int> depth;
+    std::optional<ReportEncoding> encoding;
     int threads = 0;
+    std::string output;
+    bool summary = false;
     bool quiet = false;
     std::string folder;
+};
+
+// Returns the exit status for a usage error or --help/--version, or nothing to go on.
+std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
     bool haveFolder = false;
     bool switches = true;
     for (int i = 1; i < argc; ++i) {
@@ -75,16 +122,58 @@ int main(int argc, char** argv) {
         } else if (switches && arg == "--version") {
             std::puts("tamrisk-report (Tamrisk) 1.07");
             return 0;
-        } else if (switches && arg == "--quiet") {
-            quiet = true;
+        } else if (switches && arg == "--csv") {
+            o.csv = true;
+        } else if (switches && (arg == "--by-name" || arg == "--by-size")) {
+            o.sortType = arg == "--by-name" ? kSortByName : kSortBySize;
+        } else if (switches && (arg == "--exact" || arg == "--clusters")) {
+            o.dispByCluster = arg == "--clusters" ? 1 : 0;
+        } else if (switches && arg.starts_with("--base=")) {
+            std::string_view v = arg.substr(7);
+            if (v != "folder" && v != "drive") {
+                return UsageError("--base must be folder or drive");
+            }
+            o.baseUnit = v == "drive" ? 1 : 0;
+        } else if (switches && arg.starts_with("--depth=")) {
+            o.depth = ParseCount(arg.substr(8));
+            if (!o.depth) {
+                return UsageError("--depth needs a number of 0 or more");
+            }
+        } else if (switches && arg.starts_with("--encoding=")) {
+            std::string_view v = arg.substr(11);
+            if (v == "cp932") {
+                o.encoding = ReportEncoding::kCp932;
+            } else if (v == "utf-8" || v == "utf8") {
+                o.encoding = ReportEncoding::kUtf8;
+            } else {
+                return UsageError("--encoding must be cp932 or utf-8");
+            }
         } else if (switches && arg.starts_with("--threads=")) {
-            if (!ParseCount(arg.substr(10), &threads) || threads < 1) {
+            std::optional<int> n = ParseCount(arg.substr(10));
+            if (!n || *n < 1) {
                 return UsageError("--threads needs a number of 1 or more");
             }
+            o.threads = *n;
+        } else if (switches && (arg == "-o" || arg.starts_with("--output="))) {
+            if (arg == "-o") {
+                if (i + 1 >= argc) {
+                    return UsageError("-o needs a FILE");
+                }
+                o.output = argv[++i];
+            } else {
+                o.output = std::string(arg.substr(9));
+            }
+            if (o.output.empty()) {
+                return UsageError("-o needs a FILE");
+            }
+        } else if (switches && arg == "--summary") {
+            o.summary = true;
+        } else if (switches && arg == "--quiet") {
+            o.quiet = true;
         } else if (switches && arg.starts_with('-') && arg != "-") {
             return UsageError("unknown option " + std::string(arg));
         } else if (!haveFolder) {
-            folder = std::string(arg);
+            o.folder = std::string(arg);
             haveFolder = true;
         } else {
             return UsageError("only one FOLDER may be given");
@@ -93,53 +182,90 @@ int main(int argc, char** argv) {
     if (!haveFolder) {
         return UsageError("no FOLDER given");
     }
-    if (folder.empty()) {
-        std::fprintf(stderr, "tamrisk-report: '': No such file or directory\n");
-        return 1;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (std::optional<int> status = ParseArguments(argc, argv, o)) {
+        return *status;
     }
     EntryStat st;
-    if (!RealFileSystem().StatPath(folder, true, &st)) {
-        std::fprintf(stderr, "tamrisk-report: %s: %s\n", folder.c_str(), std::strerror(errno));
+    if (o.folder.empty() || !RealFileSystem().StatPath(o.folder, true, &st)) {
+        int error = o.folder.empty() ? ENOENT : errno;
+        std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(), std::strerror(error));
         return 1;
     }
     if (!st.isDirectory) {
-        std::fprintf(stderr, "tamrisk-report: %s: Not a folder\n", folder.c_str());
+        std::fprintf(stderr, "tamrisk-report: %s: Not a folder\n", o.folder.c_str());
         return 1;
     }
 
-    TreeCtrl tree;
     ScanResult result;
+    TreeCtrl tree;
     ScanProgress progress;
     std::atomic<int> cancel{0};
-    int progressFd = !quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
-    ProgressLine sink(tree, progress, progressFd);
-
-    ScanParams params;
-    params.pSink = &sink;
-    params.pResult = &result;
-    params.strFolder = RootName(folder);
-    params.pbCancel = &cancel;
-    params.pProgress = &progress;
-    params.nThreads = threads;
-
     auto start = std::chrono::steady_clock::now();
-    ScanFolderTree(&params);
+    {
+        int progressFd = !o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+        ProgressLine sink(tree, progress, progressFd);
+        ScanParams params;
+        params.pSink = &sink;
+        params.pResult = &result;
+        params.strFolder = RootName(o.folder);
+        params.pbCancel = &cancel;
+        params.pProgress = &progress;
+        params.nThreads = o.threads;
+        ScanFolderTree(&params);
+    }
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
 
-    const FolderInfo* root = result.m_folders.empty() ? nullptr : &result.m_folders[0];
-    std::printf("bytes=%.0f allocated=%.0f files=%lld folders=%lld cluster=%u elapsed_ms=%.1f\n",
-                root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
-                static_cast<long long>(result.m_nFiles), static_cast<long long>(result.m_nFolders),
-                result.m_nBytesPerCluster, elapsed.count());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::string out;
+    std::vector<std::string> unreadable = result.unreadable;
+    if (o.summary) {
+        const FolderInfo* root = result.m_folders.empty() ? nullptr : &result.m_folders[0];
+        char line[256];
+        std::snprintf(
+            line, sizeof(line),
+            "bytes=%.0f allocated=%.0f files=%lld folders=%lld cluster=%u elapsed_ms=%.1f\n",
+            root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
+            static_cast<long long>(result.m_nFiles), static_cast<long long>(result.m_nFolders),
+            result.m_nBytesPerCluster, elapsed.count());
+        out = line;
+    } else {
+        g_nBaseUnit = o.baseUnit;
+        g_nDispByCluster = o.dispByCluster;
+        CTamriskDoc doc;
+        doc.AdoptScan(std::move(result), std::move(tree));
+        SortTree(doc, o.sortType);
+        if (o.depth) {
+            ExpandToDepth(doc.GetTreeCtrl(), *o.depth);
+        } else {
+            ExpandAllFolders(doc.GetTreeCtrl());
+        }
+        ReportEncoding encoding =
+            o.encoding.value_or(o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8
+                                                                          : ReportEncoding::kCp932);
+        out = o.csv ? BuildCsv(doc, encoding) : BuildReport(doc, encoding);
+    }
+
+    if (!o.output.empty()) {
+        FileWriteResult written = WriteFileAtomically(o.output, out);
+        if (!written.ok) {
+            std::fprintf(stderr, "tamrisk-report: %s\n", written.message.c_str());
+            return 1;
+        }
+    } else if (!WriteStdout(out)) {
         std::fprintf(stderr, "tamrisk-report: cannot write the output: %s\n", std::strerror(errno));
         return 1;
     }
-    if (!result.unreadable.empty()) {
+    if (!unreadable.empty()) {
         std::fprintf(stderr, "tamrisk-report: %zu folder(s) could not be read:\n",
-                     result.unreadable.size());
-        for (const std::string& path : result.unreadable) {
+                     unreadable.size());
+        for (const std::string& path : unreadable) {
             std::fprintf(stderr, "  %s\n", path.c_str());
         }
         return 1;

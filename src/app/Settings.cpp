@@ -1,0 +1,109 @@
+#include "app/Settings.h"
+
+#include <array>
+#include <charconv>
+
+namespace tamrisk {
+
+Rect g_rcWindow;
+int g_nSplitterPos = 0;
+int g_bDoOnStart = 0;
+ColorRef g_crLargeColor = 0;
+ColorRef g_crSmallColor = 0;
+int g_nBaseUnit = 0;
+int g_nThreshold = 0;
+int g_nOrikaesi = 0;
+int g_bNoShowFolder = 0;
+int g_nSortType = 0;
+int g_nDispByCluster = 0;
+
+namespace {
+
+SettingEntry IntSetting(const char* section, const char* key, std::int32_t def, int* variable) {
+    return {section, key, def, [variable] { return static_cast<std::int32_t>(*variable); },
+            [variable](std::int32_t v) { *variable = v; }};
+}
+
+SettingEntry ColorSetting(const char* key, std::int32_t def, ColorRef* variable) {
+    return {"Option", key, def, [variable] { return static_cast<std::int32_t>(*variable); },
+            [variable](std::int32_t v) { *variable = static_cast<ColorRef>(v); }};
+}
+
+const std::array<SettingEntry, 14>& Table() {
+    static const std::array<SettingEntry, 14> table = {{
+        {"WinPos", "Top", 0, [] { return g_rcWindow.top; },
+         [](std::int32_t v) { g_rcWindow.top = v; }},
+        {"WinPos", "Left", 0, [] { return g_rcWindow.left; },
+         [](std::int32_t v) { g_rcWindow.left = v; }},
+        {"WinPos", "Height", 480, [] { return g_rcWindow.Height(); },
+         [](std::int32_t v) { g_rcWindow.bottom = g_rcWindow.top + v; }},
+        {"WinPos", "Width", 320, [] { return g_rcWindow.Width(); },
+         [](std::int32_t v) { g_rcWindow.right = g_rcWindow.left + v; }},
+        IntSetting("WinPos", "SplitterPos", 100, &g_nSplitterPos),
+        IntSetting("Option", "DoOnStart", 0, &g_bDoOnStart),
+        ColorSetting("LargeColor", static_cast<std::int32_t>(Rgb(255, 0, 0)), &g_crLargeColor),
+        ColorSetting("SmallColor", static_cast<std::int32_t>(Rgb(0, 192, 0)), &g_crSmallColor),
+        IntSetting("Option", "BaseUnit", 0, &g_nBaseUnit),
+        IntSetting("Option", "Threshold", 10, &g_nThreshold),
+        IntSetting("Option", "Orikaesi", 0, &g_nOrikaesi),
+        IntSetting("Option", "NoShowFolder", 0, &g_bNoShowFolder),
+        IntSetting("Option", "SortType", 2, &g_nSortType),
+        IntSetting("Option", "DispByCluster", 1, &g_nDispByCluster),
+    }};
+    return table;
+}
+
+}  // namespace
+
+std::span<const SettingEntry> SettingsTable() {
+    return Table();
+}
+
+std::span<const SettingEntry* const> LoadOrder() {
+    // Top and Left first, then Width and Height on top of them, then the rest as saved.
+    static const std::array<const SettingEntry*, 14> order = [] {
+        const auto& t = Table();
+        return std::array<const SettingEntry*, 14>{&t[0],  &t[1],  &t[3],  &t[2], &t[4],
+                                                   &t[5],  &t[6],  &t[7],  &t[8], &t[9],
+                                                   &t[10], &t[11], &t[12], &t[13]};
+    }();
+    return order;
+}
+
+std::optional<std::int32_t> ParseSettingValue(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    std::int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void LoadSettingsFrom(
+    const std::function<std::optional<std::string>(const char*, const char*)>& read) {
+    for (const SettingEntry* e : LoadOrder()) {
+        std::optional<std::int32_t> value;
+        if (std::optional<std::string> text = read(e->section, e->key)) {
+            value = ParseSettingValue(*text);
+        }
+        e->set(value.value_or(e->defaultValue));
+    }
+}
+
+void SaveSettingsTo(const std::function<void(const char*, const char*, std::int32_t)>& write) {
+    for (const SettingEntry& e : Table()) {
+        write(e.section, e.key, e.get());
+    }
+}
+
+}  // namespace tamrisk

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tamrisk {
+
+// A window rectangle in screen pixels, right and bottom one past the last pixel.
+struct Rect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    std::int32_t Width() const { return right - left; }
+    std::int32_t Height() const { return bottom - top; }
+    bool operator==(const Rect&) const = default;
+};
+
+// A colour as the settings store it: 0x00BBGGRR.
+using ColorRef = std::uint32_t;
+constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b) {
+    return r | (g << 8) | (b << 16);
+}
+
+// The settings variables: loaded once at start-up, saved once at exit; in between the program reads
+// and changes them in memory. Zero before the load, as the store's defaults come only with it.
+extern Rect g_rcWindow;
+extern int g_nSplitterPos;
+extern int g_bDoOnStart;
+extern ColorRef g_crLargeColor;
+extern ColorRef g_crSmallColor;
+extern int g_nBaseUnit;
+extern int g_nThreshold;
+extern int g_nOrikaesi;
+extern int g_bNoShowFolder;
+extern int g_nSortType;
+extern int g_nDispByCluster;
+
+// One stored setting: where it lives, its default, and how it maps to its variable.
+struct SettingEntry {
+    const char* section;
+    const char* key;
+    std::int32_t defaultValue;
+    std::function<std::int32_t()> get;
+    std::function<void(std::int32_t)> set;
+};
+
+// The fourteen settings in the order they are saved. Loading walks them in its own order
+// (LoadOrder), since Width and Height are offsets from Left and Top.
+std::span<const SettingEntry> SettingsTable();
+std::span<const SettingEntry* const> LoadOrder();
+
+// Reads a stored text as a setting's value: a decimal 32-bit integer with optional blanks around
+// it, or nothing (then the default applies). Unlike a lenient conversion it never turns "abc" into
+// 0 or wraps 2147483648.
+std::optional<std::int32_t> ParseSettingValue(std::string_view text);
+
+// Walks the table for a store: `read` returns the stored text of section/key, if any; `write`
+// stores a value. Loading gives every missing or unreadable value its default.
+void LoadSettingsFrom(
+    const std::function<std::optional<std::string>(const char* section, const char* key)>& read);
+void SaveSettingsTo(
+    const std::function<void(const char* section, const char* key, std::int32_t value)>& write);
+
+}  // namespace tamrisk

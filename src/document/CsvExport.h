@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+#include "platform/AtomicFile.h"
+
+namespace tamrisk {
+
+// M: the deepest level among the listed folders; 0 when the tree has no items.
+int GetMaxListedLevel(const CTamriskDoc& doc);
+
+// One data row, CR LF included: the names from the scan root down to the folder, empty cells up to
+// level M, then the level, the displayed size and the percentage. A name cell that begins with
+// '=', '+', '-' or '@' gets a leading apostrophe so that a spreadsheet does not run it as a
+// formula; a cell holding a comma or a double quote is quoted with inner quotes doubled, so every
+// row keeps the header's number of cells.
+std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int M,
+                        ReportEncoding encoding = ReportEncoding::kCp932);
+
+// The whole file: a header row and one row per listed folder; empty when there are no records.
+std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);
+
+// Writes BuildCsv to `path` (safely, as WriteFileAtomically does). On failure nothing was written
+// and the result says why.
+FileWriteResult WriteCsv(const CTamriskDoc& doc, const std::string& path);
+
+}  // namespace tamrisk

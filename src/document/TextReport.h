@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "document/TamriskDoc.h"
+
+namespace tamrisk {
+
+// The encoding of a report. CP932 is the file format (and the clipboard's, before it becomes
+// Unicode); widths then count CP932 bytes. UTF-8 is for terminals: names as they are on disk,
+// widths in columns of a terminal whose East Asian ambiguous width is 2, which gives the very same
+// alignment.
+enum class ReportEncoding { kCp932, kUtf8 };
+
+// Appends text in a report's encoding and measures it.
+class ReportText {
+  public:
+    explicit ReportText(ReportEncoding encoding) : m_encoding(encoding) {}
+    void Append(std::string& out, std::string_view utf8) const;
+    std::size_t Width(std::string_view utf8) const;
+    ReportEncoding Encoding() const { return m_encoding; }
+
+  private:
+    ReportEncoding m_encoding;
+};
+
+// "%0.0f" and "%5.1f": a whole number of bytes, a percentage with one decimal.
+std::string FormatWhole(double value);
+std::string FormatPercent(double value, int width);
+
+// The name column's width W: the largest 2 * nLevel + 3 + width of the name over the listed
+// folders; 0 when the tree has no items.
+int GetNameColumnWidth(const CTamriskDoc& doc, const ReportText& text);
+
+// One line of the text report, CR LF included, for the listed folder `item`; S is the size
+// column's width and `base` the percentage base. The tree prefix comes from the item's ancestors:
+// an ancestor has a later listed sibling exactly when it has a next sibling, since siblings are
+// listed together.
+std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S, double base,
+                            const ReportText& text);
+
+// The whole report of the listed folders (what a save writes and the clipboard receives); empty
+// when there are no records. Linear in the number of lines.
+std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);
+
+// The clipboard's text: the CP932 report, as Unicode (UTF-8).
+std::string BuildClipboardText(const CTamriskDoc& doc);
+
+}  // namespace tamrisk

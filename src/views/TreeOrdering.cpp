@@ -1,0 +1,62 @@
+#include "views/TreeOrdering.h"
+
+namespace tamrisk {
+
+int CompareByName(ItemData data1, ItemData data2, void* param) {
+    const TreeCtrl& tree = static_cast<const CTamriskDoc*>(param)->GetTreeCtrl();
+    int c = tree.GetItemText(static_cast<TreeItem>(data1))
+                .compare(tree.GetItemText(static_cast<TreeItem>(data2)));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int CompareBySize(ItemData data1, ItemData data2, void* param) {
+    const auto* doc = static_cast<const CTamriskDoc*>(param);
+    auto key = [&](ItemData data) {
+        int index = doc->FindFolder(0, static_cast<TreeItem>(data));
+        return index < 0 ? 0.0
+                         : doc->DisplayedSize(doc->m_folders[static_cast<std::size_t>(index)]);
+    };
+    double key1 = key(data1);
+    double key2 = key(data2);
+    return key1 > key2 ? -1 : key1 < key2 ? 1 : 0;
+}
+
+void SortTree(CTamriskDoc& doc, int sortType) {
+    TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
+    TreeCtrl& tree = doc.GetTreeCtrl();
+    ForEachParentItem(tree, [&](TreeItem item, int) { tree.SortChildren(item, compare, &doc); });
+}
+
+void ExpandAllFolders(TreeCtrl& tree) {
+    ForEachParentItem(
+        tree, [&](TreeItem item, int) { tree.ExpandItem(item, TreeCtrl::Expand::kExpand); });
+}
+
+void FoldFolders(TreeCtrl& tree) {
+    TreeItem root = tree.GetRootItem();
+    if (root == TreeItem::kNone) {
+        return;
+    }
+    for (TreeItem c = tree.GetChildItem(root); c != TreeItem::kNone;
+         c = tree.GetNextSiblingItem(c)) {
+        if (tree.ItemHasChildren(c)) {
+            tree.ExpandItem(c, TreeCtrl::Expand::kCollapse);
+        }
+    }
+}
+
+void ExpandToDepth(TreeCtrl& tree, int depth) {
+    ForEachParentItem(tree, [&](TreeItem item, int level) {
+        tree.ExpandItem(item,
+                        level < depth ? TreeCtrl::Expand::kExpand : TreeCtrl::Expand::kCollapse);
+    });
+}
+
+void ToggleCluster(CTamriskDoc& doc, int sortType) {
+    doc.m_nDispByCluster = doc.m_nDispByCluster == 1 ? 0 : 1;
+    if (sortType == kSortBySize) {
+        SortTree(doc, kSortBySize);
+    }
+}
+
+}  // namespace tamrisk

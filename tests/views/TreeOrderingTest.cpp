@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "document/DocBuilder.h"
+#include "views/TreeOrdering.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::BuildDoc;
+
+std::vector<std::string> Children(const CTamriskDoc& doc, TreeItem parent) {
+    std::vector<std::string> names;
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    for (TreeItem c = tree.GetChildItem(parent); c != TreeItem::kNone;
+         c = tree.GetNextSiblingItem(c)) {
+        names.emplace_back(tree.GetItemText(c));
+    }
+    return names;
+}
+
+TEST(TreeOrdering, ByNameIsByteOrderWithoutLocale) {
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 0, 0},
+                   {"data", 1, 0, 0},
+                   {"\xE3\x81\x82", 1, 0, 0},  // あ, kana
+                   {"Windows", 1, 0, 0},
+                   {"B", 1, 0, 0},
+                   {"ab", 1, 0, 0},
+                   {"a", 1, 0, 0},
+                   {"Zeta", 1, 0, 0}});
+    SortTree(doc, kSortByName);
+    EXPECT_EQ(
+        Children(doc, doc.GetTreeCtrl().GetRootItem()),
+        (std::vector<std::string>{"B", "Windows", "Zeta", "a", "ab", "data", "\xE3\x81\x82"}));
+}
+
+TEST(TreeOrdering, BySizeLargerFirstAndStableOnTies) {
+    CTamriskDoc doc;
+    // Exact sizes and cluster sizes order these differently.
+    BuildDoc(doc, {{"/r", 0, 0, 0},
+                   {"many-small", 1, 1000, 40960},
+                   {"one-big", 1, 30000, 32768},
+                   {"tie1", 1, 500, 4096},
+                   {"tie2", 1, 500, 4096},
+                   {"deep", 1, 10, 10},
+                   {"deep-b", 2, 2, 2},
+                   {"deep-a", 2, 8, 8}});
+    TreeItem root = doc.GetTreeCtrl().GetRootItem();
+    doc.m_nDispByCluster = 1;
+    SortTree(doc, kSortBySize);
+    EXPECT_EQ(Children(doc, root),
+              (std::vector<std::string>{"many-small", "one-big", "tie1", "tie2", "deep"}));
+    EXPECT_EQ(Children(doc, doc.m_folders[5].hItem), (std::vector<std::string>{"deep-a", "deep-b"}))
+        << "every level is sorted";
+
+    ToggleCluster(doc, kSortBySize);  // the keys change: sorted again at once
+    EXPECT_EQ(doc.m_nDispByCluster, 0);
+    EXPECT_EQ(Children(doc, root),
+              (std::vector<std::string>{"one-big", "many-small", "tie1", "tie2", "deep"}));
+
+    SortTree(doc, kSortByName);
+    ToggleCluster(doc, kSortByName);  // under the name order nothing moves
+    EXPECT_EQ(doc.m_nDispByCluster, 1);
+    EXPECT_EQ(Children(doc, root),
+              (std::vector<std::string>{"deep", "many-small", "one-big", "tie1", "tie2"}));
+    SortTree(doc, 7);  // any other value sorts by size
+    EXPECT_EQ(Children(doc, root).front(), "many-small");
+}
+
+TEST(TreeOrdering, ExpandAllFoldAndDepth) {
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 0, 0},
+                   {"a", 1, 0, 0, false},
+                   {"a1", 2, 0, 0, false},
+                   {"a11", 3, 0, 0},
+                   {"b", 1, 0, 0, false},
+                   {"c", 1, 0, 0}});
+    TreeCtrl& tree = doc.GetTreeCtrl();
+    auto expanded = [&](int i) {
+        return tree.IsExpanded(doc.m_folders[static_cast<std::size_t>(i)].hItem);
+    };
+
+    ExpandAllFolders(tree);
+    EXPECT_TRUE(expanded(0) && expanded(1) && expanded(2));
+    EXPECT_FALSE(expanded(4)) << "no children, nothing to expand";
+
+    FoldFolders(tree);
+    EXPECT_TRUE(expanded(0)) << "the root keeps its state";
+    EXPECT_FALSE(expanded(1));
+    EXPECT_TRUE(expanded(2)) << "deeper folders keep theirs and show it when opened again";
+
+    ExpandToDepth(tree, 0);
+    EXPECT_FALSE(expanded(0));
+    ExpandToDepth(tree, 2);
+    EXPECT_TRUE(expanded(0) && expanded(1));
+    EXPECT_FALSE(expanded(2));
+}
+
+}  // namespace
+}  // namespace tamrisk
