@@ -11,6 +11,7 @@ pkg-config
 googletest
 libgtest-dev
 libgmock-dev
+libunistring-dev
 "
 
 missing=""

@@ -1,67 +1,57 @@
 #include "document/CsvExport.h"
 
+#include <charconv>
 #include <vector>
-
-#include "document/TextReport.h"
 
 namespace tamrisk {
 
 namespace {
 
-void AppendNameCell(std::string& out, std::string_view name, const ReportText& text) {
-    std::string cell;
+// The cell of one name, into `cell`: formula-like names get an apostrophe, and a cell with a comma
+// or a double quote is quoted (RFC 4180), so that a spreadsheet reads it as the one text it is.
+void NameCell(std::string& cell, std::string_view name, const ReportText& text) {
+    cell.clear();
     if (!name.empty() && (name[0] == '=' || name[0] == '+' || name[0] == '-' || name[0] == '@')) {
         cell += '\'';
     }
     text.Append(cell, name);
     if (cell.find_first_of(",\"") == std::string::npos) {
-        out += cell;
         return;
     }
-    out += '"';
+    std::string quoted = "\"";
     for (char c : cell) {
         if (c == '"') {
-            out += '"';
+            quoted += '"';
         }
-        out += c;
+        quoted += c;
     }
-    out += '"';
+    quoted += '"';
+    cell = std::move(quoted);
 }
 
-void AppendCsvRow(std::string& out, const CTamriskDoc& doc, TreeItem item, double base, int M,
-                  const ReportText& text, std::vector<const FolderInfo*>& chain) {
-    int index = doc.FindFolder(0, item);
-    if (index < 0) {
-        return;
-    }
-    const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(index)];
+// Appends one row from the cells of the folder's chain (the scan root's first) and its record.
+void AppendCsvRow(std::string& out, const CTamriskDoc& doc, const FolderInfo& rec,
+                  const std::vector<std::string>& chain, std::size_t chainLength, double base,
+                  int M) {
     const int L = rec.nLevel;
     const double size = doc.DisplayedSize(rec);
-    const double pct = CTamriskDoc::Percentage(size, base);
-
-    chain.clear();
-    for (TreeItem at = item; at != TreeItem::kNone; at = doc.GetTreeCtrl().GetParentItem(at)) {
-        int i = doc.FindFolder(0, at);
-        if (i >= 0) {
-            chain.push_back(&doc.m_folders[static_cast<std::size_t>(i)]);
-        }
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        AppendNameCell(out, (*it)->strName, text);
+    for (std::size_t i = 0; i < chainLength; ++i) {
+        out += chain[i];
         out += ',';
     }
-    int n = static_cast<int>(chain.size());
+    int n = static_cast<int>(chainLength);
     if (n < M) {
         out.append(static_cast<std::size_t>(M - n), ',');
     }
     if (L < M) {
         out += ',';
     }
-    out += std::to_string(L);
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof(digits), L).ptr);
     out += ',';
-    out += FormatWhole(size);
+    AppendWhole(out, size);
     out += ',';
-    out += FormatPercent(pct, 5);
+    AppendPercent(out, CTamriskDoc::Percentage(size, base), 5);
     out += "\r\n";
 }
 
@@ -80,28 +70,68 @@ int GetMaxListedLevel(const CTamriskDoc& doc) {
 std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int M,
                         ReportEncoding encoding) {
     std::string row;
-    std::vector<const FolderInfo*> chain;
-    AppendCsvRow(row, doc, item, base, M, ReportText(encoding), chain);
+    int index = doc.FindFolder(0, item);
+    if (index < 0) {
+        return row;
+    }
+    ReportText text(encoding);
+    std::vector<std::string> chain;
+    for (TreeItem at = item; at != TreeItem::kNone; at = doc.GetTreeCtrl().GetParentItem(at)) {
+        int i = doc.FindFolder(0, at);
+        if (i >= 0) {
+            std::string cell;
+            NameCell(cell, doc.m_folders[static_cast<std::size_t>(i)].strName, text);
+            chain.insert(chain.begin(), std::move(cell));
+        }
+    }
+    AppendCsvRow(row, doc, doc.m_folders[static_cast<std::size_t>(index)], chain, chain.size(),
+                 base, M);
     return row;
 }
 
 std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding) {
-    ReportText text(encoding);
     std::string out;
     if (doc.m_folders.empty()) {
         return out;
     }
+    ReportText text(encoding);
     const double base = doc.PercentBase();
-    const int M = GetMaxListedLevel(doc);
+    // One walk for M and the file's size: a row holds the cells of its whole chain.
+    int M = 0;
+    std::size_t bytes = 0;
+    std::vector<std::size_t> chainBytes;
+    doc.ForEachListed([&](TreeItem, const FolderInfo* rec) {
+        if (!rec) {
+            return;
+        }
+        auto level = static_cast<std::size_t>(rec->nLevel);
+        chainBytes.resize(level + 1);
+        chainBytes[level] = (level == 0 ? 0 : chainBytes[level - 1]) + text.Width(rec->strName) + 1;
+        bytes += chainBytes[level] + 40;
+        M = std::max(M, rec->nLevel);
+    });
+    out.reserve(bytes + static_cast<std::size_t>(M) * 16);
     out += "Root,";
     for (int k = 1; k <= M; ++k) {
         out += "Folder" + std::to_string(k) + ",";
     }
     out += "Level,Size,Percentage\r\n";
-    std::vector<const FolderInfo*> chain;
+    // The walk is in pre-order: a row's ancestors put their cells in place on their own rows, so
+    // every name is converted once.
+    std::vector<std::string> chain;
     for (TreeItem item = doc.GetTreeCtrl().GetRootItem(); item != TreeItem::kNone;
          item = doc.NextListedItem(item)) {
-        AppendCsvRow(out, doc, item, base, M, text, chain);
+        int index = doc.FindFolder(0, item);
+        if (index < 0) {
+            continue;
+        }
+        const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(index)];
+        auto level = static_cast<std::size_t>(rec.nLevel);
+        if (chain.size() <= level) {
+            chain.resize(level + 1);
+        }
+        NameCell(chain[level], rec.strName, text);
+        AppendCsvRow(out, doc, rec, chain, level + 1, base, M);
     }
     return out;
 }

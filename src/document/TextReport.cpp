@@ -1,26 +1,61 @@
 #include "document/TextReport.h"
 
 #include <charconv>
-#include <vector>
 
 #include "scan/Cp932Codec.h"
-#include "scan/TextHelpers.h"
 
 namespace tamrisk {
 
 namespace {
 
-// The drawing strings, as UTF-8; in CP932 each of the box characters and squares is two bytes.
-constexpr std::string_view kBranch = "\xE2\x94\x9C";   // ├ the folder has a later sibling
-constexpr std::string_view kLast = "\xE2\x94\x94";     // └ the folder is the last sibling
-constexpr std::string_view kLine = "\xE2\x94\x82";     // │ an ancestor has a later sibling
-constexpr std::string_view kBlank = "\xE3\x80\x80";    // full-width space: it is the last
-constexpr std::string_view kOpen = "\xE2\x96\xA1 ";    // □ listed children, or none
-constexpr std::string_view kFolded = "\xE2\x96\xA0 ";  // ■ children that are not listed
 constexpr int kPrefixWidth = 2;
 constexpr int kMarkerWidth = 3;
 
+// Appends one line; later[i] (1 <= i <= L) tells whether the folder's ancestor at level i, or at
+// level L the folder itself, has a later listed sibling.
+void AppendReportLine(std::string& out, const CTamriskDoc& doc, TreeItem item,
+                      const FolderInfo& rec, const std::vector<char>& later, int W, int S,
+                      double base, const ReportText& text) {
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    const int L = rec.nLevel;
+    const double size = doc.DisplayedSize(rec);
+    std::size_t n = 0;
+    for (int i = 1; i < L; ++i) {
+        out += later[static_cast<std::size_t>(i)] ? text.line : text.blank;
+        n += kPrefixWidth;
+    }
+    if (L != 0) {
+        out += later[static_cast<std::size_t>(L)] ? text.branch : text.last;
+        n += kPrefixWidth;
+    }
+    out += tree.ItemHasChildren(item) && !tree.IsExpanded(item) ? text.folded : text.open;
+    n += kMarkerWidth;
+    text.Append(out, rec.strName);
+    n += text.Width(rec.strName);
+    if (n <= static_cast<std::size_t>(W)) {
+        out.append(static_cast<std::size_t>(W) - n + 1, ' ');
+    }
+    std::size_t numberStart = out.size();
+    AppendGroupedWhole(out, size);
+    std::size_t length = out.size() - numberStart;
+    if (length < static_cast<std::size_t>(S)) {
+        out.insert(numberStart, static_cast<std::size_t>(S) - length, ' ');
+    }
+    out += " BYTES ";
+    AppendPercent(out, CTamriskDoc::Percentage(size, base), 5);
+    out += "%\r\n";
+}
+
 }  // namespace
+
+ReportText::ReportText(ReportEncoding encoding) : m_encoding(encoding) {
+    Append(branch, "\xE2\x94\x9C");   // ├ the folder has a later sibling
+    Append(last, "\xE2\x94\x94");     // └ the folder is the last of its siblings
+    Append(line, "\xE2\x94\x82");     // │ the ancestor there has a later sibling
+    Append(blank, "\xE3\x80\x80");    // full-width space: the ancestor there is the last
+    Append(open, "\xE2\x96\xA1 ");    // □ no sub-folders, or listed ones
+    Append(folded, "\xE2\x96\xA0 ");  // ■ sub-folders that are not listed
+}
 
 void ReportText::Append(std::string& out, std::string_view utf8) const {
     switch (m_encoding) {
@@ -43,90 +78,93 @@ std::size_t ReportText::Width(std::string_view utf8) const {
     return 0;
 }
 
-std::string FormatWhole(double value) {
+void AppendWhole(std::string& out, double value) {
     char buf[400];
     auto [end, error] = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, 0);
-    return error == std::errc() ? std::string(buf, end) : std::string("0");
+    out.append(buf, error == std::errc() ? end : buf);
 }
 
-std::string FormatPercent(double value, int width) {
+void AppendPercent(std::string& out, double value, int width) {
     char buf[400];
     auto [end, error] = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, 1);
-    std::string s = error == std::errc() ? std::string(buf, end) : std::string("0.0");
-    if (static_cast<int>(s.size()) < width) {
-        s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    std::size_t n = error == std::errc() ? static_cast<std::size_t>(end - buf) : 0;
+    if (n < static_cast<std::size_t>(width)) {
+        out.append(static_cast<std::size_t>(width) - n, ' ');
     }
+    out.append(buf, n);
+}
+
+void AppendGroupedWhole(std::string& out, double value) {
+    char buf[400];
+    auto [end, error] = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, 0);
+    std::size_t n = error == std::errc() ? static_cast<std::size_t>(end - buf) : 0;
+    // A comma before every group of three counted from the right, never first.
+    char grouped[540];
+    std::size_t g = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i != 0 && (n - i) % 3 == 0) {
+            grouped[g++] = ',';
+        }
+        grouped[g++] = buf[i];
+    }
+    out.append(grouped, g);
+}
+
+std::string FormatWhole(double value) {
+    std::string s;
+    AppendWhole(s, value);
     return s;
 }
 
-int GetNameColumnWidth(const CTamriskDoc& doc, const ReportText& text) {
-    std::size_t widest = 0;
+std::string FormatPercent(double value, int width) {
+    std::string s;
+    AppendPercent(s, value, width);
+    return s;
+}
+
+namespace {
+
+struct Listing {
+    std::size_t widest = 0;  // W
+    std::size_t lines = 0;
+};
+
+Listing MeasureListed(const CTamriskDoc& doc, const ReportText& text) {
+    Listing listing;
     doc.ForEachListed([&](TreeItem, const FolderInfo* rec) {
         if (rec) {
             std::size_t w =
                 static_cast<std::size_t>(kPrefixWidth) * static_cast<std::size_t>(rec->nLevel) +
                 kMarkerWidth + text.Width(rec->strName);
-            widest = std::max(widest, w);
+            listing.widest = std::max(listing.widest, w);
+            ++listing.lines;
         }
     });
-    return static_cast<int>(widest);
-}
-
-namespace {
-
-void AppendReportLine(std::string& line, const CTamriskDoc& doc, TreeItem item, int W, int S,
-                      double base, const ReportText& text, std::vector<char>& later) {
-    int index = doc.FindFolder(0, item);
-    if (index < 0) {
-        return;  // outside a scan every listed item has its record
-    }
-    const TreeCtrl& tree = doc.GetTreeCtrl();
-    const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(index)];
-    const int L = rec.nLevel;
-    const double size = doc.DisplayedSize(rec);
-    const double pct = CTamriskDoc::Percentage(size, base);
-
-    // Whether each ancestor (level 1 to L - 1) and the folder itself has a later listed sibling.
-    later.assign(static_cast<std::size_t>(L) + 1, 0);
-    TreeItem at = item;
-    for (int level = L; level >= 1 && at != TreeItem::kNone; --level) {
-        later[static_cast<std::size_t>(level)] = tree.GetNextSiblingItem(at) != TreeItem::kNone;
-        at = tree.GetParentItem(at);
-    }
-    std::size_t n = 0;
-    for (int i = 1; i < L; ++i) {
-        text.Append(line, later[static_cast<std::size_t>(i)] ? kLine : kBlank);
-        n += kPrefixWidth;
-    }
-    if (L != 0) {
-        text.Append(line, later[static_cast<std::size_t>(L)] ? kBranch : kLast);
-        n += kPrefixWidth;
-    }
-    bool folded = tree.ItemHasChildren(item) && !tree.IsExpanded(item);
-    text.Append(line, folded ? kFolded : kOpen);
-    n += kMarkerWidth;
-    text.Append(line, rec.strName);
-    n += text.Width(rec.strName);
-    if (n <= static_cast<std::size_t>(W)) {
-        line.append(static_cast<std::size_t>(W) - n + 1, ' ');
-    }
-    std::string num = InsertThousandsCommas(FormatWhole(size));
-    if (static_cast<int>(num.size()) < S) {
-        line.append(static_cast<std::size_t>(S) - num.size(), ' ');
-    }
-    line += num;
-    line += " BYTES ";
-    line += FormatPercent(pct, 5);
-    line += "%\r\n";
+    return listing;
 }
 
 }  // namespace
 
+int GetNameColumnWidth(const CTamriskDoc& doc, const ReportText& text) {
+    return static_cast<int>(MeasureListed(doc, text).widest);
+}
+
 std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S, double base,
                             const ReportText& text) {
     std::string line;
-    std::vector<char> later;
-    AppendReportLine(line, doc, item, W, S, base, text, later);
+    int index = doc.FindFolder(0, item);
+    if (index < 0) {
+        return line;  // outside a scan every listed item has its record
+    }
+    const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(index)];
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    std::vector<char> later(static_cast<std::size_t>(rec.nLevel) + 1, 0);
+    TreeItem at = item;
+    for (int level = rec.nLevel; level >= 1 && at != TreeItem::kNone; --level) {
+        later[static_cast<std::size_t>(level)] = tree.GetNextSiblingItem(at) != TreeItem::kNone;
+        at = tree.GetParentItem(at);
+    }
+    AppendReportLine(line, doc, item, rec, later, W, S, base, text);
     return line;
 }
 
@@ -137,12 +175,29 @@ std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding) {
     }
     ReportText text(encoding);
     const double base = doc.PercentBase();
-    const int W = GetNameColumnWidth(doc, text);
-    const int S = static_cast<int>(InsertThousandsCommas(FormatWhole(base)).size());
+    const Listing listing = MeasureListed(doc, text);
+    const int W = static_cast<int>(listing.widest);
+    std::string grouped;
+    AppendGroupedWhole(grouped, base);
+    const int S = static_cast<int>(grouped.size());
+    // Nearly every line is W + 1 + S + " BYTES " + "100.0%\r\n" long.
+    out.reserve(listing.lines * (listing.widest + grouped.size() + 16));
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    // The walk is in pre-order, so the flags of a line's ancestors were set on their own lines.
     std::vector<char> later;
-    for (TreeItem item = doc.GetTreeCtrl().GetRootItem(); item != TreeItem::kNone;
+    for (TreeItem item = tree.GetRootItem(); item != TreeItem::kNone;
          item = doc.NextListedItem(item)) {
-        AppendReportLine(out, doc, item, W, S, base, text, later);
+        int index = doc.FindFolder(0, item);
+        if (index < 0) {
+            continue;
+        }
+        const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(index)];
+        auto level = static_cast<std::size_t>(rec.nLevel);
+        if (later.size() <= level) {
+            later.resize(level + 1);
+        }
+        later[level] = tree.GetNextSiblingItem(item) != TreeItem::kNone;
+        AppendReportLine(out, doc, item, rec, later, W, S, base, text);
     }
     return out;
 }

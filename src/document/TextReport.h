@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/TamriskDoc.h"
 
@@ -14,21 +15,29 @@ namespace tamrisk {
 // alignment.
 enum class ReportEncoding { kCp932, kUtf8 };
 
-// Appends text in a report's encoding and measures it.
+// Appends text in a report's encoding and measures it; holds the drawing strings ready encoded.
 class ReportText {
   public:
-    explicit ReportText(ReportEncoding encoding) : m_encoding(encoding) {}
+    explicit ReportText(ReportEncoding encoding);
     void Append(std::string& out, std::string_view utf8) const;
     std::size_t Width(std::string_view utf8) const;
     ReportEncoding Encoding() const { return m_encoding; }
+
+    // ├ └ │ and the full-width space, each two columns; □ and ■ with a space, three.
+    std::string branch, last, line, blank, open, folded;
 
   private:
     ReportEncoding m_encoding;
 };
 
-// "%0.0f" and "%5.1f": a whole number of bytes, a percentage with one decimal.
+// "%0.0f" and "%5.1f" (with `width` in place of 5): a whole number of bytes, a percentage with
+// one decimal.
 std::string FormatWhole(double value);
 std::string FormatPercent(double value, int width);
+void AppendWhole(std::string& out, double value);
+void AppendPercent(std::string& out, double value, int width);
+// The whole number grouped with commas ("%0.0f", then InsertThousandsCommas).
+void AppendGroupedWhole(std::string& out, double value);
 
 // The name column's width W: the largest 2 * nLevel + 3 + width of the name over the listed
 // folders; 0 when the tree has no items.
@@ -42,7 +51,7 @@ std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S,
                             const ReportText& text);
 
 // The whole report of the listed folders (what a save writes and the clipboard receives); empty
-// when there are no records. Linear in the number of lines.
+// when there are no records. Linear in the size of the report.
 std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);
 
 // The clipboard's text: the CP932 report, as Unicode (UTF-8).

@@ -122,19 +122,25 @@ Cp932Table& Table() {
     return *table;
 }
 
-template <typename Emit>
-void Convert(std::string_view utf8, Emit emit) {
+// Walks `utf8`, handing runs of printable ASCII (the same bytes in CP932) to run(p, n) and every
+// other character's CP932 bytes to one(a, b, n).
+template <typename Run, typename One>
+void Convert(std::string_view utf8, Run run, One one) {
     Cp932Table* table = nullptr;
     for (std::size_t i = 0; i < utf8.size();) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        if (b >= 0x20 && b < 0x7F) {
-            emit(static_cast<char>(b), 0, 1);
-            ++i;
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) >= 0x20 &&
+               static_cast<unsigned char>(utf8[ascii]) < 0x7F) {
+            ++ascii;
+        }
+        if (ascii > i) {
+            run(utf8.data() + i, ascii - i);
+            i = ascii;
             continue;
         }
         std::int32_t cp = DecodeUtf8(utf8, i);
         if (cp < 0x20 || cp == 0x7F || cp > 0xFFFF) {
-            emit('?', 0, 1);  // invalid byte, control character, or beyond CP932's reach
+            one('?', 0, 1);  // invalid byte, control character, or beyond CP932's reach
             continue;
         }
         if (!table) {
@@ -142,11 +148,11 @@ void Convert(std::string_view utf8, Emit emit) {
         }
         std::uint32_t code = table->Lookup(cp);
         if (code == 1) {
-            emit('?', 0, 1);
+            one('?', 0, 1);
         } else if ((code >> 16) == 1) {
-            emit(static_cast<char>(code & 0xFF), 0, 1);
+            one(static_cast<char>(code & 0xFF), 0, 1);
         } else {
-            emit(static_cast<char>((code >> 8) & 0xFF), static_cast<char>(code & 0xFF), 2);
+            one(static_cast<char>((code >> 8) & 0xFF), static_cast<char>(code & 0xFF), 2);
         }
     }
 }
@@ -154,12 +160,14 @@ void Convert(std::string_view utf8, Emit emit) {
 }  // namespace
 
 void AppendCp932(std::string& out, std::string_view utf8) {
-    Convert(utf8, [&](char a, char b, int n) {
-        out += a;
-        if (n == 2) {
-            out += b;
-        }
-    });
+    Convert(
+        utf8, [&](const char* p, std::size_t n) { out.append(p, n); },
+        [&](char a, char b, int n) {
+            out += a;
+            if (n == 2) {
+                out += b;
+            }
+        });
 }
 
 std::string ToCp932(std::string_view utf8) {
@@ -171,18 +179,22 @@ std::string ToCp932(std::string_view utf8) {
 
 std::size_t Cp932Length(std::string_view utf8) {
     std::size_t n = 0;
-    Convert(utf8, [&](char, char, int len) { n += static_cast<std::size_t>(len); });
+    Convert(
+        utf8, [&](const char*, std::size_t len) { n += len; },
+        [&](char, char, int len) { n += static_cast<std::size_t>(len); });
     return n;
 }
 
 std::string ToTerminalText(std::string_view utf8) {
-    std::string out(utf8);
-    for (std::size_t i = 0; i < out.size();) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
         std::size_t start = i;
-        std::int32_t cp = DecodeUtf8(out, i);
+        std::int32_t cp = DecodeUtf8(utf8, i);
         if (cp >= 0 && (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))) {
-            out.replace(start, i - start, "?");
-            i = start + 1;
+            out += '?';
+        } else {
+            out.append(utf8.substr(start, i - start));
         }
     }
     return out;
