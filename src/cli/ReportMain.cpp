@@ -203,6 +203,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!o.output.empty()) {
+        // Refuse an output that cannot be written before spending a scan on it. The file itself is
+        // made only after the scan, so that it cannot turn up in a scan of its own folder.
+        std::string folder = o.output.substr(0, o.output.find_last_of('/') + 1);
+        EntryStat out;
+        bool exists = RealFileSystem().StatPath(o.output, true, &out);
+        const char* why = exists && out.isDirectory ? "Is a directory"
+                          : !RealFileSystem().StatPath(folder.empty() ? "." : folder, true, &out)
+                              ? "No such file or directory"
+                          : !out.isDirectory ? "Not a directory"
+                                             : nullptr;
+        if (why) {
+            std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.output.c_str(), why);
+            return 1;
+        }
+    }
+
     ScanResult result;
     TreeCtrl tree;
     ScanProgress progress;
@@ -223,7 +240,22 @@ int main(int argc, char** argv) {
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
 
-    std::string out;
+    // The output goes out in pieces as it is made, to a file only once complete.
+    std::optional<AtomicFileWriter> file;
+    if (!o.output.empty()) {
+        file.emplace(o.output);
+    }
+    int writeError = 0;
+    auto write = [&](std::string_view chunk) {
+        if (file) {
+            return file->Write(chunk);
+        }
+        if (!WriteStdout(chunk)) {
+            writeError = errno;
+            return false;
+        }
+        return true;
+    };
     std::vector<std::string> unreadable = result.unreadable;
     if (o.summary) {
         const FolderInfo* root = result.m_folders.empty() ? nullptr : &result.m_folders[0];
@@ -234,7 +266,7 @@ int main(int argc, char** argv) {
             root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
             static_cast<long long>(result.m_nFiles), static_cast<long long>(result.m_nFolders),
             result.m_nBytesPerCluster, elapsed.count());
-        out = line;
+        write(line);
     } else {
         g_nBaseUnit = o.baseUnit;
         g_nDispByCluster = o.dispByCluster;
@@ -249,17 +281,22 @@ int main(int argc, char** argv) {
         ReportEncoding encoding =
             o.encoding.value_or(o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8
                                                                           : ReportEncoding::kCp932);
-        out = o.csv ? BuildCsv(doc, encoding) : BuildReport(doc, encoding);
+        if (o.csv) {
+            WriteCsvTo(doc, encoding, write);
+        } else {
+            WriteReport(doc, encoding, write);
+        }
     }
 
-    if (!o.output.empty()) {
-        FileWriteResult written = WriteFileAtomically(o.output, out);
+    if (file) {
+        FileWriteResult written = file->Commit();
         if (!written.ok) {
             std::fprintf(stderr, "tamrisk-report: %s\n", written.message.c_str());
             return 1;
         }
-    } else if (!WriteStdout(out)) {
-        std::fprintf(stderr, "tamrisk-report: cannot write the output: %s\n", std::strerror(errno));
+    } else if (writeError != 0) {
+        std::fprintf(stderr, "tamrisk-report: cannot write the output: %s\n",
+                     std::strerror(writeError));
         return 1;
     }
     if (!unreadable.empty()) {

@@ -89,10 +89,14 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
     return row;
 }
 
-std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding) {
-    std::string out;
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& out,
+                const ChunkSink* sink) {
     if (doc.m_folders.empty()) {
-        return out;
+        return true;
     }
     ReportText text(encoding);
     const double base = doc.PercentBase();
@@ -110,7 +114,7 @@ std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding) {
         bytes += chainBytes[level] + 40;
         M = std::max(M, rec->nLevel);
     });
-    out.reserve(bytes + static_cast<std::size_t>(M) * 16);
+    out.reserve(sink ? kChunkBytes + 4096 : bytes + static_cast<std::size_t>(M) * 16);
     out += "Root,";
     for (int k = 1; k <= M; ++k) {
         out += "Folder" + std::to_string(k) + ",";
@@ -132,12 +136,40 @@ std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding) {
         }
         NameCell(chain[level], rec.strName, text);
         AppendCsvRow(out, doc, rec, chain, level + 1, base, M);
+        if (sink && out.size() >= kChunkBytes) {
+            if (!(*sink)(out)) {
+                return false;
+            }
+            out.clear();
+        }
     }
+    if (sink && !out.empty()) {
+        if (!(*sink)(out)) {
+            return false;
+        }
+        out.clear();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding) {
+    std::string out;
+    ProduceCsv(doc, encoding, out, nullptr);
     return out;
 }
 
+bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink) {
+    std::string buffer;
+    return ProduceCsv(doc, encoding, buffer, &sink);
+}
+
 FileWriteResult WriteCsv(const CTamriskDoc& doc, const std::string& path) {
-    return WriteFileAtomically(path, BuildCsv(doc));
+    AtomicFileWriter writer(path);
+    WriteCsvTo(doc, ReportEncoding::kCp932,
+               [&](std::string_view chunk) { return writer.Write(chunk); });
+    return writer.Commit();
 }
 
 }  // namespace tamrisk

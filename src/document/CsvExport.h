@@ -21,8 +21,10 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
 
 // The whole file: a header row and one row per listed folder; empty when there are no records.
 std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);
+// The same bytes in pieces (see WriteReport). False when the sink stopped it.
+bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink);
 
-// Writes BuildCsv to `path` (safely, as WriteFileAtomically does). On failure nothing was written
+// Writes the CSV to `path` through an AtomicFileWriter: on failure the previous file is as it was
 // and the result says why.
 FileWriteResult WriteCsv(const CTamriskDoc& doc, const std::string& path);
 

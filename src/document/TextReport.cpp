@@ -168,10 +168,16 @@ std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S,
     return line;
 }
 
-std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding) {
-    std::string out;
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// Builds the report into `out`, handing it to `sink` whenever it has grown past a chunk (with no
+// sink it all stays in `out`).
+bool ProduceReport(const CTamriskDoc& doc, ReportEncoding encoding, std::string& out,
+                   const ChunkSink* sink) {
     if (doc.m_folders.empty()) {
-        return out;
+        return true;
     }
     ReportText text(encoding);
     const double base = doc.PercentBase();
@@ -181,7 +187,8 @@ std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding) {
     AppendGroupedWhole(grouped, base);
     const int S = static_cast<int>(grouped.size());
     // Nearly every line is W + 1 + S + " BYTES " + "100.0%\r\n" long.
-    out.reserve(listing.lines * (listing.widest + grouped.size() + 16));
+    std::size_t lineBytes = listing.widest + grouped.size() + 16;
+    out.reserve(sink ? kChunkBytes + lineBytes : listing.lines * lineBytes);
     const TreeCtrl& tree = doc.GetTreeCtrl();
     // The walk is in pre-order, so the flags of a line's ancestors were set on their own lines.
     std::vector<char> later;
@@ -198,8 +205,33 @@ std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding) {
         }
         later[level] = tree.GetNextSiblingItem(item) != TreeItem::kNone;
         AppendReportLine(out, doc, item, rec, later, W, S, base, text);
+        if (sink && out.size() >= kChunkBytes) {
+            if (!(*sink)(out)) {
+                return false;
+            }
+            out.clear();
+        }
     }
+    if (sink && !out.empty()) {
+        if (!(*sink)(out)) {
+            return false;
+        }
+        out.clear();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding) {
+    std::string out;
+    ProduceReport(doc, encoding, out, nullptr);
     return out;
+}
+
+bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink) {
+    std::string buffer;
+    return ProduceReport(doc, encoding, buffer, &sink);
 }
 
 std::string BuildClipboardText(const CTamriskDoc& doc) {

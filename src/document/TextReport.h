@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,15 @@ int GetNameColumnWidth(const CTamriskDoc& doc, const ReportText& text);
 std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S, double base,
                             const ReportText& text);
 
+// Receives an output in pieces of some 64 KiB; false stops the output.
+using ChunkSink = std::function<bool(std::string_view chunk)>;
+
 // The whole report of the listed folders (what a save writes and the clipboard receives); empty
 // when there are no records. Linear in the size of the report.
 std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);
+// The same bytes in pieces, so that a large report need not be held whole. False when the sink
+// stopped it.
+bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink);
 
 // The clipboard's text: the CP932 report, as Unicode (UTF-8).
 std::string BuildClipboardText(const CTamriskDoc& doc);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,13 +13,6 @@
 namespace tamrisk {
 
 namespace {
-
-FileWriteResult Failure(const std::string& path, int error, const char* reason = nullptr) {
-    FileWriteResult r;
-    r.error = error;
-    r.message = path + ": " + (reason ? reason : std::strerror(error));
-    return r;
-}
 
 // Writes everything or fails with an errno; a write that makes no progress is a full disk.
 int WriteAll(int fd, std::string_view bytes) {
@@ -55,104 +47,147 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-FileWriteResult RewriteInPlace(const std::string& path, std::string_view bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return Failure(path, errno);
-    }
-    int error = WriteAll(fd, bytes);
-    if (error == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-        error = errno;
-    }
-    if (error == 0 && fsync(fd) != 0) {
-        error = errno;
-    }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        return Failure(path, error);
-    }
-    return {true, 0, {}};
-}
-
 }  // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_target(path) {
     if (path.empty()) {
-        return Failure(path, ENOENT);
+        Fail(ENOENT);
+        return;
     }
-    std::string target = path;
     struct stat st;
-    bool exists = lstat(target.c_str(), &st) == 0;
+    bool exists = lstat(m_target.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         char* real = realpath(path.c_str(), nullptr);
         if (!real) {
-            return Failure(path, errno);
+            Fail(errno);
+            return;
         }
-        target = real;
+        m_target = real;
         std::free(real);
-        exists = lstat(target.c_str(), &st) == 0;
+        exists = lstat(m_target.c_str(), &st) == 0;
     } else if (!exists && errno != ENOENT) {
-        return Failure(path, errno);
+        Fail(errno);
+        return;
     }
     if (exists && S_ISDIR(st.st_mode)) {
-        return Failure(path, EISDIR);
+        Fail(EISDIR);
+        return;
     }
     if (exists && !S_ISREG(st.st_mode)) {
-        return Failure(path, EINVAL, "not a regular file");
+        Fail(EINVAL, "not a regular file");
+        return;
     }
 
-    std::size_t slash = target.find_last_of('/');
+    std::size_t slash = m_target.find_last_of('/');
     std::string folder =
-        slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        slash == std::string::npos ? "." : m_target.substr(0, slash == 0 ? 1 : slash);
+    std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     std::string temp = folder + (folder.ends_with('/') ? "." : "/.") + name + ".XXXXXX";
     std::vector<char> tempName(temp.begin(), temp.end());
     tempName.push_back('\0');
-    int fd = mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0) {
+    m_fd = mkostemp(tempName.data(), O_CLOEXEC);
+    if (m_fd < 0) {
         int error = errno;
         if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
-            return RewriteInPlace(target, bytes);
+            // No new file can go into the folder, but the file itself may be writable.
+            m_fd = open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (m_fd < 0) {
+                Fail(errno);
+            }
+            return;
         }
-        return Failure(path, error);
+        Fail(error);
+        return;
     }
-    temp = tempName.data();
-
+    m_temp = tempName.data();
     int error = 0;
     if (exists) {
-        if (fchmod(fd, st.st_mode & 07777) != 0) {
+        if (fchmod(m_fd, st.st_mode & 07777) != 0) {
             error = errno;
         }
         if (error == 0 && geteuid() == 0) {
-            (void)fchown(fd, st.st_uid, st.st_gid);
+            (void)fchown(m_fd, st.st_uid, st.st_gid);
         }
-    } else if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
-        error = errno;
-    }
-    if (error == 0) {
-        error = WriteAll(fd, bytes);
-    }
-    if (error == 0 && fsync(fd) != 0) {
-        error = errno;
-    }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) {
+    } else if (fchmod(m_fd, 0666 & ~CurrentUmask()) != 0) {
         error = errno;
     }
     if (error != 0) {
-        unlink(temp.c_str());
-        return Failure(path, error);
+        Fail(error);
     }
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);  // the rename itself reaches the disk; a failure here loses nothing visible
-        close(dir);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (m_fd >= 0) {
+        close(m_fd);
     }
+    if (!m_temp.empty()) {
+        unlink(m_temp.c_str());
+    }
+}
+
+void AtomicFileWriter::Fail(int error, const char* reason) {
+    if (m_failed) {
+        return;
+    }
+    m_failed = true;
+    m_failure.error = error;
+    m_failure.message = m_path + ": " + (reason ? reason : std::strerror(error));
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+    if (m_failed || m_committed) {
+        return false;
+    }
+    if (int error = WriteAll(m_fd, bytes); error != 0) {
+        Fail(error);
+        return false;
+    }
+    m_written += bytes.size();
+    return true;
+}
+
+FileWriteResult AtomicFileWriter::Commit() {
+    if (m_committed) {
+        return {true, 0, {}};
+    }
+    if (!m_failed && m_temp.empty() && ftruncate(m_fd, static_cast<off_t>(m_written)) != 0) {
+        Fail(errno);  // rewritten in place: cut off what is left of the old content
+    }
+    if (!m_failed && fsync(m_fd) != 0) {
+        Fail(errno);
+    }
+    if (m_fd >= 0) {
+        if (close(m_fd) != 0) {
+            Fail(errno);
+        }
+        m_fd = -1;
+    }
+    if (m_failed) {
+        return m_failure;
+    }
+    if (!m_temp.empty()) {
+        if (rename(m_temp.c_str(), m_target.c_str()) != 0) {
+            Fail(errno);
+            return m_failure;
+        }
+        m_temp.clear();
+        std::size_t slash = m_target.find_last_of('/');
+        std::string folder =
+            slash == std::string::npos ? "." : m_target.substr(0, slash == 0 ? 1 : slash);
+        int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);  // the rename itself reaches the disk; a failure here loses nothing visible
+            close(dir);
+        }
+    }
+    m_committed = true;
     return {true, 0, {}};
+}
+
+FileWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFileWriter writer(path);
+    writer.Write(bytes);
+    return writer.Commit();
 }
 
 }  // namespace tamrisk

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,8 @@ struct DirEntry {
 // per entry.
 struct DirPage {
     DirPage();
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;  // not cleared: the listing fills what it uses
+    std::size_t capacity;
     std::vector<DirEntry> entries;
 };
 

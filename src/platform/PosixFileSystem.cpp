@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/DriveList.h"
@@ -85,7 +86,7 @@ class PosixFileSystem final : public FileSystem {
     int ReadPage(Handle dir, DirPage& page) override {
         page.entries.clear();
         for (;;) {
-            long n = syscall(SYS_getdents64, dir, page.buffer.data(), page.buffer.size());
+            long n = syscall(SYS_getdents64, dir, page.buffer.get(), page.capacity);
             if (n < 0) {
                 return errno == ENOENT ? 0 : -1;  // ENOENT: the directory was removed meanwhile
             }
@@ -93,16 +94,23 @@ class PosixFileSystem final : public FileSystem {
                 return 0;
             }
             for (long off = 0; off < n;) {
-                auto* d = reinterpret_cast<LinuxDirent64*>(page.buffer.data() + off);
+                auto* d = reinterpret_cast<LinuxDirent64*>(page.buffer.get() + off);
                 off += d->d_reclen;
                 if (IsDotOrDotDot(d->d_name)) {
                     continue;
                 }
+                // The kernel pads a record to 8 bytes after the name's NUL, so that NUL lies in
+                // the record's last eight name bytes (the padding itself is not cleared).
+                std::size_t room = d->d_reclen - offsetof(LinuxDirent64, d_name);
+                std::size_t from = room > 8 ? room - 8 : 0;
+                const void* nul = std::memchr(d->d_name + from, '\0', room - from);
+                std::size_t length =
+                    nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - d->d_name)
+                        : std::strlen(d->d_name);
                 EntryKind kind = d->d_type == DT_DIR       ? EntryKind::kDirectory
                                  : d->d_type == DT_UNKNOWN ? EntryKind::kUnknown
                                                            : EntryKind::kOther;
-                page.entries.push_back(
-                    {d->d_name, static_cast<std::uint32_t>(std::strlen(d->d_name)), kind});
+                page.entries.push_back({d->d_name, static_cast<std::uint32_t>(length), kind});
             }
             if (!page.entries.empty()) {
                 return static_cast<int>(page.entries.size());
@@ -169,7 +177,8 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-DirPage::DirPage() : buffer(kPageBytes) {
+DirPage::DirPage()
+    : buffer(std::make_unique_for_overwrite<char[]>(kPageBytes)), capacity(kPageBytes) {
     entries.reserve(kPageBytes / 24);
 }
 

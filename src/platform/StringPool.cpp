@@ -4,30 +4,39 @@
 
 namespace tamrisk {
 
-std::string_view StringPool::Store(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    if (text.size() > m_left) {
-        if (text.size() > kBlockSize / 4) {
+char* StringPool::Allocate(std::size_t size) {
+    if (size > m_left) {
+        if (size > kBlockSize / 4) {
             // A long text gets a block of its own, so the current block's tail is not wasted.
-            auto block = std::make_unique<char[]>(text.size());
-            std::memcpy(block.get(), text.data(), text.size());
-            std::string_view stored(block.get(), text.size());
-            m_reserved += text.size();
-            m_blocks.push_back(std::move(block));
-            return stored;
+            m_blocks.push_back(std::make_unique<char[]>(size));
+            m_reserved += size;
+            return m_blocks.back().get();
         }
-        m_blocks.push_back(std::make_unique<char[]>(kBlockSize));
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
         m_cursor = m_blocks.back().get();
         m_left = kBlockSize;
         m_reserved += kBlockSize;
     }
-    std::memcpy(m_cursor, text.data(), text.size());
-    std::string_view stored(m_cursor, text.size());
-    m_cursor += text.size();
-    m_left -= text.size();
-    return stored;
+    char* p = m_cursor;
+    m_cursor += size;
+    m_left -= size;
+    return p;
+}
+
+std::string_view StringPool::Store(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    char* p = Allocate(text.size());
+    std::memcpy(p, text.data(), text.size());
+    return {p, text.size()};
+}
+
+std::string_view StringPool::StoreTerminated(std::string_view text) {
+    char* p = Allocate(text.size() + 1);
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\0';
+    return {p, text.size()};
 }
 
 void StringPool::Clear() {

@@ -17,6 +17,9 @@ class StringPool {
     StringPool& operator=(StringPool&&) noexcept = default;
 
     std::string_view Store(std::string_view text);
+    // The same, with a NUL stored after the text (not part of the view), so that the view's data
+    // can be handed to a system call as it is.
+    std::string_view StoreTerminated(std::string_view text);
     void Clear();
 
     // Moves every block of `other` into this pool; views into `other` stay valid.
@@ -26,6 +29,8 @@ class StringPool {
 
   private:
     static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    char* Allocate(std::size_t size);
 
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_cursor = nullptr;

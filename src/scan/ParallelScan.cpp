@@ -82,7 +82,6 @@ class ParallelWalk {
         m_fdBudget = std::max<long>(4, soft / 2 - 3L * m_threads - 8);
         m_pools.resize(static_cast<std::size_t>(m_threads));
         m_threadState.resize(static_cast<std::size_t>(m_threads));
-        m_nodeBlocks.resize(static_cast<std::size_t>(m_threads));
     }
 
     void Run() {
@@ -195,6 +194,32 @@ class ParallelWalk {
         const Node* cached = nullptr;
         Handle cachedFd = FileSystem::kInvalid;
         std::chrono::steady_clock::time_point lastText{};
+        // Reused from folder to folder, so that reading one allocates next to nothing.
+        DirPage page;
+        std::vector<std::string_view> subfolders;
+        // Sub-folder nodes are carved from blocks; a folder's children stay contiguous.
+        std::vector<std::unique_ptr<Node[]>> blocks;
+        std::size_t blockLeft = 0;
+
+        Node* NewNodes(std::size_t count) {
+            constexpr std::size_t kBlockNodes = 1024;
+            if (count > kBlockNodes / 4) {
+                blocks.push_back(std::make_unique<Node[]>(count));
+                Node* dedicated = blocks.back().get();
+                if (blocks.size() > 1) {
+                    std::swap(blocks.back(),
+                              blocks[blocks.size() - 2]);  // the carved block stays last
+                }
+                return dedicated;
+            }
+            if (count > blockLeft) {
+                blocks.push_back(std::make_unique<Node[]>(kBlockNodes));
+                blockLeft = kBlockNodes;
+            }
+            Node* nodes = blocks.back().get() + (kBlockNodes - blockLeft);
+            blockLeft -= count;
+            return nodes;
+        }
     };
 
     // The descriptor of a parent that kept none (the descriptor budget was spent). The thread's
@@ -241,8 +266,7 @@ class ParallelWalk {
         Handle fd = m_root.fd;
         bool own = false;
         for (auto it = chain.rbegin(); it != chain.rend() && fd != FileSystem::kInvalid; ++it) {
-            std::string name((*it)->name);
-            Handle next = m_fs.OpenAt(fd, name.c_str());
+            Handle next = m_fs.OpenAt(fd, (*it)->name.data());
             int saved = errno;
             if (own) {
                 m_fs.Close(fd);
@@ -298,13 +322,11 @@ class ParallelWalk {
         if (!parent) {
             fd = m_fs.OpenPath(m_setup.params->strFolder);
         } else if (parent->childrenUseFd) {
-            std::string name(node->name);
-            fd = m_fs.OpenAt(parent->fd, name.c_str());
+            fd = m_fs.OpenAt(parent->fd, node->name.data());  // names are stored NUL-terminated
         } else {
             Handle parentFd = ParentFd(parent, ts);
-            std::string name(node->name);
             fd = parentFd == FileSystem::kInvalid ? FileSystem::kInvalid
-                                                  : m_fs.OpenAt(parentFd, name.c_str());
+                                                  : m_fs.OpenAt(parentFd, node->name.data());
         }
         int openError = errno;
         if (parent) {
@@ -336,8 +358,9 @@ class ParallelWalk {
         node->refs.store(1);
 
         StringPool& pool = m_pools[static_cast<std::size_t>(thread)];
-        std::vector<std::string_view> subfolders;
-        DirPage page;
+        std::vector<std::string_view>& subfolders = ts.subfolders;
+        subfolders.clear();
+        DirPage& page = ts.page;
         EntryStat st;
         std::uint64_t bytes = 0;
         std::uint64_t allocBytes = 0;
@@ -376,7 +399,7 @@ class ParallelWalk {
                     statted = true;
                 }
                 if (isDir) {
-                    subfolders.push_back(pool.Store({e.name, e.length}));
+                    subfolders.push_back(pool.StoreTerminated({e.name, e.length}));
                     continue;
                 }
                 if (chunk && !statted) {
@@ -414,9 +437,7 @@ class ParallelWalk {
         auto k = static_cast<std::uint32_t>(subfolders.size());
         m_folderCounter.fetch_add(k, std::memory_order_relaxed);
         if (k > 0) {
-            auto& blocks = m_nodeBlocks[static_cast<std::size_t>(thread)];
-            blocks.push_back(std::make_unique<Node[]>(k));
-            node->children = blocks.back().get();
+            node->children = ts.NewNodes(k);
             node->childCount = k;
             for (std::uint32_t i = 0; i < k; ++i) {
                 Node& child = node->children[i];
@@ -570,7 +591,6 @@ class ParallelWalk {
     std::uint64_t m_rootDevice = 0;
     std::vector<StringPool> m_pools;
     std::vector<ThreadState> m_threadState;
-    std::vector<std::vector<std::unique_ptr<Node[]>>> m_nodeBlocks;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

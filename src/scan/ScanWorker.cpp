@@ -238,10 +238,11 @@ unsigned ScanFolderTreeOneThread(ScanParams* params) {
                                    recordPerLevel[static_cast<std::size_t>(level)])]
                     .strName;
             });
-            std::string nameZ(name);
             errno = 0;
-            fd = parentFd == FileSystem::kInvalid ? FileSystem::kInvalid
-                                                  : fs.OpenAt(parentFd, nameZ.c_str());
+            // The name is the path's tail, so the path's own NUL ends it.
+            fd = parentFd == FileSystem::kInvalid
+                     ? FileSystem::kInvalid
+                     : fs.OpenAt(parentFd, p.path.c_str() + p.nameOffset);
         }
         FileIdentity id;
         if (fd != FileSystem::kInvalid) {

@@ -1,0 +1,554 @@
+#!/usr/bin/env python3
+"""Times tamrisk-report against the reference walk, gdu, ncdu and du on one folder tree.
+
+All tools run on the same tree with a warm cache: one untimed warm-up run of each, then
+--runs timed rounds; a round runs every tool once, in a rotating order so that no tool always
+follows the same neighbour. Each run is timed from spawn to reap, CPU time comes from wait4.
+tamrisk-report's totals are checked against the reference walk's on every run.
+
+Peak RSS cannot come from this process's wait4: Linux carries the spawning process's high-water
+mark across exec, so every child would show at least this Python's own RSS. It is taken from
+GNU time (Debian package time) around the warm-up run and one more run after the timed rounds;
+without it, the wait4 figure is shown, marked as a floor.
+
+Exit status: 0 when everything ran and all totals agree, 1 on a totals mismatch or a failed or
+missing tamrisk-report, 2 on bad arguments or a tree that cannot be made.
+See bench/README.md, "Scan".
+"""
+
+import argparse
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parent.parent
+WALK_LIMIT = Path("/work/shared/tools/walk-limit")
+
+# Generator options per preset, named after the file count: small about 25,000 files in 2,000
+# folders, 100k about 100,000 in 10,000, 1m about 1,000,000 in 100,000 (the tree the targets in
+# README.md are set for).
+PRESETS = {
+    "small": ["--folders=2000", "--files=10", "--flat=5000"],
+    "100k": ["--folders=10000", "--files=9.5", "--flat=5000"],
+    "1m": ["--folders=100000", "--files=9.5", "--flat=50000"],
+}
+
+# The totals that must agree, as (tamrisk-report key, walk-limit key, what the report's figure
+# lacks). walk-limit's summary line counts what the scan counts: every non-folder entry as a file
+# (symlinks and each hard link name included), and file sizes only; its per-folder records (-o)
+# add the folders' own sizes, which the summary's bytes and rounded do not. Its dirs include the
+# root, while the report's folders are the sub-folders below the root, as the program shows them.
+REPORT_VS_WALK = [
+    ("files", "files", 0),
+    ("folders", "dirs", 1),
+    ("bytes", "bytes", 0),
+    ("allocated", "rounded", 0),
+    ("cluster", "cluster", 0),
+]
+# The same for the generator's own account of what it wrote.
+GEN_VS_WALK = [
+    ("files", "files"),
+    ("folders", "dirs"),
+    ("bytes", "bytes"),
+    ("rounded", "rounded"),
+    ("cluster", "cluster"),
+]
+
+MIB = 1024 * 1024
+GNU_TIME = Path("/usr/bin/time")
+RSS_TARGET_MIB = 30
+RSS_TARGET_FOLDERS = 100_000
+
+
+def parse_pairs(text):
+    """The key=value pairs of the last line that has any; values as int when they are one."""
+    for line in reversed(text.splitlines()):
+        pairs = {}
+        for word in line.split():
+            key, sep, value = word.partition("=")
+            if not sep:
+                continue
+            try:
+                pairs[key] = int(value)
+            except ValueError:
+                try:
+                    pairs[key] = float(value)
+                except ValueError:
+                    pairs[key] = value
+        if pairs:
+            return pairs
+    return {}
+
+
+class Tool:
+    def __init__(self, key, label, argv, parse=False):
+        self.key = key
+        self.label = label
+        self.argv = argv
+        self.parse = parse  # whether its output holds totals to check
+        self.runs = []  # (wall s, CPU s)
+        self.rss = []  # peak RSS of the measured runs, bytes
+        self.totals = []  # parsed output of each timed run, when parse
+        self.rss_floor = False  # the RSS is this script's own high-water mark at least
+        self.failure = None
+
+
+def run_once(argv, measure_rss):
+    """Runs argv to its end; returns (wall s, CPU s, peak RSS bytes or None, RSS is only a
+    floor, exit code, stdout, stderr). With measure_rss the run goes through GNU time, which
+    adds a fork and an exec to the wall time; timed runs therefore do without it."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        with tempfile.NamedTemporaryFile(mode="r") as rss_file:
+            wrapped = measure_rss and GNU_TIME.is_file()
+            full = [str(GNU_TIME), "-f", "%M", "-o", rss_file.name, *argv] if wrapped else argv
+            start = time.perf_counter()
+            proc = subprocess.Popen(full, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            _, status, usage = os.wait4(proc.pid, 0)
+            wall = time.perf_counter() - start
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            rss, floor = None, False
+            if wrapped:
+                lines = rss_file.read().split()
+                if lines and lines[-1].isdigit():
+                    rss = int(lines[-1]) * 1024
+            elif measure_rss:
+                rss, floor = usage.ru_maxrss * 1024, True
+        out.seek(0)
+        err.seek(0)
+        return (
+            wall,
+            usage.ru_utime + usage.ru_stime,
+            rss,
+            floor,
+            proc.returncode,
+            out.read().decode(errors="replace"),
+            err.read().decode(errors="replace"),
+        )
+
+
+def run_tool(tool, timed):
+    """One run of tool: timed ones add a wall and CPU time, untimed ones a peak RSS."""
+    wall, cpu, rss, floor, code, out, err = run_once(tool.argv, measure_rss=not timed)
+    if code != 0:
+        detail = err.strip().splitlines()[:5]
+        tool.failure = f"exit status {code}: " + " | ".join(detail)
+        return
+    if tool.parse:
+        totals = parse_pairs(out)
+        if not totals:
+            tool.failure = "no key=value totals in its output: " + out.strip()[:200]
+            return
+        tool.totals.append(totals)
+    if timed:
+        tool.runs.append((wall, cpu))
+    elif rss is not None:
+        tool.rss.append(rss)
+        tool.rss_floor = floor
+
+
+def describe_machine(tree, cores):
+    cpu = "unknown CPU"
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    fstype = "?"
+    try:
+        fstype = subprocess.run(
+            ["stat", "-f", "-c", "%T", str(tree)], capture_output=True, text=True, check=True
+        ).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    mem = "?"
+    try:
+        for line in Path("/proc/meminfo").read_text().splitlines():
+            if line.startswith("MemTotal:"):
+                mem = f"{int(line.split()[1]) // (1024 * 1024)} GiB"
+    except (OSError, ValueError):
+        pass
+    return {
+        "cores": cores,
+        "cpu": cpu,
+        "memory": mem,
+        "kernel": platform.release(),
+        "filesystem": fstype,
+    }
+
+
+def find_gen_tree(args):
+    if args.gen_tree:
+        return Path(args.gen_tree)
+    candidates = [
+        Path(args.report).resolve().parent.parent / "bench" / "tamrisk-gen-tree",
+        REPO / "build" / "release" / "bench" / "tamrisk-gen-tree",
+    ]
+    for c in candidates:
+        if c.is_file():
+            return c
+    return candidates[0]
+
+
+def generate(args):
+    """Makes a tree in a fresh temporary folder; returns (tree, temp folder, generator totals)."""
+    gen = find_gen_tree(args)
+    if not gen.is_file():
+        sys.exit(f"scan_bench: no tree generator at {gen}; build tamrisk-gen-tree or give "
+                 "--gen-tree")
+    base = Path(args.tmpdir).resolve()
+    if base == REPO or REPO in base.parents:
+        sys.exit(f"scan_bench: {base} is inside the repository; generated trees stay out of it")
+    tmp = Path(tempfile.mkdtemp(prefix="tamrisk-scan-bench-", dir=base))
+    tree = tmp / "tree"
+    argv = [str(gen), f"--seed={args.seed}", *PRESETS[args.preset], str(tree)]
+    print(f"generating: {' '.join(argv)}", file=sys.stderr)
+    try:
+        result = subprocess.run(argv, capture_output=True, text=True, errors="replace")
+    except BaseException:  # an interrupt included: leave no half-written tree behind
+        subprocess.run(["rm", "-rf", "--one-file-system", str(tmp)], check=False)
+        raise
+    if result.returncode != 0:
+        shutil.rmtree(tmp, ignore_errors=True)
+        sys.exit(f"scan_bench: the generator failed: {result.stderr.strip()}")
+    totals = parse_pairs(result.stdout)
+    print(f"generated:  {result.stdout.strip()}", file=sys.stderr)
+    return tree, tmp, totals
+
+
+def build_tools(args, tree, cores, explicit_threads):
+    """The tools to time, and notes on those that are missing."""
+    tools, notes = [], []
+    report = Path(args.report)
+    if report.is_file() and os.access(report, os.X_OK):
+        # Without --threads the report picks one thread per core itself; with --cores the
+        # count must be given, since the core count it reads ignores the affinity mask.
+        many = [f"--threads={cores}"] if explicit_threads else []
+        tools.append(
+            Tool(
+                "report_n",
+                f"tamrisk-report ({cores} threads)",
+                [str(report), "--summary", "--quiet", *many, str(tree)],
+                parse=True,
+            )
+        )
+        tools.append(
+            Tool(
+                "report_1",
+                "tamrisk-report --threads=1",
+                [str(report), "--summary", "--quiet", "--threads=1", str(tree)],
+                parse=True,
+            )
+        )
+        if args.text_report:
+            # The whole default path: the scan, then sorting and writing every folder's line.
+            tools.append(
+                Tool(
+                    "report_text",
+                    f"tamrisk-report text report ({cores} thr)",
+                    [str(report), "--quiet", *many, "--encoding=utf-8", str(tree)],
+                )
+            )
+    else:
+        notes.append(f"tamrisk-report: MISSING at {report} (build it or give --report)")
+    if WALK_LIMIT.is_file():
+        tools.append(
+            Tool(
+                "walk_n",
+                f"walk-limit -t {cores} -c",
+                [str(WALK_LIMIT), "-t", str(cores), "-c", str(tree)],
+                parse=True,
+            )
+        )
+        tools.append(
+            Tool("walk_1", "walk-limit (1 thread)", [str(WALK_LIMIT), str(tree)], parse=True)
+        )
+    else:
+        notes.append(f"walk-limit: missing at {WALK_LIMIT}, no reference and no totals check")
+    for key, label, argv in [
+        ("gdu", "gdu -n -x -p", ["gdu", "-n", "-x", "-p", str(tree)]),
+        ("du", "du -s", ["du", "-s", str(tree)]),
+        ("ncdu", "ncdu -x -0 -o /dev/null", ["ncdu", "-x", "-0", "-o", "/dev/null", str(tree)]),
+    ]:
+        exe = shutil.which(argv[0])
+        if exe is None:
+            notes.append(f"{argv[0]}: not installed, skipped (Debian package {argv[0]})")
+            continue
+        if key == "gdu" and explicit_threads:
+            argv = [*argv[:1], "-m", str(cores), *argv[1:]]
+            label += f" -m {cores}"
+        tools.append(Tool(key, label, [exe, *argv[1:]]))
+    return tools, notes
+
+
+def check_totals(tools, gen_totals):
+    """Every disagreement between tamrisk-report, walk-limit and the generator, as text."""
+    by_key = {t.key: t for t in tools}
+    problems = []
+    walk = None
+    for key in ("walk_1", "walk_n"):
+        t = by_key.get(key)
+        if t and t.totals:
+            walk = t.totals[0]
+            break
+    if walk is None:
+        return ["no walk-limit totals to check against"], None
+
+    def compare(tool, pairs):
+        # One line per key and wrong value, with how many of the tool's runs gave it.
+        for mine, theirs, lacks in pairs:
+            def agrees(run):
+                value = run.get(mine)
+                return isinstance(value, int) and value + lacks == walk.get(theirs)
+
+            wrong = [run.get(mine) for run in tool.totals if not agrees(run)]
+            for value in sorted(set(wrong), key=str):
+                problems.append(
+                    f"{tool.label}: {mine}={value} in {wrong.count(value)} of "
+                    f"{len(tool.totals)} runs, walk-limit {theirs}={walk.get(theirs)}"
+                    + (f" (expected {lacks} less)" if lacks else "")
+                )
+
+    for wkey in ("walk_1", "walk_n"):
+        if wkey in by_key:
+            compare(by_key[wkey], [(k, k, 0) for k in ("files", "dirs", "bytes", "rounded")])
+    if gen_totals:
+        for gkey, wkey in GEN_VS_WALK:
+            if gen_totals.get(gkey) != walk.get(wkey):
+                problems.append(
+                    f"generator {gkey}={gen_totals.get(gkey)}, "
+                    f"walk-limit {wkey}={walk.get(wkey)}"
+                )
+    for rkey in ("report_n", "report_1"):
+        if rkey in by_key:
+            compare(by_key[rkey], REPORT_VS_WALK)
+    return problems, walk
+
+
+def summarize(tool):
+    walls = [r[0] for r in tool.runs]
+    return {
+        "label": tool.label,
+        "argv": tool.argv,
+        "runs_ms": [round(w * 1000, 1) for w in walls],
+        "median_ms": round(statistics.median(walls) * 1000, 1) if walls else None,
+        "min_ms": round(min(walls) * 1000, 1) if walls else None,
+        "max_ms": round(max(walls) * 1000, 1) if walls else None,
+        "cpu_ms_median": round(statistics.median(r[1] for r in tool.runs) * 1000, 1)
+        if walls
+        else None,
+        "peak_rss_bytes": max(tool.rss) if tool.rss else None,
+        "peak_rss_is_floor": tool.rss_floor,
+        "failure": tool.failure,
+    }
+
+
+def ratios(stats, cores, folders):
+    """The comparisons the targets are set on: (what, value, target text, met or None)."""
+    out = []
+
+    def median(key):
+        s = stats.get(key)
+        return s["median_ms"] if s and s["median_ms"] else None
+
+    def add(what, num, den, target, op):
+        a, b = median(num), median(den)
+        if a is None or b is None:
+            return
+        value = a / b
+        met = None if target is None else (value <= target if op == "<=" else value >= target)
+        out.append(
+            {
+                "what": what,
+                "value": round(value, 2),
+                "target": None if target is None else f"{op} {target}",
+                "met": met,
+            }
+        )
+
+    add(f"tamrisk-report / walk-limit, {cores} threads (time)", "report_n", "walk_n", 1.5, "<=")
+    add("tamrisk-report / walk-limit, 1 thread (time)", "report_1", "walk_1", 1.3, "<=")
+    gdu_target = 3 if cores >= 8 else (2 if cores >= 2 else None)
+    add(f"gdu / tamrisk-report {cores} threads (speed-up)", "gdu", "report_n", gdu_target, ">=")
+    du_target = 8 if cores >= 8 else None
+    add(f"du -s / tamrisk-report {cores} threads (speed-up)", "du", "report_n", du_target, ">=")
+    add(f"ncdu / tamrisk-report {cores} threads (speed-up)", "ncdu", "report_n", None, ">=")
+    add("walk-limit 1 thread / walk-limit many (its own scaling)", "walk_1", "walk_n", None, ">=")
+    add("tamrisk-report 1 thread / many (its own scaling)", "report_1", "report_n", None, ">=")
+    for key in ("report_n", "report_1"):
+        s = stats.get(key)
+        if not s or s["peak_rss_bytes"] is None:
+            continue
+        mib = s["peak_rss_bytes"] / MIB
+        applies = folders is not None and folders <= RSS_TARGET_FOLDERS
+        applies = applies and not s["peak_rss_is_floor"]
+        out.append(
+            {
+                "what": f"{s['label']} peak RSS (MiB, {folders} folders)",
+                "value": round(mib, 1),
+                "target": f"< {RSS_TARGET_MIB} (for up to {RSS_TARGET_FOLDERS} folders)",
+                "met": (mib < RSS_TARGET_MIB) if applies else None,
+            }
+        )
+    return out
+
+
+def print_text(result):
+    m = result["machine"]
+    print(
+        f"machine: {m['cores']} cores, {m['cpu']}, {m['memory']}, Linux {m['kernel']}, "
+        f"tree on {m['filesystem']}"
+    )
+    t = result["tree_totals"] or {}
+    print(
+        f"tree: {result['tree']}  files={t.get('files')} folders={t.get('dirs')} "
+        f"bytes={t.get('bytes')} rounded={t.get('rounded')} cluster={t.get('cluster')}"
+    )
+    print(f"runs: {result['runs']} timed per tool, warm cache (1 untimed warm-up each)")
+    for note in result["notes"]:
+        print(f"  note: {note}")
+    print()
+    print(
+        f"{'tool':<36}{'median ms':>11}{'min ms':>10}{'max ms':>10}{'CPU ms':>10}"
+        f"{'peak RSS MiB':>14}"
+    )
+    for s in result["tools"].values():
+        if s["failure"]:
+            print(f"{s['label']:<36}  FAILED: {s['failure']}")
+            continue
+        rss = "?" if s["peak_rss_bytes"] is None else f"{s['peak_rss_bytes'] / MIB:.1f}"
+        if s["peak_rss_is_floor"]:
+            rss = ">=" + rss
+        print(
+            f"{s['label']:<36}{s['median_ms']:>11.1f}{s['min_ms']:>10.1f}{s['max_ms']:>10.1f}"
+            f"{s['cpu_ms_median']:>10.1f}{rss:>14}"
+        )
+    print()
+    for r in result["ratios"]:
+        verdict = "" if r["met"] is None else ("  ok" if r["met"] else "  MISSED")
+        target = f"  target {r['target']}" if r["target"] else ""
+        print(f"{r['what']:<62}{r['value']:>8.2f}{target}{verdict}")
+    print()
+    if result["mismatches"]:
+        print("TOTALS MISMATCH:")
+        for p in result["mismatches"]:
+            print(f"  {p}")
+    elif not result["totals_checked"]:
+        print("totals: NOT CHECKED, there is no tamrisk-report output to check")
+    else:
+        print("totals: tamrisk-report agrees with walk-limit on files, folders, bytes, rounded, "
+              "cluster")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    where = parser.add_mutually_exclusive_group(required=True)
+    where.add_argument("--tree", help="an existing tree to scan")
+    where.add_argument(
+        "--generate", action="store_true", help="write a tree with tamrisk-gen-tree first"
+    )
+    parser.add_argument(
+        "--preset", choices=sorted(PRESETS), default="small", help="tree size for --generate"
+    )
+    parser.add_argument("--seed", type=int, default=1, help="generator seed (1)")
+    parser.add_argument("--tmpdir", default="/tmp", help="where --generate writes its tree (/tmp)")
+    parser.add_argument("--keep", action="store_true", help="keep the generated tree and say where")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs per tool (5)")
+    parser.add_argument(
+        "--report",
+        default=str(REPO / "build" / "release" / "src" / "tamrisk-report"),
+        help="the tamrisk-report binary (build/release/src/tamrisk-report)",
+    )
+    parser.add_argument("--gen-tree", help="the tamrisk-gen-tree binary (next to --report's build)")
+    parser.add_argument(
+        "--cores",
+        type=int,
+        help="run everything on only the first N allowed cores, as on an N-core machine",
+    )
+    parser.add_argument(
+        "--text-report",
+        action="store_true",
+        help="also time tamrisk-report writing its full text report (to a temporary file)",
+    )
+    parser.add_argument("--json", action="store_true", help="print the results as JSON")
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs must be 1 or more")
+
+    allowed = sorted(os.sched_getaffinity(0))
+    explicit_threads = False
+    if args.cores is not None:
+        if not 1 <= args.cores <= len(allowed):
+            parser.error(f"--cores must be 1 to {len(allowed)}")
+        os.sched_setaffinity(0, allowed[: args.cores])  # inherited by every child
+        explicit_threads = True
+    cores = len(os.sched_getaffinity(0))
+
+    tmp = None
+    gen_totals = None
+    if args.generate:
+        tree, tmp, gen_totals = generate(args)
+    else:
+        tree = Path(args.tree)
+        if not tree.is_dir():
+            sys.exit(f"scan_bench: {tree} is not a folder")
+    try:
+        tools, notes = build_tools(args, tree, cores, explicit_threads)
+        if not GNU_TIME.is_file():
+            notes.append(f"{GNU_TIME} missing (Debian package time): peak RSS is only a floor")
+        for tool in tools:  # warm-up: fills the caches; measures RSS, not time
+            run_tool(tool, timed=False)
+        live = [t for t in tools if t.failure is None]
+        for i in range(args.runs):
+            shift = i % len(live) if live else 0
+            for tool in live[shift:] + live[:shift]:
+                if tool.failure is None:
+                    run_tool(tool, timed=True)
+            print(f"round {i + 1}/{args.runs} done", file=sys.stderr)
+        for tool in live:  # a second RSS sample, now that the caches are settled
+            if tool.failure is None:
+                run_tool(tool, timed=False)
+
+        mismatches, walk = check_totals(tools, gen_totals)
+        stats = {t.key: summarize(t) for t in tools}
+        result = {
+            "machine": describe_machine(tree, cores),
+            "tree": str(tree),
+            "tree_totals": walk,
+            "generator_totals": gen_totals,
+            "runs": args.runs,
+            "notes": notes,
+            "tools": stats,
+            "ratios": ratios(stats, cores, walk.get("dirs") if walk else None),
+            "mismatches": mismatches,
+            "totals_checked": any(t.totals for t in tools if t.key.startswith("report")),
+        }
+        if args.json:
+            json.dump(result, sys.stdout, indent=2)
+            print()
+        else:
+            print_text(result)
+        if mismatches:
+            print("scan_bench: TOTALS MISMATCH, see above", file=sys.stderr)
+        report_ok = any(t.key == "report_n" for t in tools) and all(
+            t.failure is None for t in tools if t.key.startswith("report")
+        )
+        return 1 if mismatches or not report_ok else 0
+    finally:
+        if tmp is not None:
+            if args.keep:
+                print(f"kept the tree: {tree}", file=sys.stderr)
+            else:
+                subprocess.run(["rm", "-rf", "--one-file-system", str(tmp)], check=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
