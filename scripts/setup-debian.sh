@@ -12,6 +12,9 @@ googletest
 libgtest-dev
 libgmock-dev
 libunistring-dev
+qt6-base-dev
+qt6-translations-l10n
+fonts-ipafont-gothic
 "
 
 missing=""

@@ -62,6 +62,17 @@ double CTamriskDoc::PercentBase() const {
     return m_folders.empty() ? 0.0 : DisplayedSize(m_folders[0]);
 }
 
+void CTamriskDoc::OnNewDocument(std::string_view untitledName) {
+    m_strPathName.clear();
+    m_strTitle = std::string(untitledName);
+}
+
+void CTamriskDoc::SetPathName(const std::string& path) {
+    m_strPathName = path;
+    std::size_t slash = path.find_last_of('/');
+    m_strTitle = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::size_t CTamriskDoc::MemoryUsage() const {
     return m_folders.MemoryUsage() + m_tree.MemoryUsage() +
            m_recordOfItem.capacity() * sizeof(std::int32_t);

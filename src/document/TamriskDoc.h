@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/TreeCtrl.h"
@@ -58,6 +60,15 @@ class CTamriskDoc : public ScanResult {
     }
 
     std::size_t MemoryUsage() const;
+
+    // The document's path (set by a save under a name or an open; empty until then) and its title
+    // (the file's name, or the untitled name after a new-document request).
+    std::string m_strPathName;
+    std::string m_strTitle;
+    // A new-document request: only the path and the title are reset; the result stays.
+    void OnNewDocument(std::string_view untitledName);
+    // The path and title after a successful save or open of `path`.
+    void SetPathName(const std::string& path);
 
   private:
     TreeCtrl m_tree;

@@ -234,6 +234,13 @@ bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSin
     return ProduceReport(doc, encoding, buffer, &sink);
 }
 
+std::string ProposedSaveName(const CTamriskDoc& doc) {
+    if (!doc.m_strPathName.empty()) {
+        return doc.m_strPathName;
+    }
+    return doc.m_strTitle.substr(0, doc.m_strTitle.find_first_of(" #%;/\\"));
+}
+
 std::string BuildClipboardText(const CTamriskDoc& doc) {
     return Cp932ToUtf8(BuildReport(doc, ReportEncoding::kCp932));
 }

@@ -64,4 +64,8 @@ bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSin
 // The clipboard's text: the CP932 report, as Unicode (UTF-8).
 std::string BuildClipboardText(const CTamriskDoc& doc);
 
+// The name a save under a name proposes: the document's path, or, without one, its title cut
+// before the first space, '#', '%', ';', '/' or '\\'. No extension is added.
+std::string ProposedSaveName(const CTamriskDoc& doc);
+
 }  // namespace tamrisk

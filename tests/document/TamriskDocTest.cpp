@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
+#include "document/TextReport.h"
 
 namespace tamrisk {
 namespace {
@@ -68,6 +69,21 @@ TEST(TamriskDoc, ANewScanReplacesEverything) {
     EXPECT_EQ(doc.m_folders[0].strName, "/second");
     EXPECT_EQ(doc.GetTreeCtrl().GetCount(), 1u);
     EXPECT_EQ(doc.FindFolder(0, doc.GetTreeCtrl().GetRootItem()), 0);
+}
+
+TEST(TamriskDoc, PathTitleAndTheProposedName) {
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 1, 1}});
+    doc.OnNewDocument("無題");
+    EXPECT_EQ(ProposedSaveName(doc), "無題");
+    doc.m_strTitle = "my report#2;x";
+    EXPECT_EQ(ProposedSaveName(doc), "my");
+    doc.SetPathName("/home/u/report.txt");
+    EXPECT_EQ(doc.m_strTitle, "report.txt");
+    EXPECT_EQ(ProposedSaveName(doc), "/home/u/report.txt");
+    doc.OnNewDocument("無題");
+    EXPECT_EQ(doc.m_strPathName, "");
+    EXPECT_EQ(doc.m_folders.size(), 1u) << "a new document keeps the result";
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "app/TamriskApp.h"
+
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <algorithm>
+
+#include "app/SettingsStore.h"
+#include "document/TamriskDoc.h"
+#include "frame/MainFrame.h"
+#include "resources/DriveImages.h"
+#include "resources/Resources.h"
+#include "scan/TextHelpers.h"
+
+namespace tamrisk {
+
+CTamriskApp::CTamriskApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("Tamrisk");
+    setOrganizationName("KOVELT Soft");
+    setApplicationVersion("1.07");
+}
+
+CTamriskApp::~CTamriskApp() = default;
+
+std::string CTamriskApp::StartFolderArgument(const std::vector<std::string>& arguments) {
+    bool switches = true;
+    for (const std::string& arg : arguments) {
+        if (switches && arg == "--") {
+            switches = false;
+            continue;
+        }
+        if (switches && arg.starts_with('-')) {
+            continue;  // switches are ignored
+        }
+        return arg;
+    }
+    return {};
+}
+
+bool CTamriskApp::InitInstance() {
+    // The interface is Japanese: Qt's own buttons too, and a font that has the characters.
+    m_qtTranslator = std::make_unique<QTranslator>();
+    if (m_qtTranslator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(m_qtTranslator.get());
+    }
+    for (const char* family : {"IPAPGothic", "IPAGothic"}) {
+        if (QFontDatabase::families().contains(family)) {
+            QFont f(family);
+            f.setPointSize(std::max(9, font().pointSize()));
+            setFont(f);
+            break;
+        }
+    }
+    setWindowIcon(ApplicationIcon());
+
+    LoadSettings();
+
+    std::vector<std::string> arguments;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        arguments.push_back(args[i].toLocal8Bit().toStdString());
+    }
+    std::string folder = StartFolderArgument(arguments);
+    if (!folder.empty()) {
+        g_strStartFolder = GetLongFolderPath(folder, true);
+    }
+
+    OnFileNew();
+    if (!m_frame) {
+        return false;
+    }
+    m_frame->UpdateFolderTitle();
+    return true;
+}
+
+void CTamriskApp::OnFileNew() {
+    m_doc = std::make_unique<CTamriskDoc>();
+    auto frame = std::make_unique<CMainFrame>(m_doc.get());
+    if (!frame->Create()) {
+        return;
+    }
+    m_frame = std::move(frame);
+    m_frame->OnCommand(kCmdFileNew);  // the document's new-document step: untitled
+    m_frame->show();
+}
+
+int CTamriskApp::ExitInstance(int code) {
+    m_frame.reset();  // the frame gives its settings back as it goes
+    SaveSettings();
+    return code;
+}
+
+}  // namespace tamrisk

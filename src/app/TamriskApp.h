@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTranslator;
+
+namespace tamrisk {
+
+class CMainFrame;
+class CTamriskDoc;
+
+// The application: start-up (settings, the Japanese texts and font, the command line, the
+// document and its window) and shutdown (the settings saved).
+class CTamriskApp : public QApplication {
+    Q_OBJECT
+  public:
+    CTamriskApp(int& argc, char** argv);
+    ~CTamriskApp() override;
+
+    // False when the window could not be made; the program then ends.
+    bool InitInstance();
+    // Saves the settings; returns `code`, the program's exit code.
+    int ExitInstance(int code);
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    CTamriskDoc* Document() const { return m_doc.get(); }
+
+    // The folder argument of a command line: the first argument that does not begin with '-'
+    // (a path such as /home is a folder, not a switch); "--" ends the switches. Empty if none.
+    static std::string StartFolderArgument(const std::vector<std::string>& arguments);
+
+  private:
+    void OnFileNew();
+
+    std::unique_ptr<QTranslator> m_qtTranslator;
+    std::unique_ptr<CTamriskDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+}  // namespace tamrisk

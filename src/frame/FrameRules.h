@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Settings.h"
+
+namespace tamrisk {
+
+// The window rectangle before creation: a position outside the desktop or negative becomes 0 (the
+// size kept), a size that is not positive becomes the desktop's. Changes `window` itself, as the
+// settings variable is corrected too. There is no lower bound on the size.
+void ValidateWindowRect(Rect& window, const Rect& desktop);
+// The splitter's left column: a width that is not positive or not below the window's width
+// becomes a third of it.
+int ValidateSplitterPos(int splitterPos, int windowWidth);
+
+// The drive status panes: capacity, unused space, files, folders, bytes per cluster.
+inline constexpr std::array<std::string_view, 5> kStatusPaneTemplates = {
+    "全容量 999,999M", "使用済 999,999M", "全ﾌｧｲﾙ数 99999999", "全ﾌｫﾙﾀﾞ数 99999999",
+    "999999 ﾊﾞｲﾄ/ｸﾗｽﾀ"};
+
+// Megabytes of 1,000,000 bytes, truncated toward zero.
+std::int32_t Megabytes(double bytes);
+// A count in decimal with commas in threes.
+std::string GroupedCount(std::int64_t value);
+// The five pane texts for the document's figures (-1 counts: not examined).
+std::array<std::string, 5> StatusPaneTexts(double capacity, double used, std::int64_t files,
+                                           std::int64_t folders, std::uint32_t bytesPerCluster);
+
+// Drive buttons per row: the Orikaesi setting, or no wrap (9999) when it is not positive.
+int DriveButtonsPerRow(int orikaesi);
+
+// The drive panel's geometry, from the measured sizes: the drive buttons in rows, START below
+// them across the drive area, the framed folder chooser to the right, the whole panel as tall as
+// the chooser.
+struct PanelMetrics {
+    int imageWidth = 16;
+    int imageHeight = 16;
+    int captionHeight = 0;  // height of "W:" in the frame's font
+    int widestCaption = 0;  // width of the widest drive caption, "W:" at least
+    int listWidth = 0;      // the chooser's window size as created
+    int listHeight = 0;
+    int separatorWidth = 8;  // the plain gaps of the tool bar
+};
+struct PanelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const PanelRect&) const = default;
+};
+struct PanelLayout {
+    int rows = 0;
+    int rowHeight = 0;
+    int buttonWidth = 0;
+    int extra = 0;                   // the height the rows beyond the first add
+    PanelRect driveArea;             // tool bar item 0
+    std::vector<PanelRect> buttons;  // one per drive
+    PanelRect start;
+    PanelRect listFrame;  // tool bar item 2, the sunken frame
+    PanelRect list;       // the chooser inside it
+    int width = 0;
+    int height = 0;
+};
+// The chooser's requested height for `rows` rows of buttons: 5 rows of the long sample caption
+// plus the extra rows of buttons.
+int ChooserHeight(int rows, int rowHeight, int sampleHeight);
+PanelLayout LayOutDrivePanel(int drives, int perRow, const PanelMetrics& m);
+
+// The start folder from the command line is kept when it is an existing folder or a drive's name.
+bool IsUsableStartFolder(const std::string& path, const std::vector<std::string>& driveNames,
+                         bool existingFolder);
+
+}  // namespace tamrisk

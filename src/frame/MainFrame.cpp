@@ -1,0 +1,803 @@
+#include "frame/MainFrame.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+
+#include "app/Settings.h"
+#include "document/CsvExport.h"
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+#include "frame/DriveButton.h"
+#include "frame/DrivePanel.h"
+#include "frame/FolderListBox.h"
+#include "frame/FrameRules.h"
+#include "frame/StatusPaneStrip.h"
+#include "platform/AtomicFile.h"
+#include "resources/DriveImages.h"
+#include "resources/Resources.h"
+#include "scan/ProgressDialog.h"
+#include "scan/ScanResult.h"
+#include "scan/ScanWorker.h"
+#include "scan/TextHelpers.h"
+#include "scan/WindowScanSink.h"
+#include "views/TamriskList.h"
+#include "views/TamriskView.h"
+#include "views/TreeOrdering.h"
+
+namespace tamrisk {
+
+std::string g_strStartFolder;
+
+namespace {
+
+QString Text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+QString PathText(const std::string& path) {
+    return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CTamriskDoc* doc, Services services)
+    : m_nSortType(g_nSortType), m_doc(doc), m_services(std::move(services)) {
+    if (!m_services.listDrives) {
+        m_services.listDrives = [] { return ListDrives(); };
+    }
+    if (!m_services.geometry) {
+        m_services.geometry = [](const std::string& path, DiskGeometry* g) {
+            return QueryDiskGeometry(path, g);
+        };
+    }
+    if (!m_services.chooseSaveFile) {
+        m_services.chooseSaveFile = [this](const QString& title, const QString& filter,
+                                           const QString& proposed) {
+            return QFileDialog::getSaveFileName(this, title, proposed, filter);
+        };
+    }
+    if (!m_services.chooseOpenFile) {
+        m_services.chooseOpenFile = [this](const QString& title, const QString& filter) {
+            return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        };
+    }
+    if (!m_services.notice) {
+        m_services.notice = [this](const QString& text, const QString& caption, bool warning) {
+            QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, caption,
+                            text, QMessageBox::Ok, this);
+            box.exec();
+        };
+    }
+}
+
+CMainFrame::~CMainFrame() {
+    FinishScan();
+    StoreSettings();
+}
+
+bool CMainFrame::Create() {
+    PreCreateWindow();
+    if (!OnCreateClient()) {
+        return false;
+    }
+    BuildMenus();
+    BuildAccelerators();
+
+    m_wndToolBar = addToolBar(QString());
+    m_wndToolBar->setObjectName("toolbar");
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_wndToolBar->toggleViewAction()->setVisible(false);
+    // The tool bar and the menu must not keep the window from being as small as it was stored:
+    // what does not fit is cut off.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    m_wndStatusBar = statusBar();
+    auto* ready = new QLabel(Text(kStrReady));
+    ready->setObjectName("pane0");
+    m_panes[0] = ready;
+    m_wndStatusBar->addWidget(ready, 1);  // hidden while a menu prompt is shown
+
+    BuildDrivePanel();
+    SetupStatusPanes();
+    StartFolderStep();
+    return true;
+}
+
+void CMainFrame::PreCreateWindow() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect d = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    Rect desktop{d.left(), d.top(), d.left() + d.width(), d.top() + d.height()};
+    ValidateWindowRect(g_rcWindow, desktop);
+    // The stored rectangle is the outer frame; the frame's own margins are taken off once the
+    // window manager has told them (showEvent).
+    move(g_rcWindow.left, g_rcWindow.top);
+    resize(g_rcWindow.Width(), g_rcWindow.Height());
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_frameFitted) {
+        return;
+    }
+    m_frameFitted = true;
+    QTimer::singleShot(0, this, [this] {
+        QSize outer = frameGeometry().size();
+        QSize extra = outer - size();
+        if (extra.width() > 0 || extra.height() > 0) {
+            resize(g_rcWindow.Width() - extra.width(), g_rcWindow.Height() - extra.height());
+        }
+    });
+}
+
+bool CMainFrame::OnCreateClient() {
+    const int W = g_rcWindow.Width();
+    g_nSplitterPos = ValidateSplitterPos(g_nSplitterPos, W);
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setObjectName("splitter");
+    m_wndSplitter->setChildrenCollapsible(false);
+    m_driveImages = DriveImageStrip();
+    m_view = new CTamriskView(m_doc, &m_driveImages, m_wndSplitter);
+    m_view->setObjectName("treeView");
+    m_graph = new CTamriskList(m_doc, m_view, m_wndSplitter);
+    m_graph->setObjectName("graphView");
+    m_wndSplitter->addWidget(m_view);
+    m_wndSplitter->addWidget(m_graph);
+    m_wndSplitter->setStretchFactor(0, 0);
+    m_wndSplitter->setStretchFactor(1, 1);
+    m_wndSplitter->setSizes({g_nSplitterPos, std::max(1, W - g_nSplitterPos)});
+    setCentralWidget(m_wndSplitter);
+    connect(m_view, &CTamriskView::FolderDropped, this, &CMainFrame::OnFolderDropped);
+    connect(m_view, &CTamriskView::DroppedNotAFolder, this,
+            [this] { m_services.notice(Text(kStrDropFolder), Text(kStrNotice), false); });
+    m_view->setFocus();
+    m_scanTimer = new QTimer(this);
+    m_scanTimer->setInterval(20);
+    connect(m_scanTimer, &QTimer::timeout, this, &CMainFrame::PollScan);
+    return true;
+}
+
+void CMainFrame::BuildMenus() {
+    for (const MenuPopup& popup : MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(Text(popup.text));
+        m_menus.push_back(menu);
+        for (const MenuItem& item : popup.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(Text(item.text));
+            action->setData(item.id);
+            action->setEnabled(!item.greyed);
+            std::string_view prompt = CommandPrompt(item.id);
+            if (!prompt.empty()) {
+                std::string_view status = prompt.substr(0, prompt.find('\n'));
+                action->setStatusTip(Text(status));
+            }
+            switch (item.id) {
+                case kCmdToggleCluster:
+                case kCmdSortByName:
+                case kCmdSortBySize:
+                case kCmdViewToolBar:
+                case kCmdViewStatusBar:
+                    action->setCheckable(true);
+                    break;
+                default:
+                    break;
+            }
+            const int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_actions[id] = action;
+        }
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::OnInitMenuPopup);
+    }
+}
+
+void CMainFrame::BuildAccelerators() {
+    for (const Accelerator& a : MainAccelerators()) {
+        auto* shortcut = new QShortcut(QKeySequence(Text(a.key)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int id = a.command;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { OnCommand(id); });
+    }
+}
+
+QAction* CMainFrame::Action(int command) const {
+    auto it = m_actions.find(command);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::Menu(int index) const {
+    return index >= 0 && index < static_cast<int>(m_menus.size())
+               ? m_menus[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+void CMainFrame::OnInitMenuPopup() {
+    if (QAction* a = Action(kCmdToggleCluster)) {
+        a->setChecked(m_doc->m_nDispByCluster == 1);
+    }
+    if (QAction* a = Action(kCmdSortByName)) {
+        a->setChecked(m_nSortType == 1);
+    }
+    if (QAction* a = Action(kCmdSortBySize)) {
+        a->setChecked(m_nSortType == 2);
+    }
+    if (QAction* a = Action(kCmdViewToolBar)) {
+        a->setChecked(m_wndToolBar && m_wndToolBar->isVisible());
+    }
+    if (QAction* a = Action(kCmdViewStatusBar)) {
+        a->setChecked(m_wndStatusBar && m_wndStatusBar->isVisible());
+    }
+}
+
+void CMainFrame::EnumerateDrives() {
+    m_driveNames.clear();
+    m_driveTypes.clear();
+    m_strDefaultDrive.clear();
+    m_nDefaultDrive = -1;
+    for (const Drive& d : m_services.listDrives()) {
+        m_driveNames.push_back(d.name);
+        m_driveTypes.push_back(d.type);
+        if (d.type == kDriveFixed && m_nDefaultDrive < 0) {
+            m_nDefaultDrive = static_cast<int>(m_driveNames.size()) - 1;
+            m_strDefaultDrive = d.name;
+        }
+    }
+}
+
+void CMainFrame::BuildDrivePanel() {
+    const int wrap = DriveButtonsPerRow(g_nOrikaesi);
+    EnumerateDrives();
+    const int n = static_cast<int>(m_driveNames.size());
+
+    m_panel = new CDrivePanel(m_wndToolBar);
+    m_panel->setObjectName("drivePanel");
+    QFontMetrics fm(font());
+    const QSize sizeW = fm.size(Qt::TextSingleLine, "W:");
+    const QSize sample = fm.size(Qt::TextSingleLine, "C:\\WINDOWS\\SYSTEM\\MYDIRECTORY");
+    // Captions are mount points: as wide as the widest needs, a very long one elided in the middle.
+    const int maxCaption = fm.horizontalAdvance("/media/MYDIRECTORY");
+    std::vector<QString> captions;
+    int widest = sizeW.width();
+    for (const std::string& name : m_driveNames) {
+        QString caption = fm.elidedText(PathText(name), Qt::ElideMiddle, maxCaption);
+        widest = std::max(widest, fm.horizontalAdvance(caption));
+        captions.push_back(caption);
+    }
+
+    PanelMetrics m;
+    m.imageWidth = 16;
+    m.imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
+    m.captionHeight = sizeW.height();
+    m.widestCaption = widest;
+    const int rows = std::max(1, n / wrap + (n % wrap != 0 ? 1 : 0));
+    const int rowHeight = std::max(m.imageHeight, m.captionHeight) + 13;
+
+    m_listFolder = new CFolderListBox(m_panel, m_services.fileSystem);
+    m_listFolder->setObjectName("folderList");
+    m_listFolder->Create(m.imageHeight);
+    m_listFolder->resize(sample.width(), ChooserHeight(rows, rowHeight, sample.height()));
+    m_listFolder->SetImageList(m_driveImages, 2);
+    m_listFolder->SetDriveTypeOf([this](const std::string& path) {
+        auto it = std::find(m_driveNames.begin(), m_driveNames.end(), path);
+        return it == m_driveNames.end()
+                   ? 0
+                   : m_driveTypes[static_cast<std::size_t>(it - m_driveNames.begin())];
+    });
+    m_listFolder->setToolTip(Text(kStrTipFolderList));
+    connect(m_listFolder, &CFolderListBox::SelectionShown, this, &CMainFrame::UpdateFolderTitle);
+    m.listWidth = m_listFolder->width();
+    m.listHeight = m_listFolder->height();
+
+    PanelLayout layout = LayOutDrivePanel(n, wrap, m);
+    for (int i = 0; i < n; ++i) {
+        auto* button = new CDriveButton(captions[static_cast<std::size_t>(i)],
+                                        PathText(m_driveNames[static_cast<std::size_t>(i)]),
+                                        m_driveTypes[static_cast<std::size_t>(i)], i, m_panel);
+        const PanelRect& r = layout.buttons[static_cast<std::size_t>(i)];
+        button->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        button->SetImageList(&m_driveImages);
+        connect(button, &CDriveButton::Command, this,
+                [this](int command, int index) { OnCommand(command, index); });
+        m_driveButtons.push_back(button);
+    }
+    const PanelRect& l = layout.list;
+    m_listFolder->setGeometry(l.left, l.top, l.right - l.left, l.bottom - l.top);
+    m_panel->SetFramedRect(m_listFolder->geometry());
+
+    // The default drive; its selection fills the status panes once.
+    m_listFolder->ListFolder(m_strDefaultDrive, false);
+    if (m_nDefaultDrive >= 0) {
+        SelectDrive(m_nDefaultDrive);
+    }
+
+    m_btnStart = new QPushButton("START", m_panel);
+    m_btnStart->setObjectName("start");
+    const PanelRect& s = layout.start;
+    m_btnStart->setGeometry(s.left, s.top, s.right - s.left, s.bottom - s.top);
+    m_btnStart->setToolTip(Text(kStrTipStart));
+    connect(m_btnStart, &QPushButton::clicked, this, [this] { OnCommand(kCmdStartScan); });
+
+    m_panel->setFixedSize(layout.width, layout.height);
+    m_wndToolBar->addWidget(m_panel);
+}
+
+void CMainFrame::SetupStatusPanes() {
+    if (!m_paneStrip) {
+        m_paneStrip = new CStatusPaneStrip(m_wndStatusBar);
+        m_wndStatusBar->addPermanentWidget(m_paneStrip);
+        for (int i = 1; i <= 5; ++i) {
+            m_panes[i] = m_paneStrip->Pane(i);
+        }
+    }
+    QFontMetrics fm(m_wndStatusBar->font());
+    for (int i = 1; i <= 5; ++i) {
+        std::string_view pattern = kStatusPaneTemplates[static_cast<std::size_t>(i - 1)];
+        m_paneStrip->SetPaneWidth(
+            i, fm.horizontalAdvance(Text(pattern)) + 2 * m_panes[i]->frameWidth() + 4);
+    }
+}
+
+void CMainFrame::UpdateStatusPanes() {
+    if (!m_wndStatusBar) {
+        return;
+    }
+    if (!m_paneStrip) {
+        SetupStatusPanes();  // the first update comes while the panel is built
+    }
+    std::array<std::string, 5> texts =
+        StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
+                        m_doc->m_nBytesPerCluster);
+    QFontMetrics fm(m_wndStatusBar->font());
+    for (int i = 1; i <= 5; ++i) {
+        QString text = Text(texts[static_cast<std::size_t>(i - 1)]);
+        m_panes[i]->setText(text);
+        m_paneStrip->SetPaneWidth(i, fm.horizontalAdvance(text) + 2 * m_panes[i]->frameWidth() + 4);
+    }
+}
+
+int CMainFrame::SelectDrive(int index) {
+    if (index < 0 || index >= static_cast<int>(m_driveNames.size())) {
+        return 0;
+    }
+    CheckDriveButton(index);
+    const std::string& name = m_driveNames[static_cast<std::size_t>(index)];
+    if (!m_listFolder->ListFolder(name, false)) {
+        Notice(Text(kStrDriveUnusable), true);
+        m_listFolder->ListFolder(m_strDefaultDrive, false);
+        CheckDriveButton(m_nDefaultDrive);
+        return 0;
+    }
+    m_strDrive = name;
+    DiskGeometry g;
+    if (m_services.geometry(name, &g)) {
+        m_dwSectorsPerCluster = g.sectorsPerCluster;
+        m_dwBytesPerSector = g.bytesPerSector;
+        m_dwFreeClusters = g.freeClusters;
+        m_dwTotalClusters = g.totalClusters;
+    }
+    const std::uint32_t cb = m_dwSectorsPerCluster * m_dwBytesPerSector;
+    m_doc->m_nBytesPerCluster = cb;
+    m_doc->m_dCapacity = static_cast<double>(cb) * static_cast<double>(m_dwTotalClusters);
+    m_doc->m_nFiles = -1;
+    m_doc->m_nFolders = -1;
+    const std::uint64_t used =
+        m_dwTotalClusters > m_dwFreeClusters ? m_dwTotalClusters - m_dwFreeClusters : 0;
+    m_doc->m_dUsed = static_cast<double>(used) * static_cast<double>(cb);
+    UpdateStatusPanes();
+    return 1;
+}
+
+void CMainFrame::CheckDriveButton(int index) {
+    for (std::size_t i = 0; i < m_driveButtons.size(); ++i) {
+        m_driveButtons[i]->SetCheck(static_cast<int>(i) == index);
+    }
+}
+
+void CMainFrame::SelectFolder(const std::string& path) {
+    std::string copy = path;
+    while (copy.size() > 1 && copy.back() == '/') {
+        copy.pop_back();
+    }
+    std::string drive = GetDriveSpec(copy, PathStyle::kPosix, &m_driveNames);
+    auto it = std::find(m_driveNames.begin(), m_driveNames.end(), drive);
+    if (it == m_driveNames.end()) {
+        return;  // no drive holds it
+    }
+    if (SelectDrive(static_cast<int>(it - m_driveNames.begin())) == 1) {
+        m_listFolder->ListFolder(copy, true);
+    }
+}
+
+void CMainFrame::UpdateFolderTitle() {
+    if (!m_listFolder) {
+        return;
+    }
+    SetFolderTitle(PathText(m_listFolder->SelectedText()));
+}
+
+void CMainFrame::SetFolderTitle(const QString& text) {
+    setWindowTitle(Text(kStrAppName) + " - " + text);
+}
+
+void CMainFrame::SetDocumentTitle(const QString& title) {
+    SetFolderTitle(title);
+}
+
+bool CMainFrame::ValidateStartFolder(const std::string& path) const {
+    return IsUsableStartFolder(path, m_driveNames, IsExistingFolder(path));
+}
+
+void CMainFrame::StartFolderStep() {
+    if (!ValidateStartFolder(g_strStartFolder)) {
+        g_strStartFolder.clear();
+    }
+    if (!g_strStartFolder.empty()) {
+        SelectFolder(g_strStartFolder);
+        PostCommand(kCmdStartScan);
+    } else if (g_bDoOnStart == 1) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd) - 1)) {
+            SelectFolder(cwd);
+        }
+        PostCommand(kCmdStartScan);
+    }
+}
+
+void CMainFrame::PostCommand(int command, long long param) {
+    QTimer::singleShot(0, this, [this, command, param] { OnCommand(command, param); });
+}
+
+void CMainFrame::Notice(const QString& text, bool warning) {
+    m_services.notice(text, Text(kStrNotice), warning);
+}
+
+void CMainFrame::CyclePane(int step) {
+    QWidget* panes[2] = {m_wndSplitter->widget(0), m_wndSplitter->widget(1)};
+    int current = panes[1]->hasFocus() || panes[1]->isAncestorOf(focusWidget()) ? 1 : 0;
+    panes[(current + step + 2) % 2]->setFocus();
+}
+
+void CMainFrame::OnCommand(int command, long long param) {
+    switch (command) {
+        case kCmdStartScan:
+            OnStartScan();
+            break;
+        case kCmdScanFinished:
+            OnScanFinished();
+            break;
+        case kCmdDriveChosen:
+            SelectDrive(static_cast<int>(param));
+            break;
+        case kCmdFolderFrame:
+            break;  // the frame of the chooser stays pressed; nothing to do
+        case kCmdCopyToClipboard:
+            OnCopyToClipboard();
+            break;
+        case kCmdToggleCluster:
+            OnToggleCluster();
+            break;
+        case kCmdExpandAll:
+            if (!Scanning()) {
+                m_view->ExpandAllFolders();
+            }
+            break;
+        case kCmdFoldFolders:
+            if (!Scanning()) {
+                m_view->FoldFolders();
+            }
+            break;
+        case kCmdSortByName:
+        case kCmdSortBySize:
+            if (!Scanning()) {
+                m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
+                SortTree(m_nSortType);
+            }
+            break;
+        case kCmdSaveCsv:
+            OnSaveCsv();
+            break;
+        case kCmdFileNew:
+            m_doc->OnNewDocument(kStrUntitled);
+            SetDocumentTitle(PathText(m_doc->m_strTitle));
+            break;
+        case kCmdFileOpen:
+            OnFileOpen();
+            break;
+        case kCmdFileSave:
+            OnFileSave();
+            break;
+        case kCmdFileSaveAs:
+            OnFileSaveAs();
+            break;
+        case kCmdAppExit:
+            close();
+            break;
+        case kCmdNextPane:
+            CyclePane(1);
+            break;
+        case kCmdPrevPane:
+            CyclePane(-1);
+            break;
+        case kCmdViewToolBar:
+            m_wndToolBar->setVisible(!m_wndToolBar->isVisible());
+            break;
+        case kCmdViewStatusBar:
+            m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
+            break;
+        default:
+            // The dialogs have no handler here yet; the editing accelerators and print have none
+            // at all.
+            break;
+    }
+}
+
+void CMainFrame::EnableResultCommands(bool enable) {
+    for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
+                   kCmdSortByName, kCmdSortBySize}) {
+        if (QAction* a = Action(id)) {
+            a->setEnabled(enable);
+        }
+    }
+}
+
+void CMainFrame::OnStartScan() {
+    if (Scanning()) {
+        return;  // one scan at a time
+    }
+    std::string folder = m_listFolder ? m_listFolder->SelectedText() : std::string();
+    if (folder.empty()) {
+        return;  // nothing selected, nothing to scan
+    }
+    m_bCancelScan.store(0);
+    m_progressState = std::make_unique<ScanProgressState>();
+    m_pProgressDlg = new CProgressDialog(&m_bCancelScan, m_progressState.get(), this);
+    const bool wholeDrive =
+        std::find(m_driveNames.begin(), m_driveNames.end(), folder) != m_driveNames.end();
+    if (!wholeDrive) {
+        // The bar measures clusters against the drive's used space: a folder has no such measure.
+        m_pProgressDlg->HideProgressBar();
+    }
+    m_pProgressDlg->show();
+
+    // The previous result is gone before the walk starts.
+    m_view->BeginLiveList();
+    m_doc->GetTreeCtrl().DeleteAllItems();
+    m_doc->DeleteAllFolders();
+    m_graph->RepaintAll();
+
+    m_scanResult = std::make_unique<ScanResult>();
+    m_scanTree = std::make_unique<TreeCtrl>();
+    m_scanSink = std::make_unique<WindowScanSink>(*m_scanTree, m_progressState.get());
+    m_scanParams = ScanParams{};
+    m_scanParams.pSink = m_scanSink.get();
+    m_scanParams.pResult = m_scanResult.get();
+    m_scanParams.strFolder = folder;
+    m_scanParams.pbCancel = &m_bCancelScan;
+    m_scanParams.nFlags = g_bNoShowFolder != 0 ? kScanNoShowFolder : 0;
+    m_scanParams.pFileSystem = m_services.fileSystem;
+    m_scanParams.nThreads = m_services.scanThreads;
+
+    // Nothing reads the model while the walk writes it: the commands on it wait for the end.
+    m_btnStart->setEnabled(false);
+    EnableResultCommands(false);
+    m_scanThread = std::thread([this] { ScanFolderTree(&m_scanParams); });
+    m_scanTimer->start();
+}
+
+void CMainFrame::PollScan() {
+    if (!m_scanSink) {
+        return;
+    }
+    for (WindowScanSink::LiveItem& item : m_scanSink->TakeLiveItems()) {
+        m_view->AddLiveItem(item.level, item.name, item.image);
+    }
+    if (m_scanSink->Ended()) {
+        OnCommand(kCmdScanFinished);  // the walk's end, as the scan-finished command
+    }
+}
+
+void CMainFrame::FinishScan() {
+    if (!Scanning()) {
+        return;
+    }
+    m_bCancelScan.store(1);
+    OnScanFinished();
+}
+
+void CMainFrame::OnScanFinished() {
+    if (!Scanning()) {
+        return;  // already taken (the window closed during the scan)
+    }
+    m_scanThread.join();
+    m_scanTimer->stop();
+    if (m_pProgressDlg) {
+        m_pProgressDlg->close();
+        delete m_pProgressDlg;
+        m_pProgressDlg = nullptr;
+    }
+    m_scanSink.reset();
+    m_doc->AdoptScan(std::move(*m_scanResult), std::move(*m_scanTree));
+    m_scanResult.reset();
+    m_scanTree.reset();
+    m_progressState.reset();
+    m_btnStart->setEnabled(true);
+    // A result with records enables the commands on it for good; an empty one (cancelled before
+    // the root was read) leaves them as they were before the scan.
+    m_resultEnabled = m_resultEnabled || !m_doc->m_folders.empty();
+    EnableResultCommands(m_resultEnabled);
+    tamrisk::SortTree(*m_doc, m_nSortType);
+    m_view->ShowResult();
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+}
+
+void CMainFrame::SortTree(int sortType) {
+    m_view->BeginReorder();
+    tamrisk::SortTree(*m_doc, sortType);
+    m_view->EndReorder();
+    m_graph->RepaintAll();
+}
+
+void CMainFrame::OnToggleCluster() {
+    if (Scanning()) {
+        return;
+    }
+    m_view->BeginReorder();
+    ToggleCluster(*m_doc, m_nSortType);
+    m_view->EndReorder();
+    m_graph->RepaintAll();
+}
+
+namespace {
+
+// The wait cursor, for as long as a long operation on the user-interface thread runs.
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+void CMainFrame::OnCopyToClipboard() {
+    if (Scanning()) {
+        return;
+    }
+    WaitCursor wait;
+    if (m_doc->m_folders.empty()) {
+        return;  // the clipboard keeps what it had
+    }
+    std::string text = BuildClipboardText(*m_doc);
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+}
+
+bool CMainFrame::SaveReport(const std::string& path) {
+    WaitCursor wait;
+    AtomicFileWriter writer(path);
+    WriteReport(*m_doc, ReportEncoding::kCp932,
+                [&](std::string_view chunk) { return writer.Write(chunk); });
+    FileWriteResult result = writer.Commit();
+    if (!result.ok) {
+        // The reason as the system gives it; the framework's own texts when it gives none.
+        QString text = result.error == ENOENT || result.error == EINVAL || result.error == EISDIR
+                           ? QString::fromUtf8("無効なﾌｧｲﾙ名です。")
+                           : QString::fromUtf8("ﾄﾞｷｭﾒﾝﾄの保存に失敗しました。");
+        m_services.notice(text + "\n" + QString::fromLocal8Bit(result.message.c_str()),
+                          Text(kStrAppName), true);
+        return false;
+    }
+    m_doc->SetPathName(path);
+    SetDocumentTitle(PathText(m_doc->m_strTitle));
+    return true;
+}
+
+void CMainFrame::OnFileSaveAs() {
+    if (Scanning()) {
+        return;
+    }
+    QString path = m_services.chooseSaveFile(QString::fromUtf8("名前を付けて保存"),
+                                             QString::fromUtf8("すべてのﾌｧｲﾙ (*)"),
+                                             PathText(ProposedSaveName(*m_doc)));
+    if (path.isEmpty()) {
+        return;
+    }
+    SaveReport(LocalPath(path));
+}
+
+void CMainFrame::OnFileSave() {
+    if (Scanning()) {
+        return;
+    }
+    const std::string& path = m_doc->m_strPathName;
+    if (!path.empty() && access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) == 0) {
+        SaveReport(path);
+        return;
+    }
+    OnFileSaveAs();  // no path yet, the file is gone or read-only
+}
+
+void CMainFrame::OnSaveCsv() {
+    if (Scanning()) {
+        return;
+    }
+    QString path = m_services.chooseSaveFile(QString::fromUtf8("CSVファイル名の指定"),
+                                             QString::fromUtf8(" (*.csv)"), QString());
+    if (path.isEmpty()) {
+        return;
+    }
+    WaitCursor wait;
+    FileWriteResult result = WriteCsv(*m_doc, LocalPath(path));
+    if (!result.ok) {
+        m_services.notice(QString::fromUtf8("CSVファイルを書き込めませんでした。\n") +
+                              QString::fromLocal8Bit(result.message.c_str()),
+                          Text(kStrAppName), true);
+    }
+}
+
+void CMainFrame::OnFileOpen() {
+    QString path =
+        m_services.chooseOpenFile(QString::fromUtf8("開く"), QString::fromUtf8("すべてのﾌｧｲﾙ (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    // The document reads nothing: it only takes the file's path and title.
+    m_doc->SetPathName(LocalPath(path));
+    SetDocumentTitle(PathText(m_doc->m_strTitle));
+}
+
+void CMainFrame::OnFolderDropped(const QString& path) {
+    if (Scanning()) {
+        return;  // a drop during a scan does nothing
+    }
+    SelectFolder(LocalPath(path));
+    PostCommand(kCmdStartScan);
+}
+
+void CMainFrame::StoreSettings() {
+    if (m_settingsStored) {
+        return;
+    }
+    m_settingsStored = true;
+    QRect outer = frameGeometry();
+    g_rcWindow = {outer.left(), outer.top(), outer.left() + outer.width(),
+                  outer.top() + outer.height()};
+    if (m_wndSplitter && m_wndSplitter->count() > 0) {
+        g_nSplitterPos = m_wndSplitter->sizes().value(0, g_nSplitterPos);
+    }
+    g_nSortType = m_nSortType;
+    g_nDispByCluster = m_doc->m_nDispByCluster;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    FinishScan();  // the walk stops and its threads end before anything they write goes
+    StoreSettings();
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace tamrisk

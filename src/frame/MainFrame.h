@@ -1,0 +1,191 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DiskGeometry.h"
+#include "platform/DriveList.h"
+#include "platform/TreeCtrl.h"
+#include "scan/ScanParams.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+
+namespace tamrisk {
+
+class CDriveButton;
+class CDrivePanel;
+class CFolderListBox;
+class CProgressDialog;
+class CStatusPaneStrip;
+class CTamriskDoc;
+class CTamriskList;
+class CTamriskView;
+class FileSystem;
+class ScanProgressState;
+class WindowScanSink;
+struct ScanResult;
+
+// The start folder given on the command line, rewritten with its folders' names as on disk;
+// consumed when the frame is created.
+extern std::string g_strStartFolder;
+
+// What the main frame asks of the system, replaceable for tests.
+struct FrameServices {
+    std::function<std::vector<Drive>()> listDrives;                   // the drive list
+    std::function<bool(const std::string&, DiskGeometry*)> geometry;  // one drive's geometry
+    // A message box: text, caption, and whether it is a warning (else information).
+    std::function<void(const QString&, const QString&, bool)> notice;
+    // A save-file dialog (title, filter, proposed name) giving the chosen path, or empty when
+    // cancelled; it asks before replacing a file.
+    std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
+    // An open-file dialog (title, filter); empty when cancelled.
+    std::function<QString(const QString&, const QString&)> chooseOpenFile;
+    FileSystem* fileSystem = nullptr;  // null: the real one
+    int scanThreads = 0;               // 0: one per core
+};
+
+// The program's one window and its hub: the menu, the tool bar with the drive panel (drive
+// buttons, START, the folder chooser), the splitter with the folder tree on the left and the share
+// graph on the right, and the status bar with the drive's figures. Every command of the menu, the
+// accelerators and the panel reaches OnCommand. It restores its place and the splitter from the
+// settings variables and gives them back when it closes.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    using Services = FrameServices;
+
+    explicit CMainFrame(CTamriskDoc* doc, FrameServices services = FrameServices());
+    ~CMainFrame() override;
+
+    // Builds the window (menus, tool bar and drive panel, splitter, status bar) and takes the
+    // start folder step. False when a part could not be made.
+    bool Create();
+
+    // The one dispatcher of the numbered commands; `param` carries a drive index for 32786.
+    void OnCommand(int command, long long param = 0);
+    // Posts a command, to be carried out after the current event.
+    void PostCommand(int command, long long param = 0);
+
+    // Makes a path's drive and folder the selection of the drive panel and the folder chooser.
+    void SelectFolder(const std::string& path);
+    // 1 when drive `index` became current, 0 when it cannot be used (after a warning, the default
+    // drive is shown again).
+    int SelectDrive(int index);
+    void CheckDriveButton(int index);
+    void UpdateStatusPanes();
+    void UpdateFolderTitle();
+    void SetFolderTitle(const QString& text);
+    // The framework's own title updating: "Tamrisk - " and the document's title.
+    void SetDocumentTitle(const QString& title);
+
+    CTamriskDoc* Document() const { return m_doc; }
+    CFolderListBox* FolderList() const { return m_listFolder; }
+    QAction* Action(int command) const;
+    QMenu* Menu(int index) const;
+    QSplitter* Splitter() const { return m_wndSplitter; }
+    QLabel* StatusPane(int index) const { return m_panes[index]; }
+    const std::vector<CDriveButton*>& DriveButtons() const { return m_driveButtons; }
+    QPushButton* StartButton() const { return m_btnStart; }
+    CDrivePanel* DrivePanel() const { return m_panel; }
+    CTamriskView* TreeView() const { return m_view; }
+    CTamriskList* GraphView() const { return m_graph; }
+    CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
+    bool Scanning() const { return m_scanThread.joinable(); }
+    // Waits for a running scan to end and takes its result (tests and shutdown).
+    void FinishScan();
+
+    // The selected drive and its geometry, as the last successful selection left them.
+    std::string m_strDrive;
+    std::uint32_t m_dwSectorsPerCluster = 0;
+    std::uint32_t m_dwBytesPerSector = 0;
+    std::uint64_t m_dwFreeClusters = 0;
+    std::uint64_t m_dwTotalClusters = 0;
+    // The first fixed drive, or empty and -1.
+    std::string m_strDefaultDrive;
+    int m_nDefaultDrive = -1;
+    // 1: by name, 2: by size.
+    int m_nSortType;
+    std::vector<std::string> m_driveNames;
+    std::vector<int> m_driveTypes;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void PreCreateWindow();
+    bool OnCreateClient();
+    void BuildMenus();
+    void BuildAccelerators();
+    void EnumerateDrives();
+    void BuildDrivePanel();
+    void SetupStatusPanes();
+    void StartFolderStep();
+    bool ValidateStartFolder(const std::string& path) const;
+    void OnInitMenuPopup();
+    void StoreSettings();
+    void Notice(const QString& text, bool warning);
+    void CyclePane(int step);
+    // The scan's launch and end.
+    void OnStartScan();
+    void OnScanFinished();
+    // On a timer while a scan runs: the live list and the walk's end.
+    void PollScan();
+    void EnableResultCommands(bool enable);
+    // The commands on the result.
+    void SortTree(int sortType);
+    void OnToggleCluster();
+    void OnCopyToClipboard();
+    void OnFileSaveAs();
+    void OnFileSave();
+    bool SaveReport(const std::string& path);
+    void OnSaveCsv();
+    void OnFileOpen();
+    void OnFolderDropped(const QString& path);
+
+    CTamriskDoc* m_doc;
+    Services m_services;
+    QSplitter* m_wndSplitter = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QStatusBar* m_wndStatusBar = nullptr;
+    CDrivePanel* m_panel = nullptr;
+    CFolderListBox* m_listFolder = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPixmap m_driveImages;
+    std::vector<CDriveButton*> m_driveButtons;
+    std::map<int, QAction*> m_actions;
+    std::vector<QMenu*> m_menus;
+    QLabel* m_panes[6] = {};
+    CStatusPaneStrip* m_paneStrip = nullptr;
+    bool m_settingsStored = false;
+    bool m_frameFitted = false;
+
+    CTamriskView* m_view = nullptr;
+    CTamriskList* m_graph = nullptr;
+    // A running scan: its parameters, its cancel flag, its dialog and what the walk fills.
+    ScanParams m_scanParams;
+    std::atomic<int> m_bCancelScan{0};
+    CProgressDialog* m_pProgressDlg = nullptr;
+    std::unique_ptr<ScanProgressState> m_progressState;
+    std::unique_ptr<ScanResult> m_scanResult;
+    std::unique_ptr<TreeCtrl> m_scanTree;
+    std::unique_ptr<WindowScanSink> m_scanSink;
+    std::thread m_scanThread;
+    class QTimer* m_scanTimer = nullptr;
+    bool m_resultEnabled = false;  // a scan produced records: the result commands stay enabled
+};
+
+}  // namespace tamrisk

@@ -1,0 +1,160 @@
+#include "resources/DriveImages.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "resources/images/appicon16.xpm"
+#include "resources/images/drive_cdrom.xpm"
+#include "resources/images/drive_fixed.xpm"
+#include "resources/images/drive_folder.xpm"
+#include "resources/images/drive_ramdisk.xpm"
+#include "resources/images/drive_remote.xpm"
+#include "resources/images/drive_removable.xpm"
+#include "resources/images/drive_upper.xpm"
+#include "resources/images/harddisk.xpm"
+
+namespace tamrisk {
+
+namespace {
+
+constexpr int kImageSize = 16;
+constexpr int kImageCount = 7;
+
+// The artwork marks transparent pixels with magenta, as the strip's image list expects.
+QImage FromArt(const char* const xpm[]) {
+    QImage image = QImage(xpm).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])) == qRgb(255, 0, 255)) {
+                line[x] = qRgba(0, 0, 0, 0);
+            }
+        }
+    }
+    return image;
+}
+
+const QImage& StripImage() {
+    static const QImage strip = [] {
+        const char* const* const art[kImageCount] = {
+            drive_folder_xpm, drive_upper_xpm, drive_removable_xpm, drive_fixed_xpm,
+            drive_remote_xpm, drive_cdrom_xpm, drive_ramdisk_xpm};
+        QImage image(kImageSize * kImageCount, kImageSize, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (int i = 0; i < kImageCount; ++i) {
+            painter.drawImage(i * kImageSize, 0, FromArt(art[i]));
+        }
+        return image;
+    }();
+    return strip;
+}
+
+}  // namespace
+
+QPixmap DriveImageStrip() {
+    return QPixmap::fromImage(StripImage());
+}
+
+QPixmap DriveImage(int index) {
+    if (index < 0 || index >= kImageCount) {
+        index = 0;
+    }
+    return QPixmap::fromImage(StripImage().copy(index * kImageSize, 0, kImageSize, kImageSize));
+}
+
+QPixmap HardDiskIcon() {
+    return QPixmap::fromImage(FromArt(harddisk_xpm));
+}
+
+QPixmap ApplicationIconPixmap(int size) {
+    if (size <= 0) {
+        return {};
+    }
+    if (size == 16) {
+        // Drawn by hand: at this size the painted one blurs.
+        return QPixmap::fromImage(FromArt(appicon16_xpm));
+    }
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Drawn on a grid whose lines 0..15 are the centres of the outlines. Each point is rounded to
+    // the pixel grid and shifted by half the outline width, so that the strokes of straight edges
+    // cover whole pixels and the small sizes stay sharp.
+    const double line = std::max(1.0, std::round(size / 40.0));
+    const double scale = (size - line) / 15.0;
+    auto at = [&](double x, double y) {
+        return QPointF(line / 2 + std::round(x * scale), line / 2 + std::round(y * scale));
+    };
+    // For fills without an outline: whole pixels.
+    auto pixel = [&](double x, double y) {
+        return QPointF(std::round(line / 2 + x * scale), std::round(line / 2 + y * scale));
+    };
+    auto shape = [&](std::initializer_list<QPointF> points, const QColor& edge,
+                     const QBrush& fill) {
+        painter.setPen(QPen(edge, line, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        painter.setBrush(fill);
+        painter.drawPolygon(QPolygonF(points));
+    };
+    auto gradient = [](QPointF from, QPointF to, const QColor& a, const QColor& b) {
+        QLinearGradient g(from, to);
+        g.setColorAt(0, a);
+        g.setColorAt(1, b);
+        return QBrush(g);
+    };
+    const QColor edge(48, 48, 48);
+
+    // The drive, as the drive buttons show it: a box seen from the front, a little above and to
+    // the right.
+    const double left = 0, right = 12, front = 11, bottom = 15, depth = 3;
+    shape({at(left, front), at(left + depth, front - depth), at(right + depth, front - depth),
+           at(right, front)},
+          edge, gradient(at(0, front - depth), at(0, front), QColor(196, 196, 196), Qt::white));
+    shape({at(right, front), at(right + depth, front - depth), at(right + depth, bottom - depth),
+           at(right, bottom)},
+          edge, QColor(128, 128, 128));
+
+    // The share graph standing on it: two large shares and a small one, in the graph's default
+    // colours.
+    struct Bar {
+        double x, top;
+        QColor edge, light, dark;
+    };
+    const Bar bars[] = {
+        {2, 0, QColor(128, 0, 0), QColor(255, 64, 64), QColor(208, 16, 16)},
+        {6, 3, QColor(128, 0, 0), QColor(255, 64, 64), QColor(208, 16, 16)},
+        {10, 6, QColor(0, 96, 0), QColor(32, 224, 32), QColor(0, 168, 0)},
+    };
+    for (const Bar& bar : bars) {
+        const double base = front - 1.5;
+        shape({at(bar.x, bar.top), at(bar.x + 3, bar.top), at(bar.x + 3, base), at(bar.x, base)},
+              bar.edge, gradient(at(bar.x, 0), at(bar.x + 3, 0), bar.light, bar.dark));
+    }
+
+    shape({at(left, front), at(right, front), at(right, bottom), at(left, bottom)}, edge,
+          gradient(at(0, front), at(0, bottom), QColor(236, 236, 236), QColor(168, 168, 168)));
+    // Its lamp.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 208, 0));
+    painter.drawRect(QRectF(pixel(8, 12.5), pixel(10.5, 13.5)));
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addPixmap(ApplicationIconPixmap(size));
+    }
+    return icon;
+}
+
+}  // namespace tamrisk

@@ -1,0 +1,168 @@
+#include "resources/Resources.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace tamrisk {
+
+const std::vector<MenuPopup>& MainMenu() {
+    static const std::vector<MenuPopup> menu = {
+        {"ﾌｧｲﾙ(&F)",
+         {
+             {kCmdFileSaveAs, "名前を付けて保存(&A)...", true},
+             {kCmdSaveCsv, "名前を付けて保存(CSV形式)(&C)", true},
+             {0, "", false},
+             {kCmdAppExit, "Tamriskの終了(&X)", false},
+         }},
+        {"編集(&E)",
+         {
+             {kCmdCopyToClipboard, "クリップボードにコピー(&C)", true},
+         }},
+        {"表示(&V)",
+         {
+             {kCmdToggleCluster, "クラスタを考慮する(&C)", false},
+             {0, "", false},
+             {kCmdExpandAll, "全フォルダを展開する(&O)", true},
+             {kCmdFoldFolders, "フォルダをたたむ(&F)", true},
+             {0, "", false},
+             {kCmdSortByName, "名前順(&N)", true},
+             {kCmdSortBySize, "サイズ順(&O)", true},
+             {0, "", false},
+             {kCmdDriveInfo, "ドライブ情報(&D)", false},
+             {0, "", false},
+             {kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", false},
+             {kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", false},
+         }},
+        {"設定(&S)",
+         {
+             {kCmdOptions, "オプション(&O)", false},
+         }},
+        {"ﾍﾙﾌﾟ(&H)",
+         {
+             {kCmdHelp, "ヘルプ(&H)", false},
+             {kCmdAppAbout, "ﾊﾞｰｼﾞｮﾝ情報(Tamrisk) (&A)...", false},
+         }},
+    };
+    return menu;
+}
+
+const std::vector<Accelerator>& MainAccelerators() {
+    static const std::vector<Accelerator> table = {
+        {"Ctrl+N", kCmdFileNew},    {"Ctrl+O", kCmdFileOpen},   {"Ctrl+S", kCmdFileSave},
+        {"Ctrl+P", kCmdFilePrint},  {"Ctrl+Z", kCmdEditUndo},   {"Ctrl+X", kCmdEditCut},
+        {"Ctrl+C", kCmdEditCopy},   {"Ctrl+V", kCmdEditPaste},  {"Alt+Backspace", kCmdEditUndo},
+        {"Shift+Del", kCmdEditCut}, {"Ctrl+Ins", kCmdEditCopy}, {"Shift+Ins", kCmdEditPaste},
+        {"F6", kCmdNextPane},       {"Shift+F6", kCmdPrevPane},
+    };
+    return table;
+}
+
+std::string_view CommandPrompt(int command) {
+    switch (command) {
+        case kCmdCopyToClipboard:
+            return "クリップボードにコピー\nコピー";
+        case kCmdToggleCluster:
+            return "クラスタサイズを考慮する\nクラスタサイズを考慮する／しない";
+        case kCmdFileSaveAs:
+            return "調査結果をテキストの報告として名前を付けて保存します\n名前を付けて保存";
+        case kCmdSaveCsv:
+            return "調査結果を CSV 形式で保存します\nCSV形式で保存";
+        case kCmdAppExit:
+            return "アプリケーションを終了します\n終了";
+        case kCmdExpandAll:
+            return "すべてのフォルダを展開します\n全フォルダを展開";
+        case kCmdFoldFolders:
+            return "フォルダをたたみます\nフォルダをたたむ";
+        case kCmdSortByName:
+            return "フォルダを名前順に並べます\n名前順";
+        case kCmdSortBySize:
+            return "フォルダをサイズ順に並べます\nサイズ順";
+        case kCmdDriveInfo:
+            return "選択したドライブの情報を表示します\nドライブ情報";
+        case kCmdViewToolBar:
+            return "ツール バーの表示/非表示を切り替えます\nツール バーの表示切り替え";
+        case kCmdViewStatusBar:
+            return "ステータス バーの表示/非表示を切り替えます\nステータス バーの表示切り替え";
+        case kCmdOptions:
+            return "オプションを設定します\nオプション";
+        case kCmdHelp:
+            return "ヘルプを表示します\nヘルプ";
+        case kCmdAppAbout:
+            return "プログラムの情報、バージョン、著作権を表示します\nバージョン情報";
+        case kCmdStartScan:
+            return "調査を開始します\n調査開始";
+        default:
+            return {};
+    }
+}
+
+const DialogTemplate& FindDialogTemplate(int id) {
+    using K = ControlKind;
+    static const std::vector<DialogTemplate> templates = {
+        {100,
+         "ﾊﾞｰｼﾞｮﾝ情報(Tamrisk)",
+         179,
+         105,
+         {
+             {-1, K::kIcon, "128", 11, 17, 20, 20},
+             {-1, K::kStaticCenter, "Tamrisk Version 1.07", 28, 14, 119, 8},
+             {-1, K::kStaticCenter, "Copyright (C) KOVELT Soft", 29, 29, 136, 8},
+             {1, K::kDefPushButton, "OK", 70, 84, 32, 14, true},
+             {-1, K::kStaticCenter, "使い方: ヘルプと README.md", 31, 45, 128, 14},
+             {-1, K::kStaticCenter, "不具合の報告: issue tracker", 31, 62, 122, 13},
+         }},
+        {130,
+         "Tamrisk",
+         187,
+         75,
+         {
+             {2, K::kPushButton, "中断", 65, 55, 50, 14, true},
+             {-1, K::kStaticCenter, "検索しています", 35, 5, 110, 8},
+             {1001, K::kStaticCenter, "", 5, 15, 173, 20},
+             {1003, K::kProgressBar, "Progress1", 25, 40, 135, 10},
+         }},
+        {136,
+         "オプション",
+         273,
+         124,
+         {
+             {1004, K::kCheckBox, "起動と同時に調査開始", 7, 7, 100, 15, true},
+             {1005, K::kPushButton, "色変更", 80, 30, 37, 14, true},
+             {-1, K::kStaticLeft, "占有率大の色", 7, 34, 50, 8},
+             {-1, K::kStaticLeft, "占有率小の色", 7, 48, 50, 8},
+             {1006, K::kPushButton, "色変更", 80, 45, 37, 14, true},
+             {-1, K::kGroupBox, "100%の値", 140, 7, 118, 39},
+             {1007, K::kRadioButton, "全使用容量（従来通り）", 146, 19, 102, 10},
+             {1008, K::kRadioButton, "ドライブの全容量", 146, 32, 102, 10},
+             {-1, K::kStaticLeft, "占有率大のしきい値(%)", 7, 64, 88, 11},
+             {1009, K::kEdit, "", 28, 76, 54, 14, true},
+             {1011, K::kSpin, "Spin1", 82, 77, 8, 13},
+             {1013, K::kEdit, "", 142, 73, 46, 13, true},
+             {1014, K::kSpin, "Spin2", 186, 74, 10, 12},
+             {-1, K::kStaticLeft, "ﾄﾞﾗｲﾌﾞﾎﾞﾀﾝの折り返し数\n(0で折り返ししない)", 141, 54, 125, 19},
+             {1015, K::kCheckBox, "調査中フォルダ名を表示しない（高速化）", 7, 94, 166, 11, true},
+         }},
+        {137, "ﾀﾞｲｱﾛｸﾞ", 186, 95, {}},
+        {138,
+         "ドライブ情報",
+         137,
+         92,
+         {
+             {1, K::kDefPushButton, "OK", 44, 71, 50, 14, true},
+             {1012, K::kStaticCenter, "Static", 7, 23, 123, 11},
+             {1013, K::kStaticCenter, "Static", 7, 35, 123, 11},
+             {1014, K::kStaticCenter, "Static", 7, 47, 123, 11},
+             {1015, K::kStaticCenter, "Static", 7, 60, 123, 11},
+             {1016, K::kStaticLeft, "Static", 27, 7, 103, 11},
+             {-1, K::kIcon, "139", 7, 7, 18, 20},
+         }},
+    };
+    for (const DialogTemplate& t : templates) {
+        if (t.id == id) {
+            return t;
+        }
+    }
+    throw std::out_of_range("no dialog template " + std::to_string(id));
+}
+
+}  // namespace tamrisk

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tamrisk {
+
+// The program's numbered commands. The window turns what the user does into these and hands them
+// to one dispatcher (CMainFrame::OnCommand).
+enum Command : int {
+    kCmdStartScan = 32771,
+    kCmdScanFinished = 32772,
+    kCmdCopyToClipboard = 32774,
+    kCmdToggleCluster = 32775,
+    kCmdFolderFrame = 32776,
+    kCmdDriveChosen = 32786,
+    kCmdExpandAll = 32787,
+    kCmdFoldFolders = 32788,
+    kCmdSortByName = 32789,
+    kCmdSortBySize = 32790,
+    kCmdOptions = 32792,
+    kCmdDriveInfo = 32793,
+    kCmdSaveCsv = 32794,
+    kCmdFileNew = 57600,
+    kCmdFileOpen = 57601,
+    kCmdFileSave = 57603,
+    kCmdFileSaveAs = 57604,
+    kCmdFilePrint = 57607,
+    kCmdEditCopy = 57634,
+    kCmdEditCut = 57635,
+    kCmdEditPaste = 57637,
+    kCmdEditUndo = 57643,
+    kCmdAppAbout = 57664,
+    kCmdAppExit = 57665,
+    kCmdHelp = 57670,
+    kCmdNextPane = 57680,
+    kCmdPrevPane = 57681,
+    kCmdViewToolBar = 59392,
+    kCmdViewStatusBar = 59393,
+};
+
+// Menu 128. An item with id 0 is a separator.
+struct MenuItem {
+    int id;
+    std::string_view text;
+    bool greyed;
+};
+struct MenuPopup {
+    std::string_view text;
+    std::vector<MenuItem> items;
+};
+const std::vector<MenuPopup>& MainMenu();
+
+// Accelerator table 128; keys written as Qt key sequences parse them ("Ctrl+N", "Shift+F6").
+struct Accelerator {
+    std::string_view key;
+    int command;
+};
+const std::vector<Accelerator>& MainAccelerators();
+
+// String table entries.
+inline constexpr std::string_view kStrAppName = "Tamrisk";  // 57344
+inline constexpr std::string_view kStrDocTemplate =         // 128
+    "Tamrisk\n\nTamris\n\n\nTamrisk.Document\nTamris Document";
+inline constexpr std::string_view kStrOptionCaption = "オプションプロパティ";  // 129
+inline constexpr std::string_view kStrUntitled = "無題";
+inline constexpr std::string_view kStrReady = "ﾚﾃﾞｨ";
+inline constexpr std::string_view kStrNotice = "お知らせ";
+inline constexpr std::string_view kStrDriveUnusable = "現在このドライブは使えません";
+inline constexpr std::string_view kStrDropFolder = "フォルダ（ディレクトリ）をドロップしてください";
+inline constexpr std::string_view kStrUpperLevel = "上の階層へ戻る";
+inline constexpr std::string_view kStrTipFolderList = "調査したいフォルダの選択";
+inline constexpr std::string_view kStrTipStart = "調査を開始します";
+inline constexpr std::string_view kStrTipDriveSuffix = "を選択";
+
+// The status-bar prompt of a command and its short tip, as "prompt\ntip"; empty when it has none.
+std::string_view CommandPrompt(int command);
+
+// A dialog template: positions and sizes in dialog units, laid out with the dialog's font
+// (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).
+enum class ControlKind {
+    kPushButton,
+    kDefPushButton,
+    kStaticLeft,
+    kStaticCenter,
+    kIcon,
+    kProgressBar,
+    kCheckBox,
+    kRadioButton,
+    kGroupBox,
+    kEdit,
+    kSpin,
+};
+
+struct DialogControl {
+    int id;  // -1: a control nobody looks up
+    ControlKind kind;
+    std::string_view text;
+    int x, y, width, height;
+    bool tabStop = false;
+};
+
+struct DialogTemplate {
+    int id;
+    std::string_view caption;
+    int width, height;
+    std::vector<DialogControl> controls;
+};
+
+// Templates 100 (about box), 130 (progress), 136 and 137 (option pages), 138 (drive information).
+const DialogTemplate& FindDialogTemplate(int id);
+
+}  // namespace tamrisk

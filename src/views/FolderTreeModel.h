@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QPixmap>
+
+#include "platform/TreeCtrl.h"
+
+namespace tamrisk {
+
+// Shows a TreeCtrl to a QTreeView without copying it: an index carries its item's handle, and
+// every item knows its row, so index(), parent() and rowCount() are O(1) at any size.
+class FolderTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+  public:
+    explicit FolderTreeModel(QObject* parent = nullptr);
+
+    // Shows `tree` (null: nothing) with images cut from `strip` (16 x 16 each). One reset.
+    void SetTree(const TreeCtrl* tree, const QPixmap* strip);
+    const TreeCtrl* Tree() const { return m_tree; }
+
+    TreeItem ItemOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(TreeItem item) const;
+
+    // Around a reordering of children in the tree (a sort): the persistent indexes (the view's
+    // expanded items, its current item) follow their items to their new rows.
+    void BeginReorder();
+    void EndReorder();
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    const TreeCtrl* m_tree = nullptr;
+    QPixmap m_images[7];
+};
+
+}  // namespace tamrisk

@@ -1,0 +1,147 @@
+#include "views/TamriskList.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "app/Settings.h"
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+#include "scan/ScanWorker.h"
+#include "views/TamriskView.h"
+
+namespace tamrisk {
+
+namespace {
+
+QColor FromColorRef(ColorRef c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QString Grouped(double value) {
+    std::string s;
+    AppendGroupedWhole(s, value);
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+CTamriskList::CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent)
+    : QAbstractScrollArea(parent), m_doc(doc), m_tree(tree) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The same frame as the tree, so that the viewports' tops line up.
+    setFrameStyle(tree->frameStyle());
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    connect(tree, &CTamriskView::ScrolledRows, this, &CTamriskList::ScrollRows);
+    connect(tree, &CTamriskView::RowsChanged, this, &CTamriskList::RepaintAll);
+}
+
+int CTamriskList::BarUnit() const {
+    return 3 * QFontMetrics(font()).horizontalAdvance("1234567890");
+}
+
+std::pair<int, int> CTamriskList::RowsToDraw(int top, int bottom, int rowHeight) {
+    return {top / rowHeight, (bottom - 1) / rowHeight};
+}
+
+CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHeight) const {
+    RowDrawing d;
+    const FolderInfo& rec = m_doc->m_folders[static_cast<std::size_t>(record)];
+    const int unit = BarUnit();
+    const double base = g_nBaseUnit != 0
+                            ? m_doc->m_dScanCapacity
+                            : (m_doc->m_nDispByCluster != 0 ? m_doc->m_folders[0].dAllocSize
+                                                            : m_doc->m_folders[0].dSize);
+    const double size = m_doc->m_nDispByCluster != 0 ? rec.dAllocSize : rec.dSize;
+    if (base != 0.0) {
+        const double ratio = size / base;
+        const int right = 5 + static_cast<int>(std::trunc(ratio * unit));
+        d.bar = QRect(QPoint(5, row * rowHeight + 1), QPoint(right - 1, (row + 1) * rowHeight - 2));
+        d.large = ratio >= static_cast<double>(static_cast<unsigned>(g_nThreshold)) * 0.01;
+        if (m_doc->m_nDispByCluster == 1) {
+            const int x2 = 5 + static_cast<int>(std::trunc(rec.dSize / base * unit));
+            if (right - x2 >= 5) {
+                d.hollow = QRect(QPoint(x2, row * rowHeight + 2),
+                                 QPoint(right - 1, (row + 1) * rowHeight - 2));
+            }
+        }
+    }
+    QFontMetrics fm(font());
+    const int wT = fm.horizontalAdvance(Grouped(base));
+    d.sizeText = Grouped(size);
+    const int wV = fm.horizontalAdvance(d.sizeText);
+    const int hV = fm.height();
+    d.textY = row * rowHeight + rowHeight / 2 - hV / 2;
+    d.sizeX = 5 + wT - wV;
+    d.bytesX = 5 + wT;
+    const int wB = fm.horizontalAdvance(" Bytes ");
+    const int wP = fm.horizontalAdvance("100.0%%");
+    std::string pct;
+    AppendPercent(pct, base != 0.0 ? size / base * 100.0 : 0.0, 6);
+    d.percentText = QString::fromStdString(pct) + '%';
+    d.percentX = 5 + wT + wB + wP - fm.horizontalAdvance(d.percentText);
+    return d;
+}
+
+void CTamriskList::DrawRow(QPainter& p, int record, int row, int rowHeight) {
+    if (record < 0 || static_cast<std::size_t>(record) >= m_doc->m_folders.size()) {
+        return;
+    }
+    RowDrawing d = ComputeRow(record, row, rowHeight);
+    const QColor colour = FromColorRef(d.large ? g_crLargeColor : g_crSmallColor);
+    if (!d.bar.isEmpty()) {
+        p.fillRect(d.bar, colour);
+    }
+    if (!d.hollow.isEmpty()) {
+        // The cluster slack: outlined two pixels wide in the bar's colour, hollow inside.
+        p.fillRect(d.hollow, colour);
+        p.fillRect(d.hollow.adjusted(2, 2, -2, -2), palette().color(QPalette::Base));
+    }
+    p.setPen(palette().color(QPalette::Text));
+    QFontMetrics fm(font());
+    const int ascent = fm.ascent();
+    p.drawText(d.sizeX, d.textY + ascent, d.sizeText);
+    p.drawText(d.bytesX, d.textY + ascent, " Bytes");
+    p.drawText(d.percentX, d.textY + ascent, d.percentText);
+}
+
+void CTamriskList::paintEvent(QPaintEvent* event) {
+    if (m_doc->m_folders.empty() || g_bScanning.load() != 0 || m_tree->ShowsLiveList()) {
+        return;
+    }
+    const QRect clip = event->rect();
+    if (clip.top() >= clip.bottom() + 1) {
+        return;
+    }
+    QModelIndex index = m_tree->FirstVisibleIndex();
+    if (!index.isValid()) {
+        return;
+    }
+    const int rowHeight = m_tree->RowHeight();
+    auto [first, last] = RowsToDraw(clip.top(), clip.bottom() + 1, rowHeight);
+    for (int row = 0; row < first && index.isValid(); ++row) {
+        index = m_tree->indexBelow(index);
+    }
+    QPainter p(viewport());
+    p.setFont(font());
+    for (int row = first; row <= last && index.isValid(); ++row) {
+        int record = m_doc->FindFolder(0, m_tree->Model().ItemOf(index));
+        DrawRow(p, record, row, rowHeight);
+        index = m_tree->indexBelow(index);
+    }
+}
+
+void CTamriskList::RepaintAll() {
+    viewport()->update();
+}
+
+void CTamriskList::ScrollRows(int rows) {
+    if (g_bScanning.load() != 0) {
+        return;
+    }
+    viewport()->scroll(0, rows * m_tree->RowHeight());
+}
+
+}  // namespace tamrisk

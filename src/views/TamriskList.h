@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QRect>
+#include <QString>
+
+namespace tamrisk {
+
+class CTamriskDoc;
+class CTamriskView;
+
+// The share graph, the right pane: for every row the tree shows, at the same height, a bar for the
+// folder's share of 100 %, its size and its percentage. It has no rows of its own; it follows the
+// tree's scrolling and repaints when the tree's rows change. Only the rows that meet the area to
+// repaint are drawn. Nothing is drawn while a scan runs.
+class CTamriskList : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent = nullptr);
+
+    // What one row draws, in the viewport's coordinates.
+    struct RowDrawing {
+        QRect bar;            // empty when the base is 0
+        bool large = false;   // the bar's colour: LargeColor, else SmallColor
+        QRect hollow;         // the outlined cluster slack, or empty
+        QString sizeText;     // grouped digits
+        int sizeX = 0;        // where the size text starts (it ends on the column edge)
+        int bytesX = 0;       // where " Bytes" starts
+        QString percentText;  // "%6.1f%%"
+        int percentX = 0;
+        int textY = 0;
+    };
+    // The drawing of record `record` (an index of m_folders) on graph row `row`.
+    RowDrawing ComputeRow(int record, int row, int rowHeight) const;
+    // The rows that meet the pixel rows top..bottom-1 of the viewport.
+    static std::pair<int, int> RowsToDraw(int top, int bottom, int rowHeight);
+    // 3 x the width of "1234567890" in the graph's font.
+    int BarUnit() const;
+
+    // The whole graph drawn anew.
+    void RepaintAll();
+    // The tree scrolled by `rows` rows: the same rows move here, and the strip they uncover is
+    // drawn.
+    void ScrollRows(int rows);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int, int) override {}
+
+  private:
+    void DrawRow(class QPainter& painter, int record, int row, int rowHeight);
+
+    CTamriskDoc* m_doc;
+    CTamriskView* m_tree;
+};
+
+}  // namespace tamrisk

@@ -1,0 +1,244 @@
+// The main window under Qt's offscreen platform: menus, title, rectangle and splitter rules, the
+// drive panel and the status panes, on temporary folders standing in for drives.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+
+#include "app/Settings.h"
+#include "document/TamriskDoc.h"
+#include "frame/DriveButton.h"
+#include "frame/FolderListBox.h"
+#include "frame/MainFrame.h"
+#include "resources/Resources.h"
+#include "support/TempTree.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::TempTree;
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.c_str());
+}
+
+// Settings as a first start leaves them.
+void DefaultSettings() {
+    LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
+    g_strStartFolder.clear();
+}
+
+struct Notice {
+    QString text;
+    QString caption;
+    bool warning;
+};
+
+class MainFrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DefaultSettings();
+        doc.m_nDispByCluster = g_nDispByCluster;
+        t.Folder("fixed/alpha");
+        t.Folder("fixed/Beta");
+        t.File("fixed/file.txt", 10);
+        t.Folder("stick/photos");
+        drives = {{t.Path("fixed"), kDriveFixed},
+                  {t.Path("stick"), kDriveRemovable},
+                  {t.Path("gone"), kDriveRemote}};
+    }
+
+    std::unique_ptr<CMainFrame> MakeFrame() {
+        CMainFrame::Services services;
+        services.listDrives = [this] { return drives; };
+        services.notice = [this](const QString& text, const QString& caption, bool warning) {
+            notices.push_back({text, caption, warning});
+        };
+        auto frame = std::make_unique<CMainFrame>(&doc, services);
+        EXPECT_TRUE(frame->Create());
+        return frame;
+    }
+
+    TempTree t;
+    std::vector<Drive> drives;
+    std::vector<Notice> notices;
+    CTamriskDoc doc;
+};
+
+TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
+    auto frame = MakeFrame();
+    struct Expected {
+        int menu;
+        int command;
+        const char* text;
+        bool enabled;
+    } items[] = {
+        {0, kCmdFileSaveAs, "名前を付けて保存(&A)...", false},
+        {0, kCmdSaveCsv, "名前を付けて保存(CSV形式)(&C)", false},
+        {0, kCmdAppExit, "Tamriskの終了(&X)", true},
+        {1, kCmdCopyToClipboard, "クリップボードにコピー(&C)", false},
+        {2, kCmdToggleCluster, "クラスタを考慮する(&C)", true},
+        {2, kCmdExpandAll, "全フォルダを展開する(&O)", false},
+        {2, kCmdFoldFolders, "フォルダをたたむ(&F)", false},
+        {2, kCmdSortByName, "名前順(&N)", false},
+        {2, kCmdSortBySize, "サイズ順(&O)", false},
+        {2, kCmdDriveInfo, "ドライブ情報(&D)", true},
+        {2, kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", true},
+        {2, kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", true},
+        {3, kCmdOptions, "オプション(&O)", true},
+        {4, kCmdHelp, "ヘルプ(&H)", true},
+        {4, kCmdAppAbout, "ﾊﾞｰｼﾞｮﾝ情報(Tamrisk) (&A)...", true},
+    };
+    const char* popups[] = {"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "設定(&S)", "ﾍﾙﾌﾟ(&H)"};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(frame->Menu(i), nullptr);
+        EXPECT_EQ(frame->Menu(i)->title(), QString::fromUtf8(popups[i]));
+    }
+    for (const Expected& e : items) {
+        QAction* a = frame->Action(e.command);
+        ASSERT_NE(a, nullptr) << e.command;
+        EXPECT_EQ(a->text(), QString::fromUtf8(e.text)) << e.command;
+        EXPECT_EQ(a->isEnabled(), e.enabled) << e.command;
+        EXPECT_EQ(a->data().toInt(), e.command);
+        EXPECT_TRUE(frame->Menu(e.menu)->actions().contains(a)) << e.command;
+    }
+    // Separators where the menu has them: file 4 entries, view 12.
+    EXPECT_EQ(frame->Menu(0)->actions().size(), 4);
+    EXPECT_EQ(frame->Menu(2)->actions().size(), 12);
+    EXPECT_EQ(frame->Action(kCmdCopyToClipboard)->statusTip(),
+              QString::fromUtf8("クリップボードにコピー"));
+}
+
+TEST_F(MainFrameTest, ViewMenuChecksFollowTheOrderAndTheClusterFlag) {
+    auto frame = MakeFrame();
+    QMenu* view = frame->Menu(2);
+    emit view->aboutToShow();
+    EXPECT_FALSE(frame->Action(kCmdSortByName)->isChecked());
+    EXPECT_TRUE(frame->Action(kCmdSortBySize)->isChecked()) << "SortType 2 by default";
+    EXPECT_TRUE(frame->Action(kCmdToggleCluster)->isChecked());
+    frame->m_nSortType = 1;
+    doc.m_nDispByCluster = 0;
+    emit view->aboutToShow();
+    EXPECT_TRUE(frame->Action(kCmdSortByName)->isChecked());
+    EXPECT_FALSE(frame->Action(kCmdSortBySize)->isChecked());
+    EXPECT_FALSE(frame->Action(kCmdToggleCluster)->isChecked());
+    frame->m_nSortType = 7;
+    emit view->aboutToShow();
+    EXPECT_FALSE(frame->Action(kCmdSortByName)->isChecked() ||
+                 frame->Action(kCmdSortBySize)->isChecked());
+}
+
+TEST_F(MainFrameTest, FirstStartRectangleAndSplitter) {
+    auto frame = MakeFrame();
+    frame->show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->frameGeometry(), QRect(0, 0, 320, 480));
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 100);
+    frame->close();
+    EXPECT_EQ(g_rcWindow, (Rect{0, 0, 320, 480}));
+    EXPECT_EQ(g_nSplitterPos, 100);
+}
+
+TEST_F(MainFrameTest, AStoredPositionAndAnOversizedSplitter) {
+    g_rcWindow = {50, 60, 690, 560};  // 640 wide
+    g_nSplitterPos = 5000;
+    auto frame = MakeFrame();
+    frame->show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->frameGeometry(), QRect(50, 60, 640, 500));
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 213);
+    frame->move(70, 80);
+    frame->resize(700, 520);
+    QApplication::processEvents();
+    const QRect outer = frame->frameGeometry();
+    frame->m_nSortType = 1;
+    doc.m_nDispByCluster = 0;
+    frame->close();
+    EXPECT_EQ(outer.topLeft(), QPoint(70, 80));
+    EXPECT_EQ(g_rcWindow, (Rect{70, 80, 70 + outer.width(), 80 + outer.height()}))
+        << "the outer frame";
+    EXPECT_EQ(g_nSortType, 1);
+    EXPECT_EQ(g_nDispByCluster, 0);
+}
+
+TEST_F(MainFrameTest, DrivePanelSelectsTheFirstFixedDrive) {
+    auto frame = MakeFrame();
+    ASSERT_EQ(frame->DriveButtons().size(), 3u);
+    EXPECT_TRUE(frame->DriveButtons()[0]->IsChecked());
+    EXPECT_FALSE(frame->DriveButtons()[1]->IsChecked());
+    EXPECT_EQ(frame->m_strDefaultDrive, t.Path("fixed"));
+    EXPECT_EQ(frame->m_strDrive, t.Path("fixed"));
+    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("fixed"));
+    EXPECT_EQ(frame->windowTitle(), "Tamrisk - " + Q(t.Path("fixed")));
+    EXPECT_EQ(frame->DriveButtons()[1]->toolTip(),
+              Q(t.Path("stick")) + QString::fromUtf8("を選択"));
+    EXPECT_EQ(frame->StartButton()->text(), "START");
+    EXPECT_EQ(frame->DriveButtons()[1]->ImageIndex(), kDriveRemovable);
+    EXPECT_EQ(frame->DriveButtons()[2]->ImageIndex(), kDriveRemote);
+    // The status panes show the drive's real figures and no counts yet.
+    EXPECT_TRUE(frame->StatusPane(1)->text().startsWith(QString::fromUtf8("全容量 ")));
+    EXPECT_EQ(frame->StatusPane(3)->text(), QString::fromUtf8("全ﾌｧｲﾙ数 未調査"));
+    EXPECT_EQ(frame->StatusPane(4)->text(), QString::fromUtf8("全ﾌｫﾙﾀﾞ数 未調査"));
+    EXPECT_TRUE(frame->StatusPane(5)->text().endsWith(QString::fromUtf8(" ﾊﾞｲﾄ/ｸﾗｽﾀ")));
+    EXPECT_GT(frame->m_dwTotalClusters, 0u);
+}
+
+TEST_F(MainFrameTest, ChoosingDrivesAndADriveThatCannotBeUsed) {
+    auto frame = MakeFrame();
+    QTest::mouseClick(frame->DriveButtons()[1], Qt::LeftButton);
+    EXPECT_TRUE(frame->DriveButtons()[1]->IsChecked());
+    EXPECT_FALSE(frame->DriveButtons()[0]->IsChecked());
+    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("stick"));
+    EXPECT_EQ(frame->m_strDrive, t.Path("stick"));
+
+    QTest::mouseClick(frame->DriveButtons()[1], Qt::LeftButton);  // already selected: nothing
+    EXPECT_TRUE(notices.empty());
+
+    QTest::mouseClick(frame->DriveButtons()[2], Qt::LeftButton);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, QString::fromUtf8("現在このドライブは使えません"));
+    EXPECT_EQ(notices[0].caption, QString::fromUtf8("お知らせ"));
+    EXPECT_TRUE(notices[0].warning);
+    EXPECT_TRUE(frame->DriveButtons()[0]->IsChecked()) << "back to the default drive";
+    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("fixed"));
+    EXPECT_EQ(frame->m_strDrive, t.Path("stick")) << "the last good selection's figures stay";
+}
+
+TEST_F(MainFrameTest, StartFolderFromTheCommandLine) {
+    g_strStartFolder = t.Path("fixed/alpha");
+    auto frame = MakeFrame();
+    EXPECT_EQ(g_strStartFolder, t.Path("fixed/alpha"));
+    EXPECT_TRUE(frame->DriveButtons()[0]->IsChecked());
+    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("fixed/alpha"));
+    EXPECT_EQ(frame->windowTitle(), "Tamrisk - " + Q(t.Path("fixed/alpha")));
+
+    g_strStartFolder = t.Path("fixed/missing");
+    auto second = MakeFrame();
+    EXPECT_EQ(g_strStartFolder, "") << "a folder that does not exist is dropped";
+    EXPECT_EQ(second->FolderList()->SelectedText(), t.Path("fixed"));
+}
+
+TEST_F(MainFrameTest, PanelCommandsAndBars) {
+    auto frame = MakeFrame();
+    frame->show();
+    QApplication::processEvents();
+    frame->OnCommand(kCmdViewStatusBar);
+    EXPECT_FALSE(frame->statusBar()->isVisible());
+    frame->OnCommand(kCmdViewStatusBar);
+    EXPECT_TRUE(frame->statusBar()->isVisible());
+    frame->OnCommand(kCmdFileNew);
+    EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("Tamrisk - 無題"));
+    frame->OnCommand(kCmdFilePrint);  // no handler: nothing happens
+    EXPECT_TRUE(notices.empty());
+}
+
+}  // namespace
+}  // namespace tamrisk

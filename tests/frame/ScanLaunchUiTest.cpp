@@ -1,0 +1,345 @@
+// Scans started from the window: the progress dialog, cancel, the end, the commands on the
+// result, the save flows, the clipboard and dropped folders.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "app/Settings.h"
+#include "document/CsvExport.h"
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+#include "frame/FolderListBox.h"
+#include "frame/MainFrame.h"
+#include "platform/FakeFileSystem.h"
+#include "resources/Resources.h"
+#include "scan/Cp932Codec.h"
+#include "scan/ProgressDialog.h"
+#include "support/TempTree.h"
+#include "views/TamriskView.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::TempTree;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WaitForScanEnd(CMainFrame& frame) {
+    QElapsedTimer timer;
+    timer.start();
+    while (frame.Scanning() && timer.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(frame.Scanning()) << "the scan did not end";
+}
+
+const int kResultCommands[] = {kCmdFileSaveAs,      kCmdSaveCsv,    kCmdFoldFolders, kCmdExpandAll,
+                               kCmdCopyToClipboard, kCmdSortByName, kCmdSortBySize};
+
+class ScanLaunchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
+        g_strStartFolder.clear();
+        t.Folder("drive/docs/old");
+        t.Folder("drive/media");
+        t.File("drive/docs/a.txt", 5000);
+        t.File("drive/docs/old/b.txt", 100);
+        t.File("drive/media/c.bin", 20000);
+        drives = {{t.Path("drive"), kDriveFixed}};
+    }
+
+    std::unique_ptr<CMainFrame> MakeFrame(FileSystem* fs = nullptr) {
+        CMainFrame::Services services;
+        services.listDrives = [this] { return drives; };
+        services.notice = [this](const QString& text, const QString&, bool) {
+            notices.push_back(text);
+        };
+        services.chooseSaveFile = [this](const QString& title, const QString& filter,
+                                         const QString& proposed) {
+            dialogs.push_back({title, filter, proposed});
+            return chosenPath;
+        };
+        services.fileSystem = fs;
+        services.scanThreads = threads;
+        auto frame = std::make_unique<CMainFrame>(&doc, services);
+        EXPECT_TRUE(frame->Create());
+        frame->OnCommand(kCmdFileNew);  // as start-up does: the document is untitled
+        return frame;
+    }
+
+    struct Dialog {
+        QString title, filter, proposed;
+    };
+    TempTree t;
+    std::vector<Drive> drives;
+    std::vector<QString> notices;
+    std::vector<Dialog> dialogs;
+    QString chosenPath;
+    int threads = 2;
+    CTamriskDoc doc;
+};
+
+TEST_F(ScanLaunchTest, TheCommandsOnTheResultAreGreyedUntilAScanHasRecords) {
+    auto frame = MakeFrame();
+    for (int id : kResultCommands) {
+        EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+    }
+    frame->OnCommand(kCmdStartScan);
+    ASSERT_TRUE(frame->Scanning());
+    EXPECT_FALSE(frame->StartButton()->isEnabled()) << "no second scan while one runs";
+    frame->OnCommand(kCmdStartScan);  // refused, not queued
+    WaitForScanEnd(*frame);
+    for (int id : kResultCommands) {
+        EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+    }
+    EXPECT_TRUE(frame->StartButton()->isEnabled());
+    ASSERT_EQ(doc.m_folders.size(), 4u);
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive"));
+    EXPECT_EQ(doc.m_nFolders, 3);
+    EXPECT_EQ(frame->StatusPane(3)->text(), QString::fromUtf8("全ﾌｧｲﾙ数 3"));
+    EXPECT_EQ(frame->StatusPane(4)->text(), QString::fromUtf8("全ﾌｫﾙﾀﾞ数 3"));
+    EXPECT_EQ(frame->ProgressDialog(), nullptr) << "the dialog is gone with the scan";
+    // Ordered by size at once: media (20,000 bytes) before docs.
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "media");
+    EXPECT_FALSE(frame->TreeView()->ShowsLiveList());
+}
+
+TEST_F(ScanLaunchTest, TheBarShowsForAWholeDriveOnly) {
+    auto frame = MakeFrame();
+    frame->OnCommand(kCmdStartScan);  // the drive's own entry is selected
+    ASSERT_NE(frame->ProgressDialog(), nullptr);
+    EXPECT_TRUE(frame->ProgressDialog()->ProgressBar()->isVisibleTo(frame->ProgressDialog()));
+    EXPECT_EQ(frame->ProgressDialog()->windowTitle(), "Tamrisk");
+    WaitForScanEnd(*frame);
+
+    frame->SelectFolder(t.Path("drive/docs"));
+    frame->OnCommand(kCmdStartScan);
+    ASSERT_NE(frame->ProgressDialog(), nullptr);
+    EXPECT_FALSE(frame->ProgressDialog()->ProgressBar()->isVisibleTo(frame->ProgressDialog()));
+    EXPECT_TRUE(frame->ProgressDialog()->FolderText()->isVisibleTo(frame->ProgressDialog()));
+    WaitForScanEnd(*frame);
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/docs"));
+}
+
+// A walk that stops at a folder until the test lets it go on.
+class Gate {
+  public:
+    void Arrive() {
+        std::unique_lock lock(m_mutex);
+        m_arrived = true;
+        m_wake.notify_all();
+        m_wake.wait_for(lock, std::chrono::seconds(10), [&] { return m_open; });
+    }
+    void WaitForArrival() {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_arrived || timer.elapsed() > 10000) {
+                    return;
+                }
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_wake.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_arrived = false;
+    bool m_open = false;
+};
+
+TEST_F(ScanLaunchTest, CancelYieldsThePartialResultAndTheSameEnd) {
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFile(a, "x", 10);
+    auto b = fs.AddFolder(fs.Root(), "b");
+    fs.AddFile(b, "y", 10);
+    fs.AddFile(fs.Root(), "own", 7);
+    Gate gate;
+    fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
+        if (node == a) {
+            gate.Arrive();
+        }
+    });
+    threads = 1;
+    auto frame = MakeFrame(&fs);
+    frame->OnCommand(kCmdStartScan);
+    gate.WaitForArrival();
+    ASSERT_NE(frame->ProgressDialog(), nullptr);
+    auto* stop = frame->ProgressDialog()->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QString::fromUtf8("中断"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTest::keyClick(frame->ProgressDialog(), Qt::Key_Escape);  // again: changes nothing
+    EXPECT_TRUE(frame->ProgressDialog()->isVisible()) << "it stays until the walk has stopped";
+    gate.Open();
+    WaitForScanEnd(*frame);
+    ASSERT_EQ(doc.m_folders.size(), 2u) << "the root and the folder it was reading";
+    EXPECT_EQ(doc.m_folders[0].dSize, 7) << "a was not listed past the cancel";
+    EXPECT_EQ(doc.m_nFolders, 2) << "b was found, counted, never read";
+    EXPECT_EQ(frame->ProgressDialog(), nullptr);
+    EXPECT_TRUE(frame->Action(kCmdFileSaveAs)->isEnabled());
+}
+
+TEST_F(ScanLaunchTest, NoShowFolderKeepsTheFolderTextEmpty) {
+    g_bNoShowFolder = 1;
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    Gate gate;
+    fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
+        if (node == a) {
+            gate.Arrive();
+        }
+    });
+    auto frame = MakeFrame(&fs);
+    frame->OnCommand(kCmdStartScan);
+    gate.WaitForArrival();
+    frame->ProgressDialog()->Poll();
+    EXPECT_EQ(frame->ProgressDialog()->FolderText()->text(), "");
+    gate.Open();
+    WaitForScanEnd(*frame);
+    g_bNoShowFolder = 0;
+}
+
+TEST_F(ScanLaunchTest, SavesCsvAndClipboardCarryTheCoresBytes) {
+    auto frame = MakeFrame();
+    frame->OnCommand(kCmdStartScan);
+    WaitForScanEnd(*frame);
+    frame->OnCommand(kCmdExpandAll);
+
+    chosenPath = QString::fromStdString(t.Path("report"));
+    frame->OnCommand(kCmdFileSaveAs);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QString::fromUtf8("名前を付けて保存"));
+    EXPECT_EQ(dialogs[0].proposed, QString::fromUtf8("無題"));
+    EXPECT_EQ(ReadFile(t.Path("report")), BuildReport(doc));
+    EXPECT_EQ(frame->windowTitle(), "Tamrisk - report");
+
+    frame->OnCommand(kCmdFoldFolders);  // the next save follows the tree
+    frame->OnCommand(kCmdFileSave);     // Ctrl+S: the same file, no dialog
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(ReadFile(t.Path("report")), BuildReport(doc));
+    frame->OnCommand(kCmdFileSaveAs);
+    EXPECT_EQ(dialogs.back().proposed, QString::fromStdString(t.Path("report")));
+
+    chosenPath = QString::fromStdString(t.Path("result"));  // no extension is added
+    frame->OnCommand(kCmdSaveCsv);
+    EXPECT_EQ(dialogs.back().title, QString::fromUtf8("CSVファイル名の指定"));
+    EXPECT_EQ(ReadFile(t.Path("result")), BuildCsv(doc));
+
+    chosenPath = QString::fromStdString(t.Path("missing/result.csv"));
+    frame->OnCommand(kCmdSaveCsv);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].contains(chosenPath)) << notices[0].toStdString();
+
+    frame->OnCommand(kCmdCopyToClipboard);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), BuildClipboardText(doc));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Cp932ToUtf8(BuildReport(doc)));
+}
+
+void Drop(QWidget* target, const QUrl& url) {
+    QMimeData data;
+    data.setUrls({url});
+    QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(ScanLaunchTest, ADroppedFolderIsScannedADroppedFileIsNot) {
+    auto frame = MakeFrame();
+    frame->show();
+    Drop(frame->TreeView()->viewport(),
+         QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media"))));
+    QElapsedTimer timer;
+    timer.start();
+    while (!frame->Scanning() && doc.m_folders.empty() && timer.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    WaitForScanEnd(*frame);
+    ASSERT_FALSE(doc.m_folders.empty());
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media"));
+    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("drive/media"));
+
+    Drop(frame->TreeView()->viewport(),
+         QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media/c.bin"))));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], QString::fromUtf8("フォルダ（ディレクトリ）をドロップしてください"));
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media")) << "the result is untouched";
+
+    Drop(frame->TreeView()->viewport(), QUrl("https://example.com/folder/"));
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->Scanning()) << "a remote location is refused";
+}
+
+TEST_F(ScanLaunchTest, ClosingDuringAScanEndsItCleanly) {
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    for (int i = 0; i < 50; ++i) {
+        fs.AddFolder(a, "sub" + std::to_string(i));
+    }
+    std::atomic<int> opened{0};
+    fs.SetOnOpen([&](FakeFileSystem::NodeId) {
+        opened.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    auto frame = MakeFrame(&fs);
+    frame->show();
+    frame->OnCommand(kCmdStartScan);
+    while (opened.load() < 2) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    frame->close();
+    EXPECT_FALSE(frame->Scanning()) << "the walk was stopped and joined";
+    EXPECT_EQ(frame->ProgressDialog(), nullptr);
+    frame.reset();
+    QApplication::processEvents();  // a late end of scan finds nobody
+    EXPECT_EQ(fs.OpenHandles(), 0);
+}
+
+TEST_F(ScanLaunchTest, AStartFolderIsScannedAtStartUp) {
+    g_strStartFolder = t.Path("drive/docs");
+    auto frame = MakeFrame();
+    QElapsedTimer timer;
+    timer.start();
+    while (!frame->Scanning() && doc.m_folders.empty() && timer.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    WaitForScanEnd(*frame);
+    ASSERT_FALSE(doc.m_folders.empty());
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/docs"));
+    g_strStartFolder.clear();
+}
+
+}  // namespace
+}  // namespace tamrisk

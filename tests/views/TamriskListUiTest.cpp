@@ -1,0 +1,203 @@
+// The share graph beside the tree: what one row draws, which rows a repaint draws, and that the
+// graph stays beside the tree's rows when the tree scrolls, opens, closes and sorts.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTest>
+#include <QWindow>
+
+#include "app/Settings.h"
+#include "document/DocBuilder.h"
+#include "document/TamriskDoc.h"
+#include "resources/DriveImages.h"
+#include "views/TamriskList.h"
+#include "views/TamriskView.h"
+#include "views/TreeOrdering.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::BuildDoc;
+using testing::FolderSpec;
+using testing::ScopedSetting;
+
+// A tree and its graph side by side, as the splitter holds them.
+struct Panes {
+    explicit Panes(CTamriskDoc& doc) : images(DriveImageStrip()) {
+        splitter.resize(600, 300);
+        tree = new CTamriskView(&doc, &images, &splitter);
+        graph = new CTamriskList(&doc, tree, &splitter);
+        splitter.addWidget(tree);
+        splitter.addWidget(graph);
+        splitter.setSizes({200, 400});
+        splitter.show();
+        tree->ShowResult();
+        QApplication::processEvents();
+    }
+    QPixmap images;
+    QSplitter splitter;
+    CTamriskView* tree;
+    CTamriskList* graph;
+};
+
+// A font in which "1234567890" is 80 pixels wide, so the bar unit is 240 as in the worked example.
+bool UseEightPixelDigits(QWidget* w) {
+    for (const char* family : {"IPAGothic", "DejaVu Sans Mono", "Monospace"}) {
+        QFont f(family);
+        f.setPixelSize(16);
+        if (QFontMetrics(f).horizontalAdvance("1234567890") == 80) {
+            w->setFont(f);
+            return true;
+        }
+        f.setPixelSize(13);
+        if (QFontMetrics(f).horizontalAdvance("1234567890") == 80) {
+            w->setFont(f);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(TamriskList, TheWorkedExampleRow) {
+    ScopedSetting base(g_nBaseUnit, 0);
+    ScopedSetting threshold(g_nThreshold, 10);
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 2000000, 2000000}, {"a", 1, 400000, 500000}});
+    doc.m_nDispByCluster = 1;
+    Panes panes(doc);
+    if (!UseEightPixelDigits(panes.graph)) {
+        GTEST_SKIP() << "no font here with 8-pixel digits";
+    }
+    ASSERT_EQ(panes.graph->BarUnit(), 240);
+    const int h = 20;
+    CTamriskList::RowDrawing d = panes.graph->ComputeRow(1, 3, h);
+    // ratio 0.25: the bar from x = 5 up to 65 (not included), one pixel free above and below.
+    EXPECT_EQ(d.bar, QRect(QPoint(5, 3 * h + 1), QPoint(64, 4 * h - 2)));
+    EXPECT_TRUE(d.large) << "25 % is above the 10 % threshold";
+    // The raw size (0.2) ends at 5 + 48 = 53; the slack to 65 is shown hollow.
+    EXPECT_EQ(d.hollow, QRect(QPoint(53, 3 * h + 2), QPoint(64, 4 * h - 2)));
+    EXPECT_EQ(d.sizeText, "500,000");
+    EXPECT_EQ(d.percentText, "  25.0%") << "25.0 right-aligned in six characters";
+    QFontMetrics fm(panes.graph->font());
+    EXPECT_EQ(d.bytesX, 5 + fm.horizontalAdvance("2,000,000"));
+    EXPECT_EQ(d.sizeX + fm.horizontalAdvance("500,000"), d.bytesX) << "right-aligned on the column";
+    EXPECT_EQ(d.percentX + fm.horizontalAdvance("  25.0%"), 5 + fm.horizontalAdvance("2,000,000") +
+                                                                fm.horizontalAdvance(" Bytes ") +
+                                                                fm.horizontalAdvance("100.0%%"));
+    EXPECT_EQ(d.textY, 3 * h + h / 2 - fm.height() / 2);
+
+    doc.m_nDispByCluster = 0;  // exact sizes: no hollow end, a shorter bar
+    d = panes.graph->ComputeRow(1, 0, h);
+    EXPECT_TRUE(d.hollow.isEmpty());
+    EXPECT_EQ(d.bar.right(), 5 + 48 - 1);
+}
+
+TEST(TamriskList, ThresholdEqualityIsLargeAndABaseOfZeroDrawsNoBar) {
+    ScopedSetting base(g_nBaseUnit, 0);
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 1000, 1000}, {"quarter", 1, 250, 250}});
+    Panes panes(doc);
+    const std::pair<int, bool> cases[] = {{25, true}, {26, false}, {0, true}, {150, false}};
+    for (auto [threshold, large] : cases) {
+        ScopedSetting t(g_nThreshold, threshold);
+        EXPECT_EQ(panes.graph->ComputeRow(1, 0, 18).large, large) << threshold;
+    }
+    ScopedSetting negative(g_nThreshold, -1);  // read as unsigned: no share reaches it
+    EXPECT_FALSE(panes.graph->ComputeRow(0, 0, 18).large);
+
+    CTamriskDoc empty;
+    BuildDoc(empty, {{"/e", 0, 0, 0}, {"x", 1, 0, 0}});
+    Panes none(empty);
+    CTamriskList::RowDrawing d = none.graph->ComputeRow(1, 0, 18);
+    EXPECT_TRUE(d.bar.isEmpty());
+    EXPECT_EQ(d.percentText, "   0.0%");
+}
+
+TEST(TamriskList, RowsThatMeetTheAreaToRepaint) {
+    const struct {
+        int top, bottom, h, first, last;
+    } cases[] = {
+        {0, 18, 18, 0, 0},  {0, 19, 18, 0, 1},   {17, 19, 18, 0, 1},
+        {18, 36, 18, 1, 1}, {40, 200, 20, 2, 9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CTamriskList::RowsToDraw(c.top, c.bottom, c.h), std::make_pair(c.first, c.last))
+            << c.top << ".." << c.bottom;
+    }
+}
+
+// Many folders, each with a different share, so every row's bar has its own length.
+std::vector<FolderSpec> ManyFolders() {
+    std::vector<FolderSpec> f{{"/r", 0, 0, 0}};
+    double total = 0;
+    for (int i = 0; i < 60; ++i) {
+        double size = 1000.0 * (i + 1);
+        f.push_back({"f" + std::to_string(100 + i), 1, size, size, i % 7 == 0});
+        total += size;
+        if (i % 7 == 0) {
+            f.push_back({"sub" + std::to_string(i), 2, size, size});
+        }
+    }
+    f[0].size = f[0].allocSize = total;
+    return f;
+}
+
+// The graph as the screen has it now: the window's backing store, which holds what scrolling
+// moved as well as what was painted.
+QImage OnScreen(QWidget* w) {
+    QApplication::processEvents();
+    QImage all = w->window()->windowHandle()->screen()->grabWindow(w->window()->winId()).toImage();
+    QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+    return all.copy(QRect(at, w->size()));
+}
+
+// The graph drawn afresh from the tree's current rows.
+QImage Fresh(CTamriskList* graph) {
+    graph->RepaintAll();
+    return OnScreen(graph);
+}
+
+TEST(TamriskList, StaysBesideTheTreeRows) {
+    ScopedSetting base(g_nBaseUnit, 0);
+    CTamriskDoc doc;
+    BuildDoc(doc, ManyFolders());
+    SortTree(doc, kSortBySize);
+    Panes panes(doc);
+    ASSERT_GT(panes.tree->verticalScrollBar()->maximum(), 10);
+
+    panes.tree->verticalScrollBar()->setValue(7);  // a scroll: the graph's pixels move along
+    QImage scrolled = OnScreen(panes.graph);
+    EXPECT_EQ(scrolled, Fresh(panes.graph)) << "after a scroll";
+
+    panes.tree->verticalScrollBar()->setValue(3);
+    scrolled = OnScreen(panes.graph);
+    EXPECT_EQ(scrolled, Fresh(panes.graph)) << "after a scroll back";
+
+    panes.tree->setFocus();
+    panes.tree->setCurrentIndex(panes.tree->FirstVisibleIndex());
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(panes.tree, Qt::Key_Down);  // past the bottom: the tree scrolls itself
+    }
+    scrolled = OnScreen(panes.graph);
+    EXPECT_EQ(scrolled, Fresh(panes.graph)) << "after moving the selection with the keys";
+
+    QModelIndex first = panes.tree->model()->index(0, 0, panes.tree->model()->index(0, 0));
+    panes.tree->collapse(first.siblingAtRow(0));
+    panes.tree->expand(panes.tree->model()->index(0, 0, panes.tree->model()->index(0, 0)));
+    EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after opening and closing";
+
+    panes.tree->BeginReorder();
+    SortTree(doc, kSortByName);
+    panes.tree->EndReorder();
+    panes.graph->RepaintAll();
+    EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after a sort";
+}
+
+}  // namespace
+}  // namespace tamrisk
