@@ -63,6 +63,8 @@ void CTamriskView::ShowResult() {
         setExpanded(m_model.IndexOf(item), true);
     }
     m_syncing = false;
+    // A new result is shown from its root, whatever the live list had scrolled to.
+    scrollToTop();
     m_scrollValue = verticalScrollBar()->value();
     emit RowsChanged();
 }
