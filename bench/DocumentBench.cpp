@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "SyntheticResult.h"
 #include "app/Settings.h"
 #include "document/CsvExport.h"
 #include "document/TamriskDoc.h"
@@ -24,104 +25,6 @@
 namespace {
 
 using namespace tamrisk;
-
-// A deterministic tree of `n` folders with wide and deep parts: one folder holds a tenth of all
-// folders directly, a chain runs 60 levels deep, and the rest is a bushy tree up to 19 deep.
-std::vector<std::vector<int>> MakeShape(int n, std::mt19937& rng) {
-    std::vector<std::vector<int>> children(static_cast<std::size_t>(n));
-    std::vector<int> depth(static_cast<std::size_t>(n), 0);
-    int next = 1;
-    auto add = [&](int parent) {
-        children[static_cast<std::size_t>(parent)].push_back(next);
-        depth[static_cast<std::size_t>(next)] = depth[static_cast<std::size_t>(parent)] + 1;
-        return next++;
-    };
-    int wide = add(0);
-    for (int i = 0; i < n / 10 && next < n; ++i) {
-        add(wide);
-    }
-    int chain = add(0);
-    for (int i = 0; i < 60 && next < n; ++i) {
-        int link = add(chain);
-        if (next < n) {
-            add(chain);  // a leaf beside every link
-        }
-        chain = link;
-    }
-    std::vector<int> recent{0};
-    while (next < n) {
-        // Mostly below a recent folder, which makes depth, up to 18 levels; otherwise below a
-        // shallow one anywhere, which makes width.
-        int parent = recent[recent.size() - 1 - rng() % std::min<std::size_t>(recent.size(), 8)];
-        if (rng() % 4 == 0 || depth[static_cast<std::size_t>(parent)] >= 18) {
-            do {
-                parent = static_cast<int>(rng() % static_cast<unsigned>(next));
-            } while (depth[static_cast<std::size_t>(parent)] >= 8 || parent == wide);
-        }
-        recent.push_back(add(parent));
-        if (recent.size() > 4096) {
-            recent.erase(recent.begin(), recent.begin() + 2048);
-        }
-    }
-    return children;
-}
-
-std::string RandomName(std::mt19937& rng) {
-    static const char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
-    std::string name(4 + rng() % 14, ' ');
-    for (char& c : name) {
-        c = kChars[rng() % (sizeof(kChars) - 1)];
-    }
-    if (rng() % 20 == 0) {
-        name += "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80";  // フォルダ
-    }
-    return name;
-}
-
-struct Built {
-    std::size_t nameBytes = 0;
-};
-
-Built BuildDocument(CTamriskDoc& doc, int n) {
-    std::mt19937 rng(20261220);
-    auto children = MakeShape(n, rng);
-    ScanResult result;
-    TreeCtrl tree;
-    Built built;
-    // Pre-order with each folder's own files; totals rolled up afterwards.
-    std::vector<std::pair<int, std::int32_t>> stack{{0, -1}};
-    while (!stack.empty()) {
-        auto [node, parent] = stack.back();
-        stack.pop_back();
-        std::string name = node == 0 ? std::string("/bench/root") : RandomName(rng);
-        built.nameBytes += name.size();
-        std::int32_t level =
-            parent < 0 ? 0 : result.m_folders[static_cast<std::size_t>(parent)].nLevel + 1;
-        FolderInfo& rec = result.m_folders.Append(name, level, parent);
-        double own = static_cast<double>(rng() % 50000);
-        rec.dSize = own;
-        rec.dAllocSize = own == 0 ? 0 : (static_cast<std::uint64_t>(own) / 4096 + 1) * 4096.0;
-        TreeItem parentItem =
-            parent < 0 ? TreeItem::kNone : result.m_folders[static_cast<std::size_t>(parent)].hItem;
-        rec.hItem = tree.InsertItem(rec.strName, parentItem);
-        tree.SetItemData(rec.hItem, static_cast<ItemData>(rec.hItem));
-        auto me = static_cast<std::int32_t>(result.m_folders.size() - 1);
-        const auto& kids = children[static_cast<std::size_t>(node)];
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            stack.push_back({*it, me});
-        }
-    }
-    for (std::size_t i = result.m_folders.size(); i-- > 1;) {
-        FolderInfo& rec = result.m_folders[i];
-        FolderInfo& parent = result.m_folders[static_cast<std::size_t>(rec.nParent)];
-        parent.dSize += rec.dSize;
-        parent.dAllocSize += rec.dAllocSize;
-    }
-    result.m_dScanCapacity = 1e13;
-    doc.AdoptScan(std::move(result), std::move(tree));
-    return built;
-}
 
 double Seconds(const std::function<void()>& f) {
     auto start = std::chrono::steady_clock::now();
@@ -157,8 +60,8 @@ int main(int argc, char** argv) {
     for (int n : sizes) {
         CTamriskDoc doc;
         std::size_t heapBefore = mallinfo2().uordblks;
-        Built built;
-        double build = Seconds([&] { built = BuildDocument(doc, n); });
+        std::size_t nameBytes = 0;
+        double build = Seconds([&] { nameBytes = bench::BuildSyntheticResult(doc, n); });
         std::size_t heapAfter = mallinfo2().uordblks;
         TreeCtrl& tree = doc.GetTreeCtrl();
         auto noop = [] {};
@@ -173,14 +76,13 @@ int main(int argc, char** argv) {
         std::size_t csvBytes = 0;
         double report = Median(noop, [&] { reportBytes = BuildReport(doc).size(); });
         double csv = Median(noop, [&] { csvBytes = BuildCsv(doc).size(); });
-        double perFolder = static_cast<double>(doc.MemoryUsage() - built.nameBytes) / n;
+        double perFolder = static_cast<double>(doc.MemoryUsage() - nameBytes) / n;
         double heapPerFolder =
-            (static_cast<double>(heapAfter - heapBefore) - static_cast<double>(built.nameBytes)) /
-            n;
+            (static_cast<double>(heapAfter - heapBefore) - static_cast<double>(nameBytes)) / n;
         std::printf("%-9d %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %12.1f %12.1f\n", n,
                     bySize, byName, expand, fold, report, csv, build, perFolder, heapPerFolder);
         std::fprintf(stderr, "  %d folders: report %zu bytes, CSV %zu bytes, names %zu bytes\n", n,
-                     reportBytes, csvBytes, built.nameBytes);
+                     reportBytes, csvBytes, nameBytes);
     }
     return 0;
 }

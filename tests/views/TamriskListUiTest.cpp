@@ -67,6 +67,8 @@ bool UseEightPixelDigits(QWidget* w) {
 TEST(TamriskList, TheWorkedExampleRow) {
     ScopedSetting base(g_nBaseUnit, 0);
     ScopedSetting threshold(g_nThreshold, 10);
+    g_crLargeColor = Rgb(255, 0, 0);
+    g_crSmallColor = Rgb(0, 192, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 2000000, 2000000}, {"a", 1, 400000, 500000}});
     doc.m_nDispByCluster = 1;
@@ -91,6 +93,35 @@ TEST(TamriskList, TheWorkedExampleRow) {
                                                                 fm.horizontalAdvance(" Bytes ") +
                                                                 fm.horizontalAdvance("100.0%%"));
     EXPECT_EQ(d.textY, 3 * h + h / 2 - fm.height() / 2);
+
+    // And on screen: the second row (the folder's) has the bar in LargeColor up to x = 64 on its
+    // first pixel row, nothing at 65, and the hollow end's outline from 53 (its inside lies under
+    // the size text, which is drawn over the bar).
+    panes.graph->RepaintAll();
+    QImage image = panes.graph->viewport()->grab().toImage();
+    const int rh = panes.tree->RowHeight();
+    const int top = rh + 1;
+    const QColor large = QColor(255, 0, 0);
+    const QColor blank = panes.graph->palette().color(QPalette::Base);
+    EXPECT_EQ(image.pixelColor(5, top), large);
+    EXPECT_EQ(image.pixelColor(64, top), large);
+    EXPECT_EQ(image.pixelColor(65, top), blank);
+    EXPECT_EQ(image.pixelColor(4, top), blank);
+    EXPECT_EQ(image.pixelColor(53, top + 1), large) << "the hollow end's outline";
+    // Inside the hollow end, on a pixel row that the digits' glyphs leave free, the window colour.
+    CTamriskList::RowDrawing drawn = panes.graph->ComputeRow(1, 1, rh);
+    QRect glyphs = fm.tightBoundingRect(drawn.sizeText).translated(drawn.sizeX, drawn.textY + fm.ascent());
+    QRect inside = drawn.hollow.adjusted(2, 2, -2, -2);
+    int freeRow = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        if (y < glyphs.top() || y > glyphs.bottom()) {
+            freeRow = y;
+            break;
+        }
+    }
+    if (freeRow >= 0) {
+        EXPECT_EQ(image.pixelColor(inside.left() + 1, freeRow), blank) << "the hollow end's inside";
+    }
 
     doc.m_nDispByCluster = 0;  // exact sizes: no hollow end, a shorter bar
     d = panes.graph->ComputeRow(1, 0, h);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+#include "document/TamriskDoc.h"
+
+namespace tamrisk::bench {
+
+// Fills `doc` with a deterministic result of `n` folders, as a scan leaves it: one folder holds a
+// tenth of all folders directly, a chain runs 60 levels deep with a leaf beside every link, and the
+// rest is a bushy tree up to 19 levels deep; names of 4 to 17 characters, one in twenty with
+// Japanese in it. Returns the bytes of all names.
+std::size_t BuildSyntheticResult(CTamriskDoc& doc, int n);
+
+}  // namespace tamrisk::bench
