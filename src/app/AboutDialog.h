@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDialog>
+
+namespace tamrisk {
+
+// The about box (template 100): the application icon, "Tamrisk Version 1.07", the rights line and
+// where users find help. OK and Escape close it.
+class CAboutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDialog(QWidget* parent = nullptr);
+    // ... the helper adds what the dialog needs
+};
+
+}  // namespace tamrisk
