@@ -91,8 +91,6 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
-
 bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& out,
                 const ChunkSink* sink) {
     if (doc.m_folders.empty()) {
@@ -114,7 +112,8 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
         bytes += chainBytes[level] + 40;
         M = std::max(M, rec->nLevel);
     });
-    out.reserve(sink ? kChunkBytes + 4096 : bytes + static_cast<std::size_t>(M) * 16);
+    ChunkedOutput output(out, sink);
+    output.Reserve(bytes + static_cast<std::size_t>(M) * 16, 4096);
     out += "Root,";
     for (int k = 1; k <= M; ++k) {
         out += "Folder" + std::to_string(k) + ",";
@@ -136,20 +135,11 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
         }
         NameCell(chain[level], rec.strName, text);
         AppendCsvRow(out, doc, rec, chain, level + 1, base, M);
-        if (sink && out.size() >= kChunkBytes) {
-            if (!(*sink)(out)) {
-                return false;
-            }
-            out.clear();
-        }
-    }
-    if (sink && !out.empty()) {
-        if (!(*sink)(out)) {
+        if (!output.LineDone()) {
             return false;
         }
-        out.clear();
     }
-    return true;
+    return output.Finish();
 }
 
 }  // namespace

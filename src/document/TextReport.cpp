@@ -168,9 +168,29 @@ std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S,
     return line;
 }
 
-namespace {
+void ChunkedOutput::Reserve(std::size_t wholeBytes, std::size_t lineBytes) {
+    m_out.reserve(m_sink ? kChunkBytes + lineBytes : wholeBytes);
+}
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+bool ChunkedOutput::LineDone() {
+    if (!m_sink || m_out.size() < kChunkBytes) {
+        return true;
+    }
+    bool goOn = (*m_sink)(m_out);
+    m_out.clear();
+    return goOn;
+}
+
+bool ChunkedOutput::Finish() {
+    if (!m_sink || m_out.empty()) {
+        return true;
+    }
+    bool goOn = (*m_sink)(m_out);
+    m_out.clear();
+    return goOn;
+}
+
+namespace {
 
 // Builds the report into `out`, handing it to `sink` whenever it has grown past a chunk (with no
 // sink it all stays in `out`).
@@ -188,7 +208,8 @@ bool ProduceReport(const CTamriskDoc& doc, ReportEncoding encoding, std::string&
     const int S = static_cast<int>(grouped.size());
     // Nearly every line is W + 1 + S + " BYTES " + "100.0%\r\n" long.
     std::size_t lineBytes = listing.widest + grouped.size() + 16;
-    out.reserve(sink ? kChunkBytes + lineBytes : listing.lines * lineBytes);
+    ChunkedOutput output(out, sink);
+    output.Reserve(listing.lines * lineBytes, lineBytes);
     const TreeCtrl& tree = doc.GetTreeCtrl();
     // The walk is in pre-order, so the flags of a line's ancestors were set on their own lines.
     std::vector<char> later;
@@ -205,20 +226,11 @@ bool ProduceReport(const CTamriskDoc& doc, ReportEncoding encoding, std::string&
         }
         later[level] = tree.GetNextSiblingItem(item) != TreeItem::kNone;
         AppendReportLine(out, doc, item, rec, later, W, S, base, text);
-        if (sink && out.size() >= kChunkBytes) {
-            if (!(*sink)(out)) {
-                return false;
-            }
-            out.clear();
-        }
-    }
-    if (sink && !out.empty()) {
-        if (!(*sink)(out)) {
+        if (!output.LineDone()) {
             return false;
         }
-        out.clear();
     }
-    return true;
+    return output.Finish();
 }
 
 }  // namespace

@@ -54,6 +54,24 @@ std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S,
 // Receives an output in pieces of some 64 KiB; false stops the output.
 using ChunkSink = std::function<bool(std::string_view chunk)>;
 
+// Collects an output: whole when there is no sink, else handed on in pieces of about 64 KiB.
+class ChunkedOutput {
+  public:
+    ChunkedOutput(std::string& out, const ChunkSink* sink) : m_out(out), m_sink(sink) {}
+    std::string& Text() { return m_out; }
+    // Reserves room: for the whole output, or for one piece and a line.
+    void Reserve(std::size_t wholeBytes, std::size_t lineBytes);
+    // After each line: a full piece goes on. False once the sink has stopped the output.
+    bool LineDone();
+    // The last piece. False when the sink stopped the output.
+    bool Finish();
+
+  private:
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    std::string& m_out;
+    const ChunkSink* m_sink;
+};
+
 // The whole report of the listed folders (what a save writes and the clipboard receives); empty
 // when there are no records. Linear in the size of the report.
 std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);

@@ -22,15 +22,19 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "app/AboutDialog.h"
+#include "app/Help.h"
 #include "app/Settings.h"
 #include "document/CsvExport.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
 #include "frame/DriveButton.h"
+#include "frame/DriveInfoDialog.h"
 #include "frame/DrivePanel.h"
 #include "frame/FolderListBox.h"
 #include "frame/FrameRules.h"
 #include "frame/StatusPaneStrip.h"
+#include "options/OptionSheet1.h"
 #include "platform/AtomicFile.h"
 #include "resources/DriveImages.h"
 #include "resources/Resources.h"
@@ -79,6 +83,9 @@ CMainFrame::CMainFrame(CTamriskDoc* doc, Services services)
         m_services.chooseOpenFile = [this](const QString& title, const QString& filter) {
             return QFileDialog::getOpenFileName(this, title, QString(), filter);
         };
+    }
+    if (!m_services.runDialog) {
+        m_services.runDialog = [](QDialog& dialog) { dialog.exec(); };
     }
     if (!m_services.notice) {
         m_services.notice = [this](const QString& text, const QString& caption, bool warning) {
@@ -515,6 +522,18 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdSaveCsv:
             OnSaveCsv();
             break;
+        case kCmdOptions:
+            OnOptions();
+            break;
+        case kCmdDriveInfo:
+            OnDriveInfo();
+            break;
+        case kCmdAppAbout:
+            OnAppAbout();
+            break;
+        case kCmdHelp:
+            OnHelp();
+            break;
         case kCmdFileNew:
             m_doc->OnNewDocument(kStrUntitled);
             SetDocumentTitle(PathText(m_doc->m_strTitle));
@@ -544,8 +563,8 @@ void CMainFrame::OnCommand(int command, long long param) {
             m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
             break;
         default:
-            // The dialogs have no handler here yet; the editing accelerators and print have none
-            // at all.
+            // The editing accelerators and print reach no handler: the tree has nothing to edit
+            // and nothing to print.
             break;
     }
 }
@@ -769,6 +788,43 @@ void CMainFrame::OnFileOpen() {
     // The document reads nothing: it only takes the file's path and title.
     m_doc->SetPathName(LocalPath(path));
     SetDocumentTitle(PathText(m_doc->m_strTitle));
+}
+
+void CMainFrame::OnOptions() {
+    OptionServices services;
+    services.repaintGraph = [this] { m_graph->RepaintAll(); };
+    services.run = m_services.runOptions;
+    services.message = [this](const QString& text, const QString& caption, QWidget*) {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
+        if (m_services.runDialog) {
+            m_services.runDialog(box);
+        }
+    };
+    tamrisk::OnOptions(this, services);
+}
+
+void CMainFrame::OnDriveInfo() {
+    CDriveInfoDialog dialog(this);
+    dialog.m_strDrive = m_strDrive;
+    dialog.m_dwSectorsPerCluster = m_dwSectorsPerCluster;
+    dialog.m_dwBytesPerSector = m_dwBytesPerSector;
+    dialog.m_dwFreeClusters = m_dwFreeClusters;
+    dialog.m_dwTotalClusters = m_dwTotalClusters;
+    m_services.runDialog(dialog);
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDialog about(this);
+    m_services.runDialog(about);
+}
+
+void CMainFrame::OnHelp() {
+    HelpServices services;
+    services.openUrl = m_services.openUrl;
+    services.message = [this](const QString& text, const QString& caption, QWidget*) {
+        m_services.notice(text, caption, false);
+    };
+    OpenHelp(this, services);
 }
 
 void CMainFrame::OnFolderDropped(const QString& path) {

@@ -53,8 +53,13 @@ struct FrameServices {
     std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
     // An open-file dialog (title, filter); empty when cancelled.
     std::function<QString(const QString&, const QString&)> chooseOpenFile;
-    FileSystem* fileSystem = nullptr;  // null: the real one
-    int scanThreads = 0;               // 0: one per core
+    // Runs a modal dialog (the drive information, the about box); tests look at it and close it.
+    std::function<void(class QDialog&)> runDialog;
+    // The options sheet's colour chooser and modal run, for tests; empty: the real ones.
+    std::function<int(class COptionSheet1&)> runOptions;
+    std::function<bool(const QString&)> openUrl;  // the help page's opener; empty: the desktop's
+    FileSystem* fileSystem = nullptr;             // null: the real one
+    int scanThreads = 0;                          // 0: one per core
 };
 
 // The program's one window and its hub: the menu, the tool bar with the drive panel (drive
@@ -155,6 +160,10 @@ class CMainFrame : public QMainWindow {
     void OnSaveCsv();
     void OnFileOpen();
     void OnFolderDropped(const QString& path);
+    void OnOptions();
+    void OnDriveInfo();
+    void OnAppAbout();
+    void OnHelp();
 
     CTamriskDoc* m_doc;
     Services m_services;

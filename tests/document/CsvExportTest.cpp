@@ -16,13 +16,6 @@ namespace {
 using testing::BuildDoc;
 using testing::ScopedSetting;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 TEST(Csv, TheWorkedExampleByteForByte) {
     ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
@@ -88,7 +81,8 @@ TEST(Csv, WritesTheFileOrSaysWhyNot) {
     BuildDoc(doc, {{"/r", 0, 1, 1}});
     testing::TempTree t;
     EXPECT_TRUE(WriteCsv(doc, t.Path("result")).ok);
-    EXPECT_EQ(ReadFile(t.Path("result")), BuildCsv(doc)) << "a name without extension stays so";
+    EXPECT_EQ(testing::ReadWholeFile(t.Path("result")), BuildCsv(doc))
+        << "a name without extension stays so";
     FileWriteResult failed = WriteCsv(doc, t.Path("missing/result.csv"));
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.message, t.Path("missing/result.csv") + ": No such file or directory");

@@ -36,13 +36,6 @@ namespace {
 
 using testing::TempTree;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void WaitForScanEnd(CMainFrame& frame) {
     QElapsedTimer timer;
     timer.start();
@@ -241,20 +234,20 @@ TEST_F(ScanLaunchTest, SavesCsvAndClipboardCarryTheCoresBytes) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, QString::fromUtf8("名前を付けて保存"));
     EXPECT_EQ(dialogs[0].proposed, QString::fromUtf8("無題"));
-    EXPECT_EQ(ReadFile(t.Path("report")), BuildReport(doc));
+    EXPECT_EQ(testing::ReadWholeFile(t.Path("report")), BuildReport(doc));
     EXPECT_EQ(frame->windowTitle(), "Tamrisk - report");
 
     frame->OnCommand(kCmdFoldFolders);  // the next save follows the tree
     frame->OnCommand(kCmdFileSave);     // Ctrl+S: the same file, no dialog
     EXPECT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(ReadFile(t.Path("report")), BuildReport(doc));
+    EXPECT_EQ(testing::ReadWholeFile(t.Path("report")), BuildReport(doc));
     frame->OnCommand(kCmdFileSaveAs);
     EXPECT_EQ(dialogs.back().proposed, QString::fromStdString(t.Path("report")));
 
     chosenPath = QString::fromStdString(t.Path("result"));  // no extension is added
     frame->OnCommand(kCmdSaveCsv);
     EXPECT_EQ(dialogs.back().title, QString::fromUtf8("CSVファイル名の指定"));
-    EXPECT_EQ(ReadFile(t.Path("result")), BuildCsv(doc));
+    EXPECT_EQ(testing::ReadWholeFile(t.Path("result")), BuildCsv(doc));
 
     chosenPath = QString::fromStdString(t.Path("missing/result.csv"));
     frame->OnCommand(kCmdSaveCsv);

@@ -17,13 +17,6 @@ namespace {
 
 using testing::TempTree;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 int EntriesIn(const std::string& folder) {
     int n = 0;
     if (DIR* d = opendir(folder.c_str())) {
@@ -39,11 +32,11 @@ TEST(AtomicFile, CreatesAndReplacesKeepingPermissions) {
     TempTree t;
     std::string path = t.Path("report.txt");
     ASSERT_TRUE(WriteFileAtomically(path, "first").ok);
-    EXPECT_EQ(ReadFile(path), "first");
+    EXPECT_EQ(testing::ReadWholeFile(path), "first");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     FileWriteResult r = WriteFileAtomically(path, "second, longer");
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(ReadFile(path), "second, longer");
+    EXPECT_EQ(testing::ReadWholeFile(path), "second, longer");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -52,7 +45,7 @@ TEST(AtomicFile, CreatesAndReplacesKeepingPermissions) {
     // Through a symbolic link to the file it names; the link stays a link.
     t.Symlink("link", "report.txt");
     ASSERT_TRUE(WriteFileAtomically(t.Path("link"), "third").ok);
-    EXPECT_EQ(ReadFile(path), "third");
+    EXPECT_EQ(testing::ReadWholeFile(path), "third");
     struct stat lst;
     ASSERT_EQ(lstat(t.Path("link").c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
@@ -88,7 +81,7 @@ TEST(AtomicFile, AFullDiskLeavesThePreviousFileIntact) {
     FileWriteResult r = WriteFileAtomically(path, std::string(1 << 20, 'x'));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, ENOSPC);
-    EXPECT_EQ(ReadFile(path), "the old report");
+    EXPECT_EQ(testing::ReadWholeFile(path), "the old report");
     EXPECT_EQ(EntriesIn(t.Path("small")), 1) << "no half-written file behind";
 }
 
@@ -107,7 +100,7 @@ TEST(AtomicFile, AReadOnlyFolderWithAWritableFileIsRewrittenInPlace) {
         EXPECT_TRUE(r.ok) << r.message;
         EXPECT_FALSE(WriteFileAtomically(t.Path("ro/other.txt"), "x").ok);
     }
-    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(testing::ReadWholeFile(path), "new");
 }
 
 }  // namespace

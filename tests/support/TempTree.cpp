@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -86,6 +88,13 @@ void TempTree::File(const std::string& relative, std::uint64_t size, bool sparse
 
 void TempTree::Symlink(const std::string& relative, const std::string& target) const {
     Check(symlink(target.c_str(), Path(relative).c_str()) == 0, "symlink " + relative);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 void RemoveTree(const std::string& path) {

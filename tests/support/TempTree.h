@@ -30,4 +30,7 @@ class TempTree {
 // Removes a tree without following symlinks, restoring permissions where needed.
 void RemoveTree(const std::string& path);
 
+// The whole content of a file (empty when it cannot be read).
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace tamrisk::testing
