@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
-# present. Uses sudo when not run as root.
+# present (desktop-file-utils and appstream validate the desktop entry and the metainfo). Uses sudo
+# when not run as root.
 set -eu
 
 packages="
@@ -15,6 +16,8 @@ libunistring-dev
 qt6-base-dev
 qt6-translations-l10n
 fonts-ipafont-gothic
+desktop-file-utils
+appstream
 "
 
 missing=""

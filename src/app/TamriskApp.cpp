@@ -37,8 +37,7 @@ std::string CTamriskApp::StartFolderArgument(const std::vector<std::string>& arg
     return {};
 }
 
-bool CTamriskApp::InitInstance() {
-    // The interface is Japanese: Qt's own buttons too, and a font that has the characters.
+bool CTamriskApp::UseJapanese() {
     m_qtTranslator = std::make_unique<QTranslator>();
     if (m_qtTranslator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(m_qtTranslator.get());
@@ -48,9 +47,14 @@ bool CTamriskApp::InitInstance() {
             QFont f(family);
             f.setPointSize(std::max(9, font().pointSize()));
             setFont(f);
-            break;
+            return true;
         }
     }
+    return false;
+}
+
+bool CTamriskApp::InitInstance() {
+    UseJapanese();
     setWindowIcon(ApplicationIcon());
 
     LoadSettings();

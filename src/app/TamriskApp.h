@@ -25,6 +25,10 @@ class CTamriskApp : public QApplication {
     // Saves the settings; returns `code`, the program's exit code.
     int ExitInstance(int code);
 
+    // The Japanese interface: Qt's own texts in Japanese, and a font that has the characters.
+    // False when no Japanese font is installed (the texts then show as empty boxes).
+    bool UseJapanese();
+
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CTamriskDoc* Document() const { return m_doc.get(); }
 
