@@ -1,7 +1,13 @@
 #include "app/AboutDialog.h"
 
+#include "resources/DialogLayout.h"
+#include "resources/Resources.h"
+
 namespace tamrisk {
 
-CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {}
+CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
+    // Everything it shows is the template's; the layout's widgets belong to the dialog.
+    const DialogLayout layout(this, FindDialogTemplate(100));
+}
 
 }  // namespace tamrisk

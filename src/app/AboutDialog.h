@@ -8,9 +8,9 @@ namespace tamrisk {
 // where users find help. OK and Escape close it.
 class CAboutDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
+    // Lays the template out with the dialog's font; the texts are the template's.
     explicit CAboutDialog(QWidget* parent = nullptr);
-    // ... the helper adds what the dialog needs
 };
 
 }  // namespace tamrisk

@@ -12,12 +12,21 @@ namespace tamrisk {
 // program run from its build folder. Empty when it cannot be found.
 QString HelpPagePath();
 
+// The search behind HelpPagePath, for any pair of folders: `programDir`/../share/tamrisk/help/
+// index.html when that is a file, else `sourceDir`/src/resources/help/index.html when `sourceDir`
+// is not empty and that is a file, else empty. The result is an absolute, cleaned path.
+QString FindHelpPage(const QString& programDir, const QString& sourceDir);
+
 // Opens the help page in the user's browser. When no browser can be started, or the page is
 // missing, `message` tells the user where the page is (or that it is missing). The default opener
 // is QDesktopServices::openUrl; tests pass their own.
 struct HelpServices {
+    // Gets the page's file URL, fully encoded (QUrl(url).toLocalFile() is the page); true when a
+    // browser took it.
     std::function<bool(const QString& url)> openUrl;
     std::function<void(const QString& text, const QString& caption, QWidget* owner)> message;
+    // The page to open; empty: HelpPagePath(). A path that names no file is a missing page.
+    QString pagePath;
 };
 void OpenHelp(QWidget* owner, const HelpServices& services = {});
 

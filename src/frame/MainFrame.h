@@ -109,7 +109,8 @@ class CMainFrame : public QMainWindow {
     CTamriskList* GraphView() const { return m_graph; }
     CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
     bool Scanning() const { return m_scanThread.joinable(); }
-    // Waits for a running scan to end and takes its result (tests and shutdown).
+    // Stops a running scan: raises the cancel flag, waits for the walk to end and takes its
+    // partial result (on shutdown, before anything the walk writes goes).
     void FinishScan();
 
     // The selected drive and its geometry, as the last successful selection left them.

@@ -1,0 +1,177 @@
+// Finding and opening the help page.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrl>
+#include <QWidget>
+#include <string>
+
+#include "app/Help.h"
+#include "support/TempTree.h"
+
+namespace tamrisk {
+namespace {
+
+using tamrisk::testing::TempTree;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The page of this source tree, found from this file's place in it.
+QString SourceTreePage() {
+    return QFileInfo(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                     "/../../src/resources/help/index.html")
+        .canonicalFilePath();
+}
+
+TEST(HelpPage, IsFoundInTheSourceTreeByAProgramThatIsNotInstalled) {
+    const QString page = HelpPagePath();
+    ASSERT_FALSE(page.isEmpty());
+    ASSERT_FALSE(SourceTreePage().isEmpty());
+    EXPECT_EQ(QFileInfo(page).canonicalFilePath(), SourceTreePage());
+    EXPECT_TRUE(QFileInfo(page).isAbsolute());
+}
+
+TEST(HelpPage, TheInstalledPageComesBeforeTheSourceTreesAndAFolderIsNoPage) {
+    TempTree tree;
+    const QString bin = Q(tree.Path("prefix/bin"));
+    const QString installed = Q(tree.Path("prefix/share/tamrisk/help/index.html"));
+    const QString source = Q(tree.Path("source/src/resources/help/index.html"));
+    tree.Folder("prefix/bin");
+    tree.Folder("source/src/resources/help");
+    const QString sourceDir = Q(tree.Path("source"));
+
+    EXPECT_EQ(FindHelpPage(bin, sourceDir), QString());   // neither exists
+    tree.Folder("prefix/share/tamrisk/help/index.html");  // a folder of that name
+    EXPECT_EQ(FindHelpPage(bin, sourceDir), QString());
+    tree.File("source/src/resources/help/index.html", 10);
+    EXPECT_EQ(FindHelpPage(bin, sourceDir), source);
+    EXPECT_EQ(FindHelpPage(bin, QString()), QString());  // no source tree to fall back on
+
+    testing::RemoveTree(installed.toStdString());
+    tree.File("prefix/share/tamrisk/help/index.html", 10);
+    EXPECT_EQ(FindHelpPage(bin, sourceDir), installed);
+    EXPECT_EQ(FindHelpPage(bin + "/", QString()), installed);  // cleaned, no "//" or ".."
+}
+
+// What a user opens: Japanese UTF-8 HTML that needs nothing from outside its file, and whose
+// links inside the page all land.
+TEST(HelpPage, IsSelfContainedJapaneseHtml) {
+    QFile file(SourceTreePage());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString html = utf8(bytes);
+    ASSERT_FALSE(utf8.hasError());
+    EXPECT_TRUE(html.contains(R"(<html lang="ja">)"));
+    EXPECT_TRUE(html.contains(R"(<meta charset="utf-8">)"));
+
+    QSet<QString> ids;
+    const QRegularExpression idAttribute(R"(\bid="([^"]+)\")");
+    for (auto it = idAttribute.globalMatch(html); it.hasNext();) {
+        ids.insert(it.next().captured(1));
+    }
+    const QRegularExpression reference(R"(\b(src|href)="([^"]*)\")");
+    int references = 0;
+    for (auto it = reference.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString target = m.captured(2);
+        ++references;
+        if (target.startsWith('#')) {
+            EXPECT_TRUE(ids.contains(target.mid(1))) << target.toStdString();
+        } else {
+            EXPECT_TRUE(m.captured(1) == "src" && target.startsWith("data:image/png;base64,"))
+                << target.left(60).toStdString();
+        }
+    }
+    EXPECT_GT(references, 0);
+    EXPECT_FALSE(html.contains(QRegularExpression(R"(url\(|@import)")));
+}
+
+struct Recorder {
+    QStringList urls;
+    QStringList texts;
+    QStringList captions;
+    QList<QWidget*> owners;
+    bool opens = true;
+
+    HelpServices Services(const QString& page) {
+        HelpServices services;
+        services.pagePath = page;
+        services.openUrl = [this](const QString& url) {
+            urls << url;
+            return opens;
+        };
+        services.message = [this](const QString& text, const QString& caption, QWidget* owner) {
+            texts << text;
+            captions << caption;
+            owners << owner;
+        };
+        return services;
+    }
+};
+
+TEST(OpenHelp, HandsTheOpenerTheFileUrlOfThePage) {
+    {
+        Recorder recorder;
+        OpenHelp(nullptr, recorder.Services(QString()));  // the page HelpPagePath finds
+        ASSERT_EQ(recorder.urls.size(), 1);
+        const QUrl url(recorder.urls[0]);
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(QFileInfo(url.toLocalFile()).canonicalFilePath(), SourceTreePage());
+        EXPECT_TRUE(recorder.texts.isEmpty());
+    }
+    // Characters that mean something in a URL stay part of the path.
+    TempTree tree;
+    tree.Folder("ヘルプ #1 100%?");
+    tree.File("ヘルプ #1 100%?/index.html", 10);
+    const QString page = Q(tree.Path("ヘルプ #1 100%?/index.html"));
+    Recorder recorder;
+    OpenHelp(nullptr, recorder.Services(page));
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_TRUE(recorder.urls[0].startsWith("file:///")) << recorder.urls[0].toStdString();
+    EXPECT_EQ(QUrl(recorder.urls[0]).toLocalFile(), page);
+    EXPECT_TRUE(recorder.texts.isEmpty());
+}
+
+TEST(OpenHelp, WhenNoBrowserTakesThePageTheMessageSaysWhereItIs) {
+    TempTree tree;
+    tree.Folder("help");
+    tree.File("help/index.html", 10);
+    const QString page = Q(tree.Path("help/index.html"));
+    Recorder recorder;
+    recorder.opens = false;
+    QWidget owner;
+    OpenHelp(&owner, recorder.Services(page));
+    EXPECT_EQ(recorder.urls.size(), 1);
+    ASSERT_EQ(recorder.texts.size(), 1);
+    EXPECT_TRUE(recorder.texts[0].contains(page)) << recorder.texts[0].toStdString();
+    EXPECT_EQ(recorder.captions[0], QString::fromUtf8("お知らせ"));
+    EXPECT_EQ(recorder.owners[0], &owner);
+}
+
+TEST(OpenHelp, AMissingPageIsReportedAndNothingIsOpened) {
+    TempTree tree;
+    tree.Folder("help/index.html");  // a folder is no page either
+    for (const std::string& missing :
+         {tree.Path("nowhere/index.html"), tree.Path("help/index.html")}) {
+        SCOPED_TRACE(missing);
+        Recorder recorder;
+        OpenHelp(nullptr, recorder.Services(Q(missing)));
+        EXPECT_TRUE(recorder.urls.isEmpty());
+        ASSERT_EQ(recorder.texts.size(), 1);
+        EXPECT_TRUE(recorder.texts[0].contains(QString::fromUtf8("見つかりません")));
+        EXPECT_TRUE(recorder.texts[0].contains(Q(missing)));
+        EXPECT_EQ(recorder.captions[0], QString::fromUtf8("お知らせ"));
+    }
+}
+
+}  // namespace
+}  // namespace tamrisk
