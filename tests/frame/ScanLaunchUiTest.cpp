@@ -36,6 +36,15 @@ namespace {
 
 using testing::TempTree;
 
+// A scan posted for later (a drop, the start-up) has begun or even ended.
+void WaitForScanStart(CMainFrame& frame, const CTamriskDoc& doc) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!frame.Scanning() && doc.m_folders.empty() && timer.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 void WaitForScanEnd(CMainFrame& frame) {
     QElapsedTimer timer;
     timer.start();
@@ -274,11 +283,7 @@ TEST_F(ScanLaunchTest, ADroppedFolderIsScannedADroppedFileIsNot) {
     frame->show();
     Drop(frame->TreeView()->viewport(),
          QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media"))));
-    QElapsedTimer timer;
-    timer.start();
-    while (!frame->Scanning() && doc.m_folders.empty() && timer.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    WaitForScanStart(*frame, doc);
     WaitForScanEnd(*frame);
     ASSERT_FALSE(doc.m_folders.empty());
     EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media"));
@@ -323,11 +328,7 @@ TEST_F(ScanLaunchTest, ClosingDuringAScanEndsItCleanly) {
 TEST_F(ScanLaunchTest, AStartFolderIsScannedAtStartUp) {
     g_strStartFolder = t.Path("drive/docs");
     auto frame = MakeFrame();
-    QElapsedTimer timer;
-    timer.start();
-    while (!frame->Scanning() && doc.m_folders.empty() && timer.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    WaitForScanStart(*frame, doc);
     WaitForScanEnd(*frame);
     ASSERT_FALSE(doc.m_folders.empty());
     EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/docs"));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/DiskGeometry.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 
 extern char** environ;
@@ -140,11 +141,8 @@ TEST(DiskGeometry, FailsWithoutTouchingTheResult) {
 class MountedGeometryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (unshare(CLONE_NEWNS) != 0) {
-            GTEST_SKIP() << "cannot make a mount namespace: " << std::strerror(errno);
-        }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            GTEST_SKIP() << "cannot make the mounts private: " << std::strerror(errno);
+        if (std::string why = testing::EnterPrivateMountNamespace(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
     }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/DriveList.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {
@@ -521,11 +522,8 @@ TEST(RealDriveList, AgreesWithDriveTypeOfPath) {
 class RealMountTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (unshare(CLONE_NEWNS) != 0) {
-            GTEST_SKIP() << "cannot make a mount namespace: " << std::strerror(errno);
-        }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            GTEST_SKIP() << "cannot make the mounts private: " << std::strerror(errno);
+        if (std::string why = testing::EnterPrivateMountNamespace(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
         if (m_tree.Root().starts_with("/run/") || m_tree.Root().starts_with("/dev/")) {
             GTEST_SKIP() << "the temporary folder is below a system folder: " << m_tree.Root();

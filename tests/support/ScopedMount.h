@@ -1,11 +1,26 @@
 #pragma once
 
+#include <sched.h>
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace tamrisk::testing {
+
+// Moves the test process into a private mount namespace, so that mounts made from here on are
+// seen by nobody else and vanish with the process should a test die half way. Returns why not,
+// or empty on success.
+inline std::string EnterPrivateMountNamespace() {
+    if (unshare(CLONE_NEWNS) != 0) {
+        return std::string("cannot make a mount namespace: ") + std::strerror(errno);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    }
+    return {};
+}
 
 // A tmpfs mounted for the life of a test and unmounted however the test ends.
 class ScopedMount {
