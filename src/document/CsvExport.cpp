@@ -122,22 +122,20 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
     // The walk is in pre-order: a row's ancestors put their cells in place on their own rows, so
     // every name is converted once.
     std::vector<std::string> chain;
-    for (TreeItem item = doc.GetTreeCtrl().GetRootItem(); item != TreeItem::kNone;
-         item = doc.NextListedItem(item)) {
-        int index = doc.FindFolder(0, item);
-        if (index < 0) {
-            continue;
+    const bool complete = doc.ForEachListedWhile([&](TreeItem, const FolderInfo* rec) {
+        if (!rec) {
+            return true;
         }
-        const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(index)];
-        auto level = static_cast<std::size_t>(rec.nLevel);
+        auto level = static_cast<std::size_t>(rec->nLevel);
         if (chain.size() <= level) {
             chain.resize(level + 1);
         }
-        NameCell(chain[level], rec.strName, text);
-        AppendCsvRow(out, doc, rec, chain, level + 1, base, M);
-        if (!output.LineDone()) {
-            return false;
-        }
+        NameCell(chain[level], rec->strName, text);
+        AppendCsvRow(out, doc, *rec, chain, level + 1, base, M);
+        return output.LineDone();
+    });
+    if (!complete) {
+        return false;
     }
     return output.Finish();
 }

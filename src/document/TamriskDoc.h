@@ -49,14 +49,26 @@ class CTamriskDoc : public ScanResult {
     }
 
     // Calls f(item, record) for every listed folder, in listing order: the root and every folder
-    // whose ancestors are all expanded.
+    // whose ancestors are all expanded. The record is null for an item without one (outside a
+    // scan that cannot happen).
     template <typename F>
     void ForEachListed(F f) const {
+        ForEachListedWhile([&](TreeItem item, const FolderInfo* record) {
+            f(item, record);
+            return true;
+        });
+    }
+    // The same while f returns true; false when f stopped the walk.
+    template <typename F>
+    bool ForEachListedWhile(F f) const {
         for (TreeItem item = m_tree.GetRootItem(); item != TreeItem::kNone;
              item = NextListedItem(item)) {
             int index = FindFolder(0, item);
-            f(item, index < 0 ? nullptr : &m_folders[static_cast<std::size_t>(index)]);
+            if (!f(item, index < 0 ? nullptr : &m_folders[static_cast<std::size_t>(index)])) {
+                return false;
+            }
         }
+        return true;
     }
 
     std::size_t MemoryUsage() const;

@@ -213,22 +213,20 @@ bool ProduceReport(const CTamriskDoc& doc, ReportEncoding encoding, std::string&
     const TreeCtrl& tree = doc.GetTreeCtrl();
     // The walk is in pre-order, so the flags of a line's ancestors were set on their own lines.
     std::vector<char> later;
-    for (TreeItem item = tree.GetRootItem(); item != TreeItem::kNone;
-         item = doc.NextListedItem(item)) {
-        int index = doc.FindFolder(0, item);
-        if (index < 0) {
-            continue;
+    const bool complete = doc.ForEachListedWhile([&](TreeItem item, const FolderInfo* rec) {
+        if (!rec) {
+            return true;
         }
-        const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(index)];
-        auto level = static_cast<std::size_t>(rec.nLevel);
+        auto level = static_cast<std::size_t>(rec->nLevel);
         if (later.size() <= level) {
             later.resize(level + 1);
         }
         later[level] = tree.GetNextSiblingItem(item) != TreeItem::kNone;
-        AppendReportLine(out, doc, item, rec, later, W, S, base, text);
-        if (!output.LineDone()) {
-            return false;
-        }
+        AppendReportLine(out, doc, item, *rec, later, W, S, base, text);
+        return output.LineDone();
+    });
+    if (!complete) {
+        return false;
     }
     return output.Finish();
 }
