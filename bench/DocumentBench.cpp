@@ -46,13 +46,7 @@ double Median(const std::function<void()>& before, const std::function<void()>& 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {100000, 1000000};
-    }
+    const std::vector<int> sizes = bench::FolderCounts(argc, argv);
     g_nBaseUnit = 0;
     g_nDispByCluster = 1;
     std::printf("%-9s %9s %9s %9s %9s %9s %9s %9s %12s %12s\n", "folders", "by-size", "by-name",

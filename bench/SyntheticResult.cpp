@@ -1,6 +1,7 @@
 #include "SyntheticResult.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,17 @@ std::size_t BuildDocument(CTamriskDoc& doc, int n) {
 
 std::size_t BuildSyntheticResult(CTamriskDoc& doc, int n) {
     return BuildDocument(doc, n);
+}
+
+std::vector<int> FolderCounts(int argc, char** argv) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        counts.push_back(std::atoi(argv[i]));
+    }
+    if (counts.empty()) {
+        counts = {100000, 1000000};
+    }
+    return counts;
 }
 
 }  // namespace tamrisk::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "document/TamriskDoc.h"
 
@@ -11,5 +12,8 @@ namespace tamrisk::bench {
 // rest is a bushy tree up to 19 levels deep; names of 4 to 17 characters, one in twenty with
 // Japanese in it. Returns the bytes of all names.
 std::size_t BuildSyntheticResult(CTamriskDoc& doc, int n);
+
+// The folder counts a benchmark's command line asks for (default: 100,000 and 1,000,000).
+std::vector<int> FolderCounts(int argc, char** argv);
 
 }  // namespace tamrisk::bench

@@ -42,13 +42,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {100000, 1000000};
-    }
+    const std::vector<int> sizes = bench::FolderCounts(argc, argv);
     g_nBaseUnit = 0;
     g_nDispByCluster = 1;
     g_nThreshold = 10;

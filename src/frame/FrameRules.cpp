@@ -64,6 +64,16 @@ int DriveButtonsPerRow(int orikaesi) {
     return orikaesi > 0 ? orikaesi : 9999;
 }
 
+int DriveRowCount(int drives, int perRow) {
+    const int wrap = std::max(perRow, 1);
+    // No drive at all: the panel still has START and the chooser.
+    return std::max(1, drives / wrap + (drives % wrap != 0 ? 1 : 0));
+}
+
+int DriveRowHeight(int imageHeight, int captionHeight) {
+    return std::max(imageHeight, captionHeight) + 13;
+}
+
 int ChooserHeight(int rows, int rowHeight, int sampleHeight) {
     return (rows - 1) * rowHeight + 5 * sampleHeight;
 }
@@ -71,11 +81,8 @@ int ChooserHeight(int rows, int rowHeight, int sampleHeight) {
 PanelLayout LayOutDrivePanel(int n, int perRow, const PanelMetrics& m) {
     PanelLayout l;
     const int wrap = std::max(perRow, 1);
-    l.rows = n / wrap + (n % wrap != 0 ? 1 : 0);
-    if (l.rows == 0) {
-        l.rows = 1;  // no drive at all: the panel still has START and the chooser
-    }
-    l.rowHeight = (m.imageHeight > m.captionHeight ? m.imageHeight : m.captionHeight) + 13;
+    l.rows = DriveRowCount(n, wrap);
+    l.rowHeight = DriveRowHeight(m.imageHeight, m.captionHeight);
     l.buttonWidth = m.widestCaption + m.imageWidth + 18;
     l.extra = (l.rows - 1) * l.rowHeight;
     // The tool bar's buttons are as large as the framed chooser; its separators as high.

@@ -63,6 +63,10 @@ struct PanelLayout {
     int width = 0;
     int height = 0;
 };
+// Rows of drive buttons for `drives` buttons, `perRow` to a row (at least one row), and the height
+// of a row: the taller of the image and the caption, plus 13 for the 3-D face.
+int DriveRowCount(int drives, int perRow);
+int DriveRowHeight(int imageHeight, int captionHeight);
 // The chooser's requested height for `rows` rows of buttons: 5 rows of the long sample caption
 // plus the extra rows of buttons.
 int ChooserHeight(int rows, int rowHeight, int sampleHeight);

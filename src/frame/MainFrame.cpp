@@ -295,8 +295,8 @@ void CMainFrame::BuildDrivePanel() {
     m.imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
     m.captionHeight = sizeW.height();
     m.widestCaption = widest;
-    const int rows = std::max(1, n / wrap + (n % wrap != 0 ? 1 : 0));
-    const int rowHeight = std::max(m.imageHeight, m.captionHeight) + 13;
+    const int rows = DriveRowCount(n, wrap);
+    const int rowHeight = DriveRowHeight(m.imageHeight, m.captionHeight);
 
     m_listFolder = new CFolderListBox(m_panel, m_services.fileSystem);
     m_listFolder->setObjectName("folderList");
