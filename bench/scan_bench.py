@@ -29,7 +29,8 @@ import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
-WALK_LIMIT = Path("/work/shared/tools/walk-limit")
+# The reference walk lives beside the project: ../shared/tools/walk-limit.
+WALK_LIMIT = REPO.parent / "shared" / "tools" / "walk-limit"
 
 # Generator options per preset, named after the file count: small about 25,000 files in 2,000
 # folders, 100k about 100,000 in 10,000, 1m about 1,000,000 in 100,000 (the tree the targets in
@@ -259,6 +260,29 @@ def build_tools(args, tree, cores, explicit_threads):
             )
     else:
         notes.append(f"tamrisk-report: MISSING at {report} (build it or give --report)")
+    if args.baseline:
+        # An earlier build of the report, timed in the same rounds: a before-and-after figure.
+        base = Path(args.baseline)
+        if base.is_file() and os.access(base, os.X_OK):
+            many = [f"--threads={cores}"] if explicit_threads else []
+            tools.append(
+                Tool(
+                    "base_n",
+                    f"baseline ({cores} threads)",
+                    [str(base), "--summary", "--quiet", *many, str(tree)],
+                    parse=True,
+                )
+            )
+            tools.append(
+                Tool(
+                    "base_1",
+                    "baseline --threads=1",
+                    [str(base), "--summary", "--quiet", "--threads=1", str(tree)],
+                    parse=True,
+                )
+            )
+        else:
+            notes.append(f"baseline: MISSING at {base}")
     if WALK_LIMIT.is_file():
         tools.append(
             Tool(
@@ -327,7 +351,7 @@ def check_totals(tools, gen_totals):
                     f"generator {gkey}={gen_totals.get(gkey)}, "
                     f"walk-limit {wkey}={walk.get(wkey)}"
                 )
-    for rkey in ("report_n", "report_1"):
+    for rkey in ("report_n", "report_1", "base_n", "base_1"):
         if rkey in by_key:
             compare(by_key[rkey], REPORT_VS_WALK)
     return problems, walk
@@ -383,7 +407,9 @@ def ratios(stats, cores, folders):
     add(f"ncdu / tamrisk-report {cores} threads (speed-up)", "ncdu", "report_n", None, ">=")
     add("walk-limit 1 thread / walk-limit many (its own scaling)", "walk_1", "walk_n", None, ">=")
     add("tamrisk-report 1 thread / many (its own scaling)", "report_1", "report_n", None, ">=")
-    for key in ("report_n", "report_1"):
+    add(f"tamrisk-report / baseline, {cores} threads (time)", "report_n", "base_n", None, "<=")
+    add("tamrisk-report / baseline, 1 thread (time)", "report_1", "base_1", None, "<=")
+    for key in ("report_n", "report_1", "base_n", "base_1"):
         s = stats.get(key)
         if not s or s["peak_rss_bytes"] is None:
             continue
@@ -468,6 +494,10 @@ def main():
         help="the tamrisk-report binary (build/release/src/tamrisk-report)",
     )
     parser.add_argument("--gen-tree", help="the tamrisk-gen-tree binary (next to --report's build)")
+    parser.add_argument(
+        "--baseline",
+        help="another tamrisk-report binary (an earlier build) to time in the same rounds",
+    )
     parser.add_argument(
         "--cores",
         type=int,

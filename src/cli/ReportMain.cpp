@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
         return *status;
     }
     EntryStat st;
-    if (o.folder.empty() || !RealFileSystem().StatPath(o.folder, true, &st)) {
-        int error = o.folder.empty() ? ENOENT : errno;
+    if (int error = o.folder.empty() ? ENOENT : RealFileSystem().StatPath(o.folder, true, &st);
+        error != 0) {
         std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(), std::strerror(error));
         return 1;
     }
@@ -208,12 +208,13 @@ int main(int argc, char** argv) {
         // made only after the scan, so that it cannot turn up in a scan of its own folder.
         std::string folder = o.output.substr(0, o.output.find_last_of('/') + 1);
         EntryStat out;
-        bool exists = RealFileSystem().StatPath(o.output, true, &out);
-        const char* why = exists && out.isDirectory ? "Is a directory"
-                          : !RealFileSystem().StatPath(folder.empty() ? "." : folder, true, &out)
-                              ? "No such file or directory"
-                          : !out.isDirectory ? "Not a directory"
-                                             : nullptr;
+        bool exists = RealFileSystem().StatPath(o.output, true, &out) == 0;
+        const char* why =
+            exists && out.isDirectory ? "Is a directory"
+            : RealFileSystem().StatPath(folder.empty() ? "." : folder, true, &out) != 0
+                ? "No such file or directory"
+            : !out.isDirectory ? "Not a directory"
+                               : nullptr;
         if (why) {
             std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.output.c_str(), why);
             return 1;

@@ -152,7 +152,7 @@ class ScopedHandle {
 // whole folder.
 bool ReadSubFolderNames(FileSystem& fs, const std::string& folder,
                         std::vector<std::string>& names) {
-    ScopedHandle dir(fs, fs.OpenPath(folder));
+    ScopedHandle dir(fs, fs.OpenPath(folder).handle);
     if (dir.Get() == FileSystem::kInvalid) {
         return false;
     }
@@ -175,7 +175,7 @@ bool ReadSubFolderNames(FileSystem& fs, const std::string& folder,
                     break;
                 case EntryKind::kUnknown: {
                     EntryStat stat;
-                    isFolder = fs.StatAt(dir.Get(), e.name, &stat) && stat.isDirectory;
+                    isFolder = fs.StatAt(dir.Get(), e.name, &stat) == 0 && stat.isDirectory;
                     break;
                 }
             }

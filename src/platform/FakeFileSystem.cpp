@@ -76,15 +76,13 @@ FakeFileSystem::NodeId FakeFileSystem::Resolve(const std::string& path) const {
     return node;
 }
 
-FileSystem::Handle FakeFileSystem::OpenNode(NodeId node) {
+FileSystem::Opened FakeFileSystem::OpenNode(NodeId node) {
     if (node < 0) {
-        errno = ENOENT;
-        return kInvalid;
+        return {kInvalid, ENOENT};
     }
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     if (!n.isFolder || (n.flags & (kUnlistable | kVanishes))) {
-        errno = (n.flags & kVanishes) ? ENOENT : !n.isFolder ? ENOTDIR : EACCES;
-        return kInvalid;
+        return {kInvalid, (n.flags & kVanishes) ? ENOENT : !n.isFolder ? ENOTDIR : EACCES};
     }
     if (m_onOpen) {
         m_onOpen(node);
@@ -93,33 +91,33 @@ FileSystem::Handle FakeFileSystem::OpenNode(NodeId node) {
     Handle h = m_nextHandle++;
     m_open.emplace(h, Open{node});
     m_peakOpen = std::max(m_peakOpen, static_cast<int>(m_open.size()));
-    return h;
+    return {h, 0};
 }
 
-FileSystem::Handle FakeFileSystem::OpenPath(const std::string& path) {
+FileSystem::Opened FakeFileSystem::OpenPath(const std::string& path) {
     return OpenNode(Resolve(path));
 }
 
-FileSystem::Handle FakeFileSystem::OpenAt(Handle dir, const char* name) {
+FileSystem::Opened FakeFileSystem::OpenAt(Handle dir, const char* name) {
     NodeId folder;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_open.find(dir);
         if (it == m_open.end()) {
-            return kInvalid;
+            return {kInvalid, EBADF};
         }
         folder = it->second.node;
     }
     return OpenNode(Child(folder, name));
 }
 
-FileSystem::Handle FakeFileSystem::OpenParent(Handle dir) {
+FileSystem::Opened FakeFileSystem::OpenParent(Handle dir) {
     NodeId folder;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_open.find(dir);
         if (it == m_open.end()) {
-            return kInvalid;
+            return {kInvalid, EBADF};
         }
         folder = it->second.node;
     }
@@ -127,16 +125,21 @@ FileSystem::Handle FakeFileSystem::OpenParent(Handle dir) {
     return OpenNode(parent < 0 ? folder : parent);
 }
 
-bool FakeFileSystem::Identify(Handle dir, FileIdentity* identity) {
+int FakeFileSystem::Identify(Handle dir, DirIdentity* identity) {
     std::lock_guard lock(m_mutex);
     auto it = m_open.find(dir);
     if (it == m_open.end()) {
-        return false;
+        return EBADF;
     }
-    const Node& n = m_nodes[static_cast<std::size_t>(it->second.node)];
-    identity->device = (n.flags & kOtherDevice) ? 2 : 1;
-    identity->inode = static_cast<std::uint64_t>(it->second.node) + 1;
-    return true;
+    NodeId node = it->second.node;
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    identity->mountRoot = (n.flags & (kOtherDevice | kMountOfParent)) != 0 || node == Root();
+    if (n.flags & kMountOfParent) {
+        node = n.parent;  // the same folder as its parent, reached again
+    }
+    identity->id.device = (n.flags & kOtherDevice) ? 2 : 1;
+    identity->id.inode = static_cast<std::uint64_t>(node) + 1;
+    return 0;
 }
 
 int FakeFileSystem::ReadPage(Handle dir, DirPage& page) {
@@ -173,7 +176,7 @@ int FakeFileSystem::ReadPage(Handle dir, DirPage& page) {
     return result;
 }
 
-bool FakeFileSystem::StatAt(Handle dir, const char* name, EntryStat* stat) {
+int FakeFileSystem::StatAt(Handle dir, const char* name, EntryStat* stat) {
     if (m_onStat) {
         m_onStat();
     }
@@ -182,18 +185,21 @@ bool FakeFileSystem::StatAt(Handle dir, const char* name, EntryStat* stat) {
         std::lock_guard lock(m_mutex);
         auto it = m_open.find(dir);
         if (it == m_open.end()) {
-            return false;
+            return EBADF;
         }
         folder = it->second.node;
     }
     NodeId node = Child(folder, name);
     if (node < 0 || (m_nodes[static_cast<std::size_t>(node)].flags & kVanishes)) {
-        return false;
+        return ENOENT;
     }
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    if (n.flags & (kStatDenied | kStatIoError)) {
+        return (n.flags & kStatDenied) ? EACCES : EIO;
+    }
     stat->size = n.size;
     stat->isDirectory = n.isFolder;
-    return true;
+    return 0;
 }
 
 void FakeFileSystem::Close(Handle dir) {
@@ -201,15 +207,15 @@ void FakeFileSystem::Close(Handle dir) {
     m_open.erase(dir);
 }
 
-bool FakeFileSystem::StatPath(const std::string& path, bool, EntryStat* stat) {
+int FakeFileSystem::StatPath(const std::string& path, bool, EntryStat* stat) {
     NodeId node = Resolve(path);
     if (node < 0) {
-        return false;
+        return ENOENT;
     }
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     stat->size = n.size;
     stat->isDirectory = n.isFolder;
-    return true;
+    return 0;
 }
 
 bool FakeFileSystem::Geometry(const std::string&, DiskGeometry* geometry) {

@@ -22,11 +22,14 @@ class FakeFileSystem final : public FileSystem {
     using NodeId = int;
 
     enum Flag : unsigned {
-        kUnlistable = 1,   // a folder that cannot be opened (access denied)
-        kVanishes = 2,     // listed by its parent, but gone when opened or examined
-        kOtherDevice = 4,  // a folder on another file system
-        kUnknownKind = 8,  // the listing gives no type; only a stat tells
-        kReadError = 16,   // the listing fails after its first page
+        kUnlistable = 1,       // a folder that cannot be opened (access denied)
+        kVanishes = 2,         // listed by its parent, but gone when opened or examined
+        kOtherDevice = 4,      // a folder on another file system
+        kUnknownKind = 8,      // the listing gives no type; only a stat tells
+        kReadError = 16,       // the listing fails after its first page
+        kStatDenied = 32,      // an entry that cannot be examined (EACCES)
+        kStatIoError = 64,     // an entry whose examination fails with EIO
+        kMountOfParent = 128,  // a folder that is its parent mounted again (a bind mount)
     };
 
     explicit FakeFileSystem(std::string rootPath = "/fake");
@@ -50,14 +53,14 @@ class FakeFileSystem final : public FileSystem {
     // The most handles that were open at one time.
     int PeakOpenHandles() const;
 
-    Handle OpenPath(const std::string& path) override;
-    Handle OpenAt(Handle dir, const char* name) override;
-    Handle OpenParent(Handle dir) override;
-    bool Identify(Handle dir, FileIdentity* identity) override;
+    Opened OpenPath(const std::string& path) override;
+    Opened OpenAt(Handle dir, const char* name) override;
+    Opened OpenParent(Handle dir) override;
+    int Identify(Handle dir, DirIdentity* identity) override;
     int ReadPage(Handle dir, DirPage& page) override;
-    bool StatAt(Handle dir, const char* name, EntryStat* stat) override;
+    int StatAt(Handle dir, const char* name, EntryStat* stat) override;
     void Close(Handle dir) override;
-    bool StatPath(const std::string& path, bool follow, EntryStat* stat) override;
+    int StatPath(const std::string& path, bool follow, EntryStat* stat) override;
     bool Geometry(const std::string& path, DiskGeometry* geometry) override;
     int DriveTypeOf(const std::string& path) override;
 
@@ -81,7 +84,7 @@ class FakeFileSystem final : public FileSystem {
                unsigned flags);
     NodeId Resolve(const std::string& path) const;
     NodeId Child(NodeId folder, const char* name) const;
-    Handle OpenNode(NodeId node);
+    Opened OpenNode(NodeId node);
 
     std::string m_rootPath;
     std::deque<Node> m_nodes;

@@ -44,6 +44,14 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What the walk needs to know of an open directory.
+struct DirIdentity {
+    FileIdentity id;
+    // The directory is the root of a mount, or the system cannot tell. Only such a folder can be
+    // its own ancestor (a folder bind-mounted inside itself).
+    bool mountRoot = true;
+};
+
 // The file-system operations that the scan, the folder chooser and the path helpers use, behind
 // one interface so that a fake can stand in for cases a real tree cannot show. Directories are
 // reached relative to an open parent, never by a full path, so depth is not limited by PATH_MAX.
@@ -53,27 +61,35 @@ class FileSystem {
     using Handle = int;
     static constexpr Handle kInvalid = -1;
 
+    // A directory opened, or the errno of the failure.
+    struct Opened {
+        Handle handle = kInvalid;
+        int error = 0;
+    };
+
     virtual ~FileSystem() = default;
 
     // Opens a directory by path (absolute or relative to the current directory, of any length).
     // A symbolic link given here is followed: the user named it.
-    virtual Handle OpenPath(const std::string& path) = 0;
+    virtual Opened OpenPath(const std::string& path) = 0;
     // Opens the directory `name` inside `dir`; a symbolic link is not followed, so a folder that
-    // was swapped for a link after it was listed fails to open.
-    virtual Handle OpenAt(Handle dir, const char* name) = 0;
-    // The parent of an open directory (its ".."), or kInvalid.
-    virtual Handle OpenParent(Handle dir) = 0;
-    virtual bool Identify(Handle dir, FileIdentity* identity) = 0;
+    // was swapped for a link after it was listed fails to open (ELOOP).
+    virtual Opened OpenAt(Handle dir, const char* name) = 0;
+    // The parent of an open directory (its "..").
+    virtual Opened OpenParent(Handle dir) = 0;
+    // 0, or the errno of the failure.
+    virtual int Identify(Handle dir, DirIdentity* identity) = 0;
     // Reads the next page of entries, "." and ".." left out, in the order the file system returns
     // them. Returns the number of entries (> 0), 0 at the end, -1 on a read error.
     virtual int ReadPage(Handle dir, DirPage& page) = 0;
-    // Size and type of an entry of `dir`, without following a symbolic link. False when the entry
-    // is gone or cannot be examined.
-    virtual bool StatAt(Handle dir, const char* name, EntryStat* stat) = 0;
+    // Size and type of an entry of `dir`, without following a symbolic link. 0, or the errno of
+    // the failure: ENOENT when the entry is gone, anything else when it cannot be examined.
+    virtual int StatAt(Handle dir, const char* name, EntryStat* stat) = 0;
     virtual void Close(Handle dir) = 0;
 
-    // Size and type of a path; `follow` follows a final symbolic link. False when it is missing.
-    virtual bool StatPath(const std::string& path, bool follow, EntryStat* stat) = 0;
+    // Size and type of a path; `follow` follows a final symbolic link. 0, or the errno of the
+    // failure.
+    virtual int StatPath(const std::string& path, bool follow, EntryStat* stat) = 0;
     // Cluster geometry of the file system that holds `path`; false when it cannot be queried.
     virtual bool Geometry(const std::string& path, DiskGeometry* geometry) = 0;
     // The drive type (DriveType values) when `path` is a drive root (a mount point); otherwise

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 namespace tamrisk {
 
 namespace {
+
+using Opened = FileSystem::Opened;
 
 constexpr std::size_t kPageBytes = 64 * 1024;
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -54,33 +57,46 @@ int OpenLongPath(const std::string& path, int lastFlags) {
     return fd;
 }
 
+Opened Result(int fd) {
+    return fd >= 0 ? Opened{fd, 0} : Opened{FileSystem::kInvalid, errno};
+}
+
+EntryStat FromStat(const struct stat& st) {
+    EntryStat out;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    out.isDirectory = S_ISDIR(st.st_mode);
+    return out;
+}
+
 class PosixFileSystem final : public FileSystem {
   public:
-    Handle OpenPath(const std::string& path) override {
+    Opened OpenPath(const std::string& path) override {
         if (path.empty()) {
-            errno = ENOENT;
-            return kInvalid;
+            return {kInvalid, ENOENT};
         }
         if (path.size() < PATH_MAX) {
-            return open(path.c_str(), kDirFlags);
+            return Result(open(path.c_str(), kDirFlags));
         }
-        return OpenLongPath(path, kDirFlags);
+        return Result(OpenLongPath(path, kDirFlags));
     }
 
-    Handle OpenAt(Handle dir, const char* name) override {
-        return openat(dir, name, kDirFlags | O_NOFOLLOW);
+    Opened OpenAt(Handle dir, const char* name) override {
+        return Result(openat(dir, name, kDirFlags | O_NOFOLLOW));
     }
 
-    Handle OpenParent(Handle dir) override { return openat(dir, "..", kDirFlags); }
+    Opened OpenParent(Handle dir) override { return Result(openat(dir, "..", kDirFlags)); }
 
-    bool Identify(Handle dir, FileIdentity* identity) override {
-        struct stat st;
-        if (fstat(dir, &st) != 0) {
-            return false;
+    int Identify(Handle dir, DirIdentity* identity) override {
+        struct statx stx;
+        if (statx(dir, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO, &stx) != 0) {
+            return errno;
         }
-        identity->device = st.st_dev;
-        identity->inode = st.st_ino;
-        return true;
+        identity->id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+        identity->id.inode = stx.stx_ino;
+        // A kernel that cannot tell mount roots makes every folder a possible one.
+        identity->mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 ||
+                              (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        return 0;
     }
 
     int ReadPage(Handle dir, DirPage& page) override {
@@ -118,27 +134,26 @@ class PosixFileSystem final : public FileSystem {
         }
     }
 
-    bool StatAt(Handle dir, const char* name, EntryStat* out) override {
+    int StatAt(Handle dir, const char* name, EntryStat* out) override {
         struct stat st;
         if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-            return false;
+            return errno;
         }
-        out->size = static_cast<std::uint64_t>(st.st_size);
-        out->isDirectory = S_ISDIR(st.st_mode);
-        return true;
+        *out = FromStat(st);
+        return 0;
     }
 
     void Close(Handle dir) override { close(dir); }
 
-    bool StatPath(const std::string& path, bool follow, EntryStat* out) override {
+    int StatPath(const std::string& path, bool follow, EntryStat* out) override {
         if (path.empty()) {
-            return false;
+            return ENOENT;
         }
         struct stat st;
         int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
         if (path.size() < PATH_MAX) {
             if (fstatat(AT_FDCWD, path.c_str(), &st, flags) != 0) {
-                return false;
+                return errno;
             }
         } else {
             std::size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
@@ -146,17 +161,17 @@ class PosixFileSystem final : public FileSystem {
             std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
             int fd = OpenLongPath(dir, kDirFlags);
             if (fd < 0) {
-                return false;
+                return errno;
             }
             int rc = fstatat(fd, name.c_str(), &st, flags);
+            int error = errno;
             close(fd);
             if (rc != 0) {
-                return false;
+                return error;
             }
         }
-        out->size = static_cast<std::uint64_t>(st.st_size);
-        out->isDirectory = S_ISDIR(st.st_mode);
-        return true;
+        *out = FromStat(st);
+        return 0;
     }
 
     bool Geometry(const std::string& path, DiskGeometry* geometry) override {

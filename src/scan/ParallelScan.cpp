@@ -6,8 +6,6 @@
 // walk's. The root and the first-level folders get their tree items as they are taken, under the
 // queue's lock, so that a window can show them live and in listing order.
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
 #include "scan/ScanWorker.h"
+#include "scan/WalkSteps.h"
 
 namespace tamrisk {
 
@@ -39,16 +39,24 @@ struct Node {
     Node* children = nullptr;  // childCount nodes, in listing order
     std::uint32_t childCount = 0;
     std::int32_t level = 0;
-    // Bytes of the files directly in this folder; after the roll-up, of its whole subtree.
-    std::atomic<std::uint64_t> bytes{0};
-    std::atomic<std::uint64_t> allocBytes{0};
+    // The files the lister found directly in this folder (its file chunks report apart); after
+    // the roll-up, those of its whole subtree.
+    ByteTotals totals;
     // The folder's descriptor, held while its lister, its children or its file chunks need it.
     Handle fd = FileSystem::kInvalid;
     std::uint64_t inode = 0;
     std::atomic<int> refs{0};
     bool childrenUseFd = false;  // fixed before any child task exists
     bool read = false;           // taken by a thread: the folder has a record
+    bool incomplete = false;     // by its lister: the folder could not be read completely
     TreeItem item = TreeItem::kNone;
+};
+
+// What a chunk of a large folder's files added, kept by the thread that examined it.
+struct ChunkResult {
+    Node* node;
+    ByteTotals totals;
+    bool incomplete;
 };
 
 struct StatChunk {
@@ -72,14 +80,9 @@ class ParallelWalk {
           m_sink(*setup.params->pSink),
           m_progress(setup.params->pProgress),
           m_threads(threads) {
-        rlimit limit{};
-        long soft = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                        ? static_cast<long>(limit.rlim_cur)
-                        : 4096;
-        // Each thread may hold its folder and two more while it reopens a path; the rest, up to
-        // half the limit, may stay open for children that are still to be read.
-        m_threads = std::max(1, std::min<int>(m_threads, static_cast<int>(soft / 8)));
-        m_fdBudget = std::max<long>(4, soft / 2 - 3L * m_threads - 8);
+        DescriptorPlan plan = PlanDescriptors(threads);
+        m_threads = plan.threads;
+        m_fdBudget = plan.keep;
         m_pools.resize(static_cast<std::size_t>(m_threads));
         m_threadState.resize(static_cast<std::size_t>(m_threads));
     }
@@ -89,7 +92,11 @@ class ParallelWalk {
         Push(&m_root);
         std::vector<std::thread> workers;
         for (int i = 1; i < m_threads; ++i) {
-            workers.emplace_back([this, i] { Work(i); });
+            try {
+                workers.emplace_back([this, i] { Work(i); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had (a process limit): walk with those there are
+            }
         }
         Work(0);
         for (auto& t : workers) {
@@ -148,7 +155,7 @@ class ParallelWalk {
         Task task;
         while (Take(task)) {
             if (task.chunk) {
-                StatFiles(*task.chunk);
+                StatFiles(*task.chunk, m_threadState[static_cast<std::size_t>(index)]);
                 Release(task.chunk->node);
                 task.chunk.reset();
             } else {
@@ -197,6 +204,8 @@ class ParallelWalk {
         // Reused from folder to folder, so that reading one allocates next to nothing.
         DirPage page;
         std::vector<std::string_view> subfolders;
+        std::vector<ChunkResult> chunkResults;
+        std::vector<const Node*> chain;  // scratch of ParentFd
         // Sub-folder nodes are carved from blocks; a folder's children stay contiguous.
         std::vector<std::unique_ptr<Node[]>> blocks;
         std::size_t blockLeft = 0;
@@ -223,13 +232,16 @@ class ParallelWalk {
     };
 
     // The descriptor of a parent that kept none (the descriptor budget was spent). The thread's
-    // last reopened parent is often a descendant: then ".." reaches this one in a few steps, each
-    // checked against the folder's inode; otherwise it is opened down from the root by name. The
-    // result stays cached for the thread, so a deep chain costs a step per folder, not its depth.
+    // last reopened parent is often a descendant: then ".." reaches this one in a few steps;
+    // otherwise it is opened down from the root by name. The result stays cached for the thread,
+    // so a deep chain costs a step per folder, not its depth.
     Handle ParentFd(const Node* parent, ThreadState& ts) {
         constexpr int kClimbLimit = 64;
         if (ts.cached == parent) {
             return ts.cachedFd;
+        }
+        if (!parent->parent) {
+            return m_root.fd;  // the root itself, which the walk keeps open
         }
         int distance = 0;
         const Node* c = ts.cached;
@@ -237,47 +249,33 @@ class ParallelWalk {
             c = c->parent;
             ++distance;
         }
+        ReopenFrom from;
+        const Node* start = parent;
         if (ts.cached && c == parent) {
-            Handle fd = ts.cachedFd;
-            for (const Node* at = ts.cached; at != parent && fd != FileSystem::kInvalid;) {
-                Handle up = m_fs.OpenParent(fd);
-                m_fs.Close(fd);
-                fd = up;
-                at = at->parent;
-                FileIdentity id;
-                if (fd != FileSystem::kInvalid &&
-                    (!m_fs.Identify(fd, &id) || id.inode != at->inode ||
-                     id.device != m_rootDevice)) {
-                    m_fs.Close(fd);
-                    fd = FileSystem::kInvalid;
-                }
-            }
-            ts.cached = fd == FileSystem::kInvalid ? nullptr : parent;
-            ts.cachedFd = fd;
-            if (fd != FileSystem::kInvalid) {
-                return fd;
-            }
+            start = ts.cached;
+            from.below = ts.cachedFd;
+            from.belowLevel = ts.cached->level;
+            from.consumeBelow = true;
+        } else {
+            DropCache(ts);
         }
-        DropCache(ts);
-        std::vector<const Node*> chain;
-        for (const Node* n = parent; n->parent; n = n->parent) {
-            chain.push_back(n);
+        ts.cached = nullptr;
+        ts.cachedFd = FileSystem::kInvalid;
+        from.above = m_root.fd;
+        from.aboveLevel = 0;
+        // The folders from `start` up, by level: the climb checks their identities, the way
+        // down takes their names.
+        std::vector<const Node*>& chain = ts.chain;
+        chain.assign(static_cast<std::size_t>(start->level) + 1, nullptr);
+        for (const Node* n = start; n; n = n->parent) {
+            chain[static_cast<std::size_t>(n->level)] = n;
         }
-        Handle fd = m_root.fd;
-        bool own = false;
-        for (auto it = chain.rbegin(); it != chain.rend() && fd != FileSystem::kInvalid; ++it) {
-            Handle next = m_fs.OpenAt(fd, (*it)->name.data());
-            int saved = errno;
-            if (own) {
-                m_fs.Close(fd);
-            }
-            errno = saved;
-            fd = next;
-            own = true;
-        }
-        if (!own) {
-            return fd;  // the root itself, which the walk keeps open
-        }
+        Handle fd = ReopenChainFolder(
+            m_fs, from, parent->level,
+            [&](int k) { return chain[static_cast<std::size_t>(k)]->name.data(); },
+            [&](int k) {
+                return FileIdentity{m_rootDevice, chain[static_cast<std::size_t>(k)]->inode};
+            });
         ts.cached = fd == FileSystem::kInvalid ? nullptr : parent;
         ts.cachedFd = fd;
         return fd;
@@ -317,37 +315,9 @@ class ParallelWalk {
             m_sink.ShowPosition(position);
         }
 
-        errno = 0;
-        Handle fd;
-        if (!parent) {
-            fd = m_fs.OpenPath(m_setup.params->strFolder);
-        } else if (parent->childrenUseFd) {
-            fd = m_fs.OpenAt(parent->fd, node->name.data());  // names are stored NUL-terminated
-        } else {
-            Handle parentFd = ParentFd(parent, ts);
-            fd = parentFd == FileSystem::kInvalid ? FileSystem::kInvalid
-                                                  : m_fs.OpenAt(parentFd, node->name.data());
-        }
-        int openError = errno;
+        Handle fd = OpenFolder(node, ts);
         if (parent) {
             Release(parent);
-        }
-        FileIdentity id;
-        if (fd != FileSystem::kInvalid) {
-            if (!m_fs.Identify(fd, &id)) {
-                m_fs.Close(fd);
-                fd = FileSystem::kInvalid;
-            } else if (!parent) {
-                m_rootDevice = id.device;
-                node->inode = id.inode;
-            } else if (id.device != m_rootDevice) {
-                m_fs.Close(fd);  // another file system: recorded, not entered
-                fd = FileSystem::kInvalid;
-            } else {
-                node->inode = id.inode;
-            }
-        } else if (!OpenFailureMeansGone(openError)) {
-            AddUnreadable(node);
         }
         if (fd == FileSystem::kInvalid) {
             return;
@@ -361,61 +331,41 @@ class ParallelWalk {
         std::vector<std::string_view>& subfolders = ts.subfolders;
         subfolders.clear();
         DirPage& page = ts.page;
-        EntryStat st;
-        std::uint64_t bytes = 0;
-        std::uint64_t allocBytes = 0;
-        std::uint64_t clusters = 0;
-        std::int64_t files = 0;
+        FileTally tally;
         std::size_t seen = 0;
-        bool readError = false;
         for (;;) {
             if (m_setup.Cancelled()) {
                 break;
             }
             int n = m_fs.ReadPage(fd, page);
             if (n <= 0) {
-                readError = n < 0;
+                tally.incomplete = tally.incomplete || n < 0;
                 break;
             }
             seen += page.entries.size();
+            // Past a few thousand entries, idle threads examine this page's files.
             std::unique_ptr<StatChunk> chunk;
             if (seen > kSplitAfterEntries && m_idle.load(std::memory_order_relaxed) > 0) {
                 chunk = std::make_unique<StatChunk>();
                 chunk->node = node;
             }
+            auto defer = [&](const DirEntry& e) {
+                if (!chunk) {
+                    return false;
+                }
+                chunk->names.insert(chunk->names.end(), e.name, e.name + e.length + 1);
+                ++chunk->count;
+                return true;
+            };
             bool cancelled = false;
             for (const DirEntry& e : page.entries) {
                 if (m_setup.Cancelled()) {
                     cancelled = true;
                     break;
                 }
-                bool isDir = e.kind == EntryKind::kDirectory;
-                bool statted = false;
-                if (e.kind == EntryKind::kUnknown) {
-                    if (!m_fs.StatAt(fd, e.name, &st)) {
-                        continue;
-                    }
-                    isDir = st.isDirectory;
-                    statted = true;
-                }
-                if (isDir) {
+                if (ExamineEntry(m_fs, fd, e, m_setup.clusterBytes, tally, defer) ==
+                    EntryStep::kFolder) {
                     subfolders.push_back(pool.StoreTerminated({e.name, e.length}));
-                    continue;
-                }
-                if (chunk && !statted) {
-                    chunk->names.insert(chunk->names.end(), e.name, e.name + e.length + 1);
-                    ++chunk->count;
-                    continue;
-                }
-                if (!statted && !m_fs.StatAt(fd, e.name, &st)) {
-                    continue;
-                }
-                std::uint64_t alloc = AllocatedSize(st.size, m_setup.clusterBytes);
-                bytes += st.size;
-                allocBytes += alloc;
-                ++files;
-                if (m_setup.clusterBytes != 0) {
-                    clusters += alloc / m_setup.clusterBytes;
                 }
             }
             if (chunk && chunk->count > 0) {
@@ -429,10 +379,9 @@ class ParallelWalk {
                 break;
             }
         }
-        if (readError) {
-            AddUnreadable(node);
-        }
-        AddFiles(node, bytes, allocBytes, clusters, files);
+        node->totals = tally.totals;
+        node->incomplete = node->incomplete || tally.incomplete;
+        AddFiles(tally);
 
         auto k = static_cast<std::uint32_t>(subfolders.size());
         m_folderCounter.fetch_add(k, std::memory_order_relaxed);
@@ -473,51 +422,71 @@ class ParallelWalk {
         }
     }
 
-    void StatFiles(StatChunk& chunk) {
+    // Opens a folder that was taken for reading, relative to its parent; kInvalid when it is
+    // gone, is not entered, or cannot be read (which leaves it incomplete).
+    Handle OpenFolder(Node* node, ThreadState& ts) {
+        const Node* parent = node->parent;
+        FileSystem::Opened opened;
+        if (!parent) {
+            opened = m_fs.OpenPath(m_setup.params->strFolder);
+        } else if (parent->childrenUseFd) {
+            opened = m_fs.OpenAt(parent->fd, node->name.data());  // names are stored NUL-terminated
+        } else {
+            Handle parentFd = ParentFd(parent, ts);
+            opened = parentFd == FileSystem::kInvalid
+                         ? FileSystem::Opened{FileSystem::kInvalid, EBADF}
+                         : m_fs.OpenAt(parentFd, node->name.data());
+        }
+        if (opened.handle == FileSystem::kInvalid) {
+            node->incomplete = !OpenFailureMeansGone(opened.error);
+            return FileSystem::kInvalid;
+        }
+        DirIdentity id;
+        if (m_fs.Identify(opened.handle, &id) != 0) {
+            m_fs.Close(opened.handle);
+            node->incomplete = true;
+            return FileSystem::kInvalid;
+        }
+        if (!parent) {
+            m_rootDevice = id.id.device;
+        } else if (JudgeFolder(id, m_rootDevice, [&](const FileIdentity& same) {
+                       for (const Node* a = parent; a; a = a->parent) {
+                           if (a->inode == same.inode) {
+                               return true;
+                           }
+                       }
+                       return false;
+                   }) == FolderVerdict::kNotEntered) {
+            m_fs.Close(opened.handle);  // recorded, not entered
+            return FileSystem::kInvalid;
+        }
+        node->inode = id.id.inode;
+        return opened.handle;
+    }
+
+    void StatFiles(StatChunk& chunk, ThreadState& ts) {
         Node* node = chunk.node;
-        EntryStat st;
-        std::uint64_t bytes = 0;
-        std::uint64_t allocBytes = 0;
-        std::uint64_t clusters = 0;
-        std::int64_t files = 0;
+        FileTally tally;
         const char* name = chunk.names.data();
         for (std::uint32_t i = 0; i < chunk.count; ++i) {
             if (m_setup.Cancelled()) {
                 break;
             }
-            const char* next = name + std::char_traits<char>::length(name) + 1;
-            if (m_fs.StatAt(node->fd, name, &st)) {
-                std::uint64_t alloc = AllocatedSize(st.size, m_setup.clusterBytes);
-                bytes += st.size;
-                allocBytes += alloc;
-                ++files;
-                if (m_setup.clusterBytes != 0) {
-                    clusters += alloc / m_setup.clusterBytes;
-                }
-            }
-            name = next;
+            CountFileAt(m_fs, node->fd, name, m_setup.clusterBytes, tally);
+            name += std::char_traits<char>::length(name) + 1;
         }
-        AddFiles(node, bytes, allocBytes, clusters, files);
+        ts.chunkResults.push_back({node, tally.totals, tally.incomplete});
+        AddFiles(tally);
     }
 
-    void AddFiles(Node* node, std::uint64_t bytes, std::uint64_t allocBytes, std::uint64_t clusters,
-                  std::int64_t files) {
-        node->bytes.fetch_add(bytes, std::memory_order_relaxed);
-        node->allocBytes.fetch_add(allocBytes, std::memory_order_relaxed);
-        m_countedClusters.fetch_add(clusters, std::memory_order_relaxed);
-        m_fileCounter.fetch_add(files, std::memory_order_relaxed);
-        if (m_progress) {
-            if (files != 0) {
-                m_progress->files.fetch_add(files, std::memory_order_relaxed);
-                m_progress->bytes.fetch_add(bytes, std::memory_order_relaxed);
-            }
+    void AddFiles(const FileTally& tally) {
+        m_countedClusters.fetch_add(tally.clusters, std::memory_order_relaxed);
+        m_fileCounter.fetch_add(tally.files, std::memory_order_relaxed);
+        if (m_progress && tally.files != 0) {
+            m_progress->files.fetch_add(tally.files, std::memory_order_relaxed);
+            m_progress->bytes.fetch_add(static_cast<std::uint64_t>(tally.totals.bytes),
+                                        std::memory_order_relaxed);
         }
-    }
-
-    void AddUnreadable(const Node* node) {
-        std::string path = PathOf(node);
-        std::lock_guard lock(m_unreadableMutex);
-        m_unreadable.push_back(std::move(path));
     }
 
     // Builds the pre-order records with their totals and the tree items below the first level.
@@ -527,51 +496,52 @@ class ParallelWalk {
         for (auto& pool : m_pools) {
             folders.Names().Adopt(std::move(pool));
         }
-        if (m_root.read) {
-            // Pre-order over the folders that were read, each folder's sub-folders in listing
-            // order.
-            std::vector<Node*> order;
-            std::vector<std::int32_t> parentIndex;
-            std::vector<std::pair<Node*, std::int32_t>> stack{{&m_root, -1}};
-            while (!stack.empty()) {
-                auto [n, parent] = stack.back();
-                stack.pop_back();
-                auto me = static_cast<std::int32_t>(order.size());
-                order.push_back(n);
-                parentIndex.push_back(parent);
-                for (std::uint32_t i = n->childCount; i-- > 0;) {
-                    if (n->children[i].read) {
-                        stack.push_back({&n->children[i], me});
-                    }
-                }
+        for (ThreadState& ts : m_threadState) {
+            for (const ChunkResult& c : ts.chunkResults) {
+                c.node->totals.Add(c.totals);
+                c.node->incomplete = c.node->incomplete || c.incomplete;
             }
-            // A parent precedes its children, so one backward pass rolls the totals up.
-            std::vector<std::uint64_t> subtreeBytes(order.size());
-            std::vector<std::uint64_t> subtreeAlloc(order.size());
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                subtreeBytes[i] = order[i]->bytes.load(std::memory_order_relaxed);
-                subtreeAlloc[i] = order[i]->allocBytes.load(std::memory_order_relaxed);
-            }
-            for (std::size_t i = order.size(); i-- > 1;) {
-                auto p = static_cast<std::size_t>(parentIndex[i]);
-                subtreeBytes[p] += subtreeBytes[i];
-                subtreeAlloc[p] += subtreeAlloc[i];
-            }
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                Node* n = order[i];
-                FolderInfo& rec = folders.AppendStored(n->name, n->level, parentIndex[i]);
-                rec.dSize = static_cast<double>(subtreeBytes[i]);
-                rec.dAllocSize = static_cast<double>(subtreeAlloc[i]);
-                if (n->level <= 1) {
-                    rec.hItem = n->item;
-                } else {
-                    TreeItem parentItem = folders[static_cast<std::size_t>(parentIndex[i])].hItem;
-                    rec.hItem = m_sink.InsertItem(rec.strName, parentItem);
-                    m_sink.SetItemData(rec.hItem, static_cast<ItemData>(rec.hItem));
+        }
+        if (!m_root.read) {
+            return;
+        }
+        // Pre-order over the folders that were read, each folder's sub-folders in listing order.
+        std::vector<Node*> order;
+        std::vector<std::int32_t> parentIndex;
+        std::vector<std::pair<Node*, std::int32_t>> stack{{&m_root, -1}};
+        while (!stack.empty()) {
+            auto [n, parent] = stack.back();
+            stack.pop_back();
+            auto me = static_cast<std::int32_t>(order.size());
+            order.push_back(n);
+            parentIndex.push_back(parent);
+            for (std::uint32_t i = n->childCount; i-- > 0;) {
+                if (n->children[i].read) {
+                    stack.push_back({&n->children[i], me});
                 }
             }
         }
-        result.unreadable = std::move(m_unreadable);
+        // A parent precedes its children, so one backward pass rolls the totals up.
+        for (std::size_t i = order.size(); i-- > 1;) {
+            order[static_cast<std::size_t>(parentIndex[i])]->totals.Add(order[i]->totals);
+        }
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            Node* n = order[i];
+            FolderInfo& rec = folders.AppendStored(n->name, n->level, parentIndex[i]);
+            rec.dSize = static_cast<double>(n->totals.bytes);
+            rec.dAllocSize = static_cast<double>(n->totals.allocBytes);
+            if (n->level <= 1) {
+                rec.hItem = n->item;
+            } else {
+                TreeItem parentItem = folders[static_cast<std::size_t>(parentIndex[i])].hItem;
+                rec.hItem = m_sink.InsertItem(rec.strName, parentItem);
+                m_sink.SetItemData(rec.hItem, static_cast<ItemData>(rec.hItem));
+            }
+            if (n->incomplete) {
+                result.unreadable.push_back(PathOf(n));
+                m_sink.SetItemImage(rec.hItem, kImageIncompleteFolder, kImageIncompleteFolder);
+            }
+        }
     }
 
   public:
@@ -602,9 +572,6 @@ class ParallelWalk {
     std::atomic<std::uint64_t> m_countedClusters{0};
     std::atomic<std::int64_t> m_fileCounter{0};
     std::atomic<std::int64_t> m_folderCounter{0};
-
-    std::mutex m_unreadableMutex;
-    std::vector<std::string> m_unreadable;
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "scan/ScanSetup.h"
 
-#include <cerrno>
-
 #include "scan/ScanSink.h"
 #include "scan/ScanWorker.h"
 
@@ -40,10 +38,6 @@ void ScanSetup::Finish(std::int64_t files, std::int64_t folders, bool cancelled)
     result.cancelled = cancelled;
     g_bScanning.store(0);
     params->pSink->AnnounceEnd();
-}
-
-bool OpenFailureMeansGone(int error) {
-    return error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
 }  // namespace tamrisk

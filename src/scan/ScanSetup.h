@@ -31,7 +31,4 @@ struct ScanSetup {
     bool showFolder = true;
 };
 
-// Whether a failed open means the folder is gone (not worth reporting) rather than unreadable.
-bool OpenFailureMeansGone(int error);
-
 }  // namespace tamrisk

@@ -1,10 +1,8 @@
 #include "scan/ScanWorker.h"
 
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
+#include "scan/WalkSteps.h"
 
 namespace tamrisk {
 
@@ -22,14 +21,13 @@ namespace {
 
 using Handle = FileSystem::Handle;
 
-// The open directories of the current chain, root first. The walk is depth first, so the parent of
-// the next folder is always on the chain. Only a bounded number stay open, so that a tree of
-// thousands of levels runs under a small descriptor limit: a parent whose descriptor was given up
-// is reached again through ".." from a deeper one (checked against its recorded identity), or,
-// failing that, down from the root by name.
+// The open directories of the current chain, root first, with the identity of every level. The
+// walk is depth first, so the parent of the next folder is always on the chain. Only a bounded
+// number stay open, so that a tree of thousands of levels runs under a small descriptor limit: a
+// level whose descriptor was given up is reached again from a deeper or a higher open one.
 class DirChain {
   public:
-    DirChain(FileSystem& fs, int maxOpen) : m_fs(fs), m_maxOpen(std::max(maxOpen, 2)) {}
+    DirChain(FileSystem& fs, long maxOpen) : m_fs(fs), m_maxOpen(std::max(maxOpen, 2L)) {}
     ~DirChain() { Truncate(0); }
 
     // Makes `fd` (identity `id`) the chain's directory at `level`.
@@ -56,13 +54,23 @@ class DirChain {
     // The directory at `level`, which must be on the chain; closes everything deeper, which the
     // walk has left. `nameAt(k)` gives the name of the chain's folder at level k.
     template <typename NameAt>
-    Handle Get(int level, NameAt nameAt) {
+    Handle Get(int level, NameAt&& nameAt) {
         auto want = static_cast<std::size_t>(level);
         if (m_levels[want].fd == FileSystem::kInvalid) {
             Reopen(want, nameAt);
         }
         Truncate(want + 1);
         return m_levels[want].fd;
+    }
+
+    // Whether a folder of the chain's levels 0 to depth - 1 has this identity.
+    bool HasAncestor(int depth, const FileIdentity& id) const {
+        for (int k = 0; k < depth && static_cast<std::size_t>(k) < m_levels.size(); ++k) {
+            if (m_levels[static_cast<std::size_t>(k)].id == id) {
+                return true;
+            }
+        }
+        return false;
     }
 
     void Truncate(std::size_t from) {
@@ -89,289 +97,309 @@ class DirChain {
     }
 
     template <typename NameAt>
-    void Reopen(std::size_t want, NameAt nameAt) {
-        // Climb from the shallowest open level below `want`.
-        std::size_t from = want + 1;
-        while (from < m_levels.size() && m_levels[from].fd == FileSystem::kInvalid) {
-            ++from;
-        }
-        if (from < m_levels.size()) {
-            Handle fd = m_levels[from].fd;
-            bool own = false;
-            for (std::size_t k = from; k > want; --k) {
-                Handle up = m_fs.OpenParent(fd);
-                if (own) {
-                    m_fs.Close(fd);
-                }
-                fd = up;
-                own = true;
-                FileIdentity id;
-                if (fd == FileSystem::kInvalid || !m_fs.Identify(fd, &id) ||
-                    !(id == m_levels[k - 1].id)) {
-                    if (fd != FileSystem::kInvalid) {
-                        m_fs.Close(fd);
-                    }
-                    fd = FileSystem::kInvalid;
-                    break;
-                }
-            }
-            if (fd != FileSystem::kInvalid) {
-                m_levels[want].fd = fd;
-                ++m_open;
-                return;
+    void Reopen(std::size_t want, NameAt&& nameAt) {
+        ReopenFrom from;
+        // Climb from the shallowest open level below `want`, or go down from the nearest above.
+        for (std::size_t k = want + 1; k < m_levels.size(); ++k) {
+            if (m_levels[k].fd != FileSystem::kInvalid) {
+                from.below = m_levels[k].fd;
+                from.belowLevel = static_cast<int>(k);
+                break;
             }
         }
-        // Down from the nearest open ancestor by name.
-        std::size_t base = want;
-        while (base > 0 && m_levels[base].fd == FileSystem::kInvalid) {
-            --base;
-        }
-        Handle fd = m_levels[base].fd;
-        if (fd == FileSystem::kInvalid) {
-            return;
-        }
-        bool own = false;
-        for (std::size_t k = base + 1; k <= want; ++k) {
-            std::string name(nameAt(static_cast<int>(k)));
-            Handle next = m_fs.OpenAt(fd, name.c_str());
-            if (own) {
-                m_fs.Close(fd);
-            }
-            fd = next;
-            own = true;
-            if (fd == FileSystem::kInvalid) {
-                return;
+        for (std::size_t k = want; k-- > 0;) {
+            if (m_levels[k].fd != FileSystem::kInvalid) {
+                from.above = m_levels[k].fd;
+                from.aboveLevel = static_cast<int>(k);
+                break;
             }
         }
-        m_levels[want].fd = fd;
-        ++m_open;
+        std::string name;
+        Handle fd = ReopenChainFolder(
+            m_fs, from, static_cast<int>(want),
+            [&](int k) {
+                name.assign(nameAt(k));
+                return name.c_str();
+            },
+            [&](int k) { return m_levels[static_cast<std::size_t>(k)].id; });
+        if (fd != FileSystem::kInvalid) {
+            m_levels[want].fd = fd;
+            ++m_open;
+        }
     }
 
     FileSystem& m_fs;
-    int m_maxOpen;
-    int m_open = 0;
+    long m_maxOpen;
+    long m_open = 0;
     std::vector<Level> m_levels;
 };
 
-int DescriptorBudget() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return 256;
+// The one-thread walk, exactly in the order of the records: take the next pending folder, give
+// it its record and item, list it, count its files, queue its sub-folders in front of everything
+// that waits, and move the depth on. A folder's totals are final when the walk leaves its
+// subtree; they are then added to its parent's.
+class OneThreadWalk {
+  public:
+    explicit OneThreadWalk(ScanSetup& setup)
+        : m_setup(setup),
+          m_folders(setup.result.m_folders),
+          m_fs(setup.fs),
+          m_sink(*setup.params->pSink),
+          m_progress(setup.params->pProgress),
+          m_chain(setup.fs, PlanDescriptors(1).keep) {}
+
+    void Run() {
+        m_pending.push_back({m_setup.params->strFolder, 0});
+        while (!m_pending.empty() && !m_setup.Cancelled()) {
+            Pending p = std::move(m_pending.back());
+            m_pending.pop_back();
+            ShowProgress(p);
+            FolderInfo& rec = CreateRecord(p);
+            DirIdentity id;
+            FileTally tally;
+            Handle fd = OpenFolder(p, &id, tally);
+            m_found.clear();
+            if (fd != FileSystem::kInvalid && !ListFolder(fd, tally)) {
+                m_interrupted = true;
+            }
+            CountFiles(tally);
+            if (tally.incomplete) {
+                MarkIncomplete(p, rec);
+            }
+            if (fd != FileSystem::kInvalid) {
+                if (m_found.empty()) {
+                    m_fs.Close(fd);
+                } else {
+                    m_chain.Set(m_depth, fd, id.id);
+                }
+            }
+            QueueSubfolders(p);
+            Advance(m_found.size());
+            ++m_created;
+        }
+        // A cancel leaves the ancestors of the next pending folder open: their totals are what
+        // was found below them.
+        for (int level = m_depth - 1; level >= 0; --level) {
+            CloseLevel(level);
+        }
     }
-    return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 4, 4, 256));
-}
 
-struct Pending {
-    std::string path;
-    std::size_t nameOffset;  // the record's name is path.substr(nameOffset)
-};
+    std::int64_t Files() const { return m_fileCounter; }
+    std::int64_t Folders() const { return m_folderCounter; }
+    bool Partial() const { return m_interrupted || !m_pending.empty(); }
 
-}  // namespace
+  private:
+    struct Pending {
+        std::string path;
+        std::size_t nameOffset;  // the record's name is path.substr(nameOffset)
+    };
+    struct Level {
+        std::int32_t record = 0;
+        ByteTotals subtree;  // of the files found below the level's folder so far
+    };
 
-unsigned ScanFolderTreeOneThread(ScanParams* params) {
-    ScanSetup setup(params);
-    ScanResult& doc = setup.result;
-    FolderArray& folders = doc.m_folders;
-    FileSystem& fs = setup.fs;
-    ScanSink& sink = *params->pSink;
-    ScanProgress* progress = params->pProgress;
-
-    std::int64_t fileCounter = 0;
-    std::int64_t folderCounter = 0;
-    std::uint64_t countedClusters = 0;
-    int depth = 0;
-    std::int32_t created = 0;
-    std::vector<std::uint64_t> remainingPerLevel{1};
-    std::vector<std::int32_t> recordPerLevel{0};
-    // The pending folders with the next one at the back: a folder's sub-folders go in ahead of
-    // everything that was waiting, in the order the listing returned them.
-    std::vector<Pending> pending;
-    pending.push_back({params->strFolder, 0});
-    std::vector<std::string> found;  // names of the sub-folders of the folder being read
-
-    bool wasCancelled = false;
-    DirChain chain(fs, DescriptorBudget());
-    FileIdentity rootId;
-    DirPage page;
-    EntryStat st;
-
-    while (!pending.empty() && !setup.Cancelled()) {
-        Pending p = std::move(pending.back());
-        pending.pop_back();
-        if (setup.showFolder) {
-            sink.ShowText(p.path);
+    void ShowProgress(const Pending& p) {
+        if (m_setup.showFolder) {
+            m_sink.ShowText(p.path);
         }
-        if (int position = setup.Position(countedClusters); position >= 0) {
-            sink.ShowPosition(position);
+        if (int position = m_setup.Position(m_countedClusters); position >= 0) {
+            m_sink.ShowPosition(position);
         }
-        if (static_cast<std::size_t>(depth) >= recordPerLevel.size()) {
-            recordPerLevel.resize(static_cast<std::size_t>(depth) + 1);
-        }
-        recordPerLevel[static_cast<std::size_t>(depth)] = created;
+    }
 
+    Level& LevelAt(int depth) {
+        if (static_cast<std::size_t>(depth) >= m_levels.size()) {
+            m_levels.resize(static_cast<std::size_t>(depth) + 1);
+        }
+        return m_levels[static_cast<std::size_t>(depth)];
+    }
+
+    // The record and the tree item of the next folder, at the current depth.
+    FolderInfo& CreateRecord(const Pending& p) {
         std::string_view name = std::string_view(p.path).substr(p.nameOffset);
+        Level& level = LevelAt(m_depth);
+        level.record = m_created;
+        level.subtree = {};
         FolderInfo* rec;
         TreeItem item;
-        if (depth == 0) {
-            rec = &folders.Append(name, 0, -1);
-            item = sink.InsertItem(rec->strName, TreeItem::kNone);
-            sink.SetItemData(item, static_cast<ItemData>(item));
-            sink.SetItemImage(item, setup.rootImage, setup.rootImage);
+        if (m_depth == 0) {
+            rec = &m_folders.Append(name, 0, -1);
+            item = m_sink.InsertItem(rec->strName, TreeItem::kNone);
+            m_sink.SetItemData(item, static_cast<ItemData>(item));
+            m_sink.SetItemImage(item, m_setup.rootImage, m_setup.rootImage);
         } else {
-            std::int32_t parent = recordPerLevel[static_cast<std::size_t>(depth) - 1];
-            rec = &folders.Append(name, depth, parent);
-            item = sink.InsertItem(rec->strName, folders[static_cast<std::size_t>(parent)].hItem);
-            sink.SetItemData(item, static_cast<ItemData>(item));
-            if (depth == 1) {
-                sink.EnsureVisible(item);
+            std::int32_t parent = m_levels[static_cast<std::size_t>(m_depth) - 1].record;
+            rec = &m_folders.Append(name, m_depth, parent);
+            item =
+                m_sink.InsertItem(rec->strName, m_folders[static_cast<std::size_t>(parent)].hItem);
+            m_sink.SetItemData(item, static_cast<ItemData>(item));
+            if (m_depth == 1) {
+                m_sink.EnsureVisible(item);
             }
         }
         rec->hItem = item;
+        return *rec;
+    }
 
-        // Open the folder relative to its parent; a folder on another device is not entered.
-        Handle fd;
-        if (depth == 0) {
-            fd = fs.OpenPath(p.path);
+    // Opens the folder relative to its parent; kInvalid when it is gone, is not entered, or
+    // cannot be read (which leaves it incomplete).
+    Handle OpenFolder(const Pending& p, DirIdentity* id, FileTally& tally) {
+        FileSystem::Opened opened;
+        if (m_depth == 0) {
+            opened = m_fs.OpenPath(p.path);
         } else {
-            Handle parentFd = chain.Get(depth - 1, [&](int level) {
-                return folders[static_cast<std::size_t>(
-                                   recordPerLevel[static_cast<std::size_t>(level)])]
+            Handle parent = m_chain.Get(m_depth - 1, [&](int level) {
+                return m_folders[static_cast<std::size_t>(
+                                     m_levels[static_cast<std::size_t>(level)].record)]
                     .strName;
             });
-            errno = 0;
             // The name is the path's tail, so the path's own NUL ends it.
-            fd = parentFd == FileSystem::kInvalid
-                     ? FileSystem::kInvalid
-                     : fs.OpenAt(parentFd, p.path.c_str() + p.nameOffset);
+            opened = parent == FileSystem::kInvalid
+                         ? FileSystem::Opened{FileSystem::kInvalid, EBADF}
+                         : m_fs.OpenAt(parent, p.path.c_str() + p.nameOffset);
         }
-        FileIdentity id;
-        if (fd != FileSystem::kInvalid) {
-            if (!fs.Identify(fd, &id)) {
-                fs.Close(fd);
-                fd = FileSystem::kInvalid;
-            } else if (depth == 0) {
-                rootId = id;
-            } else if (id.device != rootId.device) {
-                fs.Close(fd);
-                fd = FileSystem::kInvalid;
-            }
-        } else if (!OpenFailureMeansGone(errno)) {
-            doc.unreadable.push_back(p.path);
+        if (opened.handle == FileSystem::kInvalid) {
+            tally.incomplete = !OpenFailureMeansGone(opened.error);
+            return FileSystem::kInvalid;
         }
+        if (m_fs.Identify(opened.handle, id) != 0) {
+            m_fs.Close(opened.handle);
+            tally.incomplete = true;
+            return FileSystem::kInvalid;
+        }
+        if (m_depth == 0) {
+            m_rootDevice = id->id.device;
+            return opened.handle;
+        }
+        FolderVerdict verdict = JudgeFolder(*id, m_rootDevice, [&](const FileIdentity& same) {
+            return m_chain.HasAncestor(m_depth, same);
+        });
+        if (verdict == FolderVerdict::kNotEntered) {
+            m_fs.Close(opened.handle);
+            return FileSystem::kInvalid;
+        }
+        return opened.handle;
+    }
 
-        std::uint64_t s = 0;
-        std::uint64_t bytes = 0;
-        std::uint64_t allocBytes = 0;
-        std::uint64_t clusters = 0;
-        std::int64_t files = 0;
-        found.clear();
-        bool readError = false;
-        bool interrupted = false;
-        while (fd != FileSystem::kInvalid) {
-            if (setup.Cancelled()) {
-                interrupted = true;
-                break;
+    // Lists the open folder: files into `tally`, sub-folders into m_found. False when a cancel
+    // stopped it.
+    bool ListFolder(Handle fd, FileTally& tally) {
+        for (;;) {
+            if (m_setup.Cancelled()) {
+                return false;
             }
-            int n = fs.ReadPage(fd, page);
+            int n = m_fs.ReadPage(fd, m_page);
             if (n <= 0) {
-                readError = n < 0;
-                break;
+                tally.incomplete = tally.incomplete || n < 0;
+                return true;
             }
-            bool cancelled = false;
-            for (const DirEntry& e : page.entries) {
-                if (setup.Cancelled()) {
-                    cancelled = true;
-                    break;
+            for (const DirEntry& e : m_page.entries) {
+                if (m_setup.Cancelled()) {
+                    return false;
                 }
-                bool isDir = e.kind == EntryKind::kDirectory;
-                bool statted = false;
-                if (e.kind == EntryKind::kUnknown) {
-                    if (!fs.StatAt(fd, e.name, &st)) {
-                        continue;  // gone since the listing
-                    }
-                    isDir = st.isDirectory;
-                    statted = true;
-                }
-                if (isDir) {
-                    found.emplace_back(e.name, e.length);
-                    ++s;
-                    ++folderCounter;
-                    continue;
-                }
-                if (!statted && !fs.StatAt(fd, e.name, &st)) {
-                    continue;  // a file that vanished between listing and stat
-                }
-                std::uint64_t alloc = AllocatedSize(st.size, setup.clusterBytes);
-                bytes += st.size;
-                allocBytes += alloc;
-                ++files;
-                if (setup.clusterBytes != 0) {
-                    clusters += alloc / setup.clusterBytes;
+                if (ExamineEntry(m_fs, fd, e, m_setup.clusterBytes, tally) == EntryStep::kFolder) {
+                    m_found.emplace_back(e.name, e.length);
                 }
             }
-            if (cancelled) {
-                interrupted = true;
-                break;
-            }
         }
-        if (readError) {
-            doc.unreadable.push_back(p.path);
-        }
-        // Every file counts for the folder and all its ancestors.
-        if (files != 0) {
-            auto size = static_cast<double>(bytes);
-            auto allocSize = static_cast<double>(allocBytes);
-            for (int j = 0; j <= depth; ++j) {
-                FolderInfo& r =
-                    folders[static_cast<std::size_t>(recordPerLevel[static_cast<std::size_t>(j)])];
-                r.dSize += size;
-                r.dAllocSize += allocSize;
-            }
-            fileCounter += files;
-            countedClusters += clusters;
-        }
-        if (progress) {
-            progress->folders.fetch_add(1, std::memory_order_relaxed);
-            progress->files.fetch_add(files, std::memory_order_relaxed);
-            progress->bytes.fetch_add(bytes, std::memory_order_relaxed);
-        }
+    }
 
-        if (fd != FileSystem::kInvalid) {
-            if (s > 0) {
-                chain.Set(depth, fd, id);
-            } else {
-                fs.Close(fd);
-            }
+    void CountFiles(const FileTally& tally) {
+        m_levels[static_cast<std::size_t>(m_depth)].subtree.Add(tally.totals);
+        m_fileCounter += tally.files;
+        m_folderCounter += static_cast<std::int64_t>(m_found.size());
+        m_countedClusters += tally.clusters;
+        if (m_progress) {
+            m_progress->folders.fetch_add(1, std::memory_order_relaxed);
+            m_progress->files.fetch_add(tally.files, std::memory_order_relaxed);
+            m_progress->bytes.fetch_add(static_cast<std::uint64_t>(tally.totals.bytes),
+                                        std::memory_order_relaxed);
         }
-        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    }
+
+    void MarkIncomplete(const Pending& p, const FolderInfo& rec) {
+        m_setup.result.unreadable.push_back(p.path);
+        m_sink.SetItemImage(rec.hItem, kImageIncompleteFolder, kImageIncompleteFolder);
+    }
+
+    // The sub-folders go in ahead of everything that was waiting, the first one on top.
+    void QueueSubfolders(const Pending& p) {
+        for (auto it = m_found.rbegin(); it != m_found.rend(); ++it) {
             std::string path = p.path;
             if (path.empty() || path.back() != '/') {
                 path += '/';
             }
             std::size_t offset = path.size();
             path += *it;
-            pending.push_back({std::move(path), offset});
-        }
-
-        --remainingPerLevel[static_cast<std::size_t>(depth)];
-        if (s > 0) {
-            ++depth;
-            if (static_cast<std::size_t>(depth) >= remainingPerLevel.size()) {
-                remainingPerLevel.resize(static_cast<std::size_t>(depth) + 1);
-            }
-            remainingPerLevel[static_cast<std::size_t>(depth)] = s;
-        } else {
-            while (depth >= 0 && remainingPerLevel[static_cast<std::size_t>(depth)] == 0) {
-                --depth;
-            }
-        }
-        ++created;
-        if (interrupted) {
-            wasCancelled = true;
+            m_pending.push_back({std::move(path), offset});
         }
     }
 
-    setup.Finish(fileCounter, folderCounter, wasCancelled || !pending.empty());
+    // Keeps the depth at the level of the next pending folder, closing every folder whose
+    // subtree is now read.
+    void Advance(std::size_t subfolders) {
+        --Remaining(m_depth);
+        if (subfolders > 0) {
+            ++m_depth;
+            Remaining(m_depth) = subfolders;
+            return;
+        }
+        CloseLevel(m_depth);
+        while (m_depth >= 0 && Remaining(m_depth) == 0) {
+            --m_depth;
+            if (m_depth >= 0) {
+                CloseLevel(m_depth);
+            }
+        }
+    }
+
+    std::uint64_t& Remaining(int depth) {
+        if (static_cast<std::size_t>(depth) >= m_remaining.size()) {
+            m_remaining.resize(static_cast<std::size_t>(depth) + 1);
+        }
+        return m_remaining[static_cast<std::size_t>(depth)];
+    }
+
+    // The folder at `level` is read with its whole subtree: its totals are final.
+    void CloseLevel(int level) {
+        const Level& l = m_levels[static_cast<std::size_t>(level)];
+        FolderInfo& rec = m_folders[static_cast<std::size_t>(l.record)];
+        rec.dSize = static_cast<double>(l.subtree.bytes);
+        rec.dAllocSize = static_cast<double>(l.subtree.allocBytes);
+        if (level > 0) {
+            m_levels[static_cast<std::size_t>(level) - 1].subtree.Add(l.subtree);
+        }
+    }
+
+    ScanSetup& m_setup;
+    FolderArray& m_folders;
+    FileSystem& m_fs;
+    ScanSink& m_sink;
+    ScanProgress* m_progress;
+    DirChain m_chain;
+
+    std::int64_t m_fileCounter = 0;
+    std::int64_t m_folderCounter = 0;
+    std::uint64_t m_countedClusters = 0;
+    int m_depth = 0;
+    std::int32_t m_created = 0;
+    std::vector<std::uint64_t> m_remaining{1};
+    std::vector<Level> m_levels;
+    // The pending folders with the next one at the back.
+    std::vector<Pending> m_pending;
+    std::vector<std::string> m_found;  // names of the sub-folders of the folder being read
+    DirPage m_page;
+    std::uint64_t m_rootDevice = 0;
+    bool m_interrupted = false;
+};
+
+}  // namespace
+
+unsigned ScanFolderTreeOneThread(ScanParams* params) {
+    ScanSetup setup(params);
+    OneThreadWalk walk(setup);
+    walk.Run();
+    setup.Finish(walk.Files(), walk.Folders(), walk.Partial());
     return 0;
 }
 

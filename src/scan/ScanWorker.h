@@ -38,6 +38,10 @@ inline std::uint64_t AllocatedSize(std::uint64_t size, std::uint32_t clusterByte
     return rest == 0 ? size : size - rest + clusterBytes;
 }
 
+// The image of a folder that could not be read completely: it could not be listed, or some of its
+// entries could not be examined.
+inline constexpr int kImageIncompleteFolder = 7;
+
 // The image of the tree's root item: the drive image for a whole drive, else the folder image.
 inline int RootImageForDriveType(int driveType) {
     return driveType >= 2 && driveType <= 6 ? driveType : 0;

@@ -220,7 +220,7 @@ std::string GetLongFolderPath(std::string_view path, bool bFoldersOnly, FileSyst
             next += '/';
         }
         next += part;
-        if (!fs.StatPath(next, true, &st)) {
+        if (fs.StatPath(next, true, &st) != 0) {
             return {};
         }
         if (!st.isDirectory) {
@@ -248,7 +248,7 @@ bool IsExistingFolder(std::string_view path, const FindEntryFunc& find) {
 
 bool IsExistingFolder(std::string_view path, FileSystem& fs) {
     EntryStat st;
-    return fs.StatPath(std::string(path), true, &st) && st.isDirectory;
+    return fs.StatPath(std::string(path), true, &st) == 0 && st.isDirectory;
 }
 
 bool IsExistingFolder(std::string_view path) {

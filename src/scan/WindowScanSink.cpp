@@ -28,7 +28,8 @@ TreeItem WindowScanSink::InsertItem(std::string_view text, TreeItem parent) {
 
 void WindowScanSink::SetItemImage(TreeItem item, int image, int selectedImage) {
     TreeSink::SetItemImage(item, image, selectedImage);
-    if (item == m_root) {
+    if (item == m_root && !m_rootListed) {
+        m_rootListed = true;  // a later image (an incomplete root) shows with the result
         std::lock_guard lock(m_mutex);
         m_live.insert(m_live.begin(), {0, ToQString(Tree().GetItemText(item)), image});
     }

@@ -39,6 +39,7 @@ class WindowScanSink : public TreeSink {
   private:
     ScanProgressState* m_state;
     TreeItem m_root = TreeItem::kNone;
+    bool m_rootListed = false;
     std::mutex m_mutex;
     std::vector<LiveItem> m_live;
     std::atomic<bool> m_ended{false};

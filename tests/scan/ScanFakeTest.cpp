@@ -54,6 +54,73 @@ TEST_P(ScanFake, FoldersThatCannotBeReadKeepARecordWithZeroTotals) {
     ExpectModelInvariants(*run);
 }
 
+TEST_P(ScanFake, EntriesThatCannotBeExaminedLeaveTheirFolderIncomplete) {
+    // Only an entry that is gone is left out quietly; any other failure to examine one makes its
+    // folder incomplete, named in the result and marked in the tree.
+    FakeFileSystem fs;
+    auto denied = fs.AddFolder(fs.Root(), "denied");
+    fs.AddFile(denied, "secret", 12345, FakeFileSystem::kStatDenied);
+    fs.AddFile(denied, "fine", 1);
+    auto io = fs.AddFolder(fs.Root(), "io");
+    fs.AddFile(io, "bad-sector", 77, FakeFileSystem::kStatIoError);
+    auto unknown = fs.AddFolder(fs.Root(), "unknown");
+    fs.AddFile(unknown, "what", 9, FakeFileSystem::kUnknownKind | FakeFileSystem::kStatDenied);
+    auto gone = fs.AddFolder(fs.Root(), "gone");
+    fs.AddFile(gone, "vanished", 5, FakeFileSystem::kVanishes);
+    fs.AddFile(fs.Root(), "kept", 5);
+
+    auto run = RunScan("/fake", GetParam(), &fs);
+    const FolderArray& f = run->result.m_folders;
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(run->result.unreadable,
+              (std::vector<std::string>{"/fake/denied", "/fake/io", "/fake/unknown"}))
+        << "in the order of the records";
+    EXPECT_EQ(f[0].dSize, 5 + 1);
+    EXPECT_EQ(run->result.m_nFiles, 2);
+    for (const char* name : {"denied", "io", "unknown"}) {
+        EXPECT_EQ(run->tree.GetItemImage(FindByName(f, name)->hItem), kImageIncompleteFolder)
+            << name;
+    }
+    EXPECT_EQ(run->tree.GetItemImage(FindByName(f, "gone")->hItem), 0);
+    EXPECT_EQ(run->tree.GetItemImage(f[0].hItem), kDriveFixed);
+    ExpectModelInvariants(*run);
+}
+
+TEST_P(ScanFake, TotalsBeyondSixtyFourBitsStayExactAndAboveEveryChild) {
+    // Three sparse files of the largest size a file can have: their sum needs 66 bits.
+    constexpr std::uint64_t kMax = (1ull << 63) - 1;
+    FakeFileSystem fs;
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFile(a, "x", kMax);
+    fs.AddFile(a, "y", kMax);
+    auto b = fs.AddFolder(fs.Root(), "b");
+    fs.AddFile(b, "z", kMax);
+    auto run = RunScan("/fake", GetParam(), &fs);
+    const FolderArray& f = run->result.m_folders;
+    using Wide = unsigned __int128;
+    EXPECT_EQ(f[0].dSize, static_cast<double>(Wide{kMax} * 3));
+    EXPECT_EQ(f[0].dAllocSize, static_cast<double>(Wide{1} << 63) * 3);
+    EXPECT_EQ(FindByName(f, "a")->dAllocSize, static_cast<double>(Wide{1} << 64));
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        EXPECT_GE(f[0].dSize, f[i].dSize);
+        EXPECT_GE(f[0].dAllocSize, f[i].dAllocSize);
+    }
+}
+
+TEST_P(ScanFake, AFolderMountedInsideItselfIsRecordedButNotEntered) {
+    FakeFileSystem fs;
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFile(a, "own", 5);
+    auto again = fs.AddFolder(a, "again", FakeFileSystem::kMountOfParent);
+    fs.AddFile(again, "counted-twice-if-entered", 7);
+    auto run = RunScan("/fake", GetParam(), &fs);
+    const FolderArray& f = run->result.m_folders;
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(FindByName(f, "again")->dSize, 0);
+    EXPECT_EQ(f[0].dSize, 5);
+    EXPECT_TRUE(run->result.unreadable.empty()) << "not entered is no error";
+}
+
 TEST_P(ScanFake, EntriesOfFourGibibytesAndMoreCountAtFullWidth) {
     FakeFileSystem fs;
     fs.AddFile(fs.Root(), "big", (4ull << 30) + 1);

@@ -187,29 +187,42 @@ TEST_P(ScanRealTree, ThousandsOfLevelsUnderASmallDescriptorLimit) {
     EXPECT_TRUE(run->result.unreadable.empty());
 }
 
-TEST_P(ScanRealTree, UnreadableFolderKeepsItsRecordWithZeroTotals) {
-    TempTree t;
-    t.Folder("open");
-    t.File("open/a", 10);
-    t.Folder("locked/inner");
-    t.File("locked/secret", 1000);
-    ASSERT_EQ(chmod(t.Path("locked").c_str(), 0), 0);
+TEST_P(ScanRealTree, FoldersThatCannotBeReadCompletelyAreNamedAndMarked) {
+    // No access at all, and a folder that can be listed but not searched (r--): its files cannot
+    // be examined, so neither can be taken for complete.
+    for (mode_t mode : {mode_t{0}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        TempTree t;
+        t.Folder("open");
+        t.File("open/a", 10);
+        t.Folder("locked/inner");
+        t.File("locked/secret", 12345);
+        ASSERT_EQ(chmod(t.Path("locked").c_str(), mode), 0);
 
-    // Root reads every folder; drop the capabilities that let it, on this thread, before the walk
-    // starts its threads.
-    testing::DacCapabilitiesDropped dropped;
-    if (geteuid() == 0) {
-        ASSERT_TRUE(dropped.Ok()) << "cannot drop CAP_DAC_OVERRIDE as root";
+        // Root reads every folder; drop the capabilities that let it, on this thread, before the
+        // walk starts its threads.
+        testing::DacCapabilitiesDropped dropped;
+        if (geteuid() == 0) {
+            ASSERT_TRUE(dropped.Ok()) << "cannot drop CAP_DAC_OVERRIDE as root";
+        }
+        auto run = RunScan(t.Root(), GetParam());
+        const FolderInfo* locked = FindByName(run->result.m_folders, "locked");
+        ASSERT_NE(locked, nullptr);
+        EXPECT_EQ(locked->dSize, 0);
+        EXPECT_EQ(run->tree.GetItemImage(locked->hItem), kImageIncompleteFolder);
+        EXPECT_EQ(run->result.m_folders[0].dSize, 10);
+        if (mode == 0) {
+            EXPECT_EQ(FindByName(run->result.m_folders, "inner"), nullptr);
+            EXPECT_EQ(run->result.unreadable, (std::vector<std::string>{t.Path("locked")}));
+        } else {
+            // Listed, so its sub-folder is known, but that cannot be opened either.
+            const FolderInfo* inner = FindByName(run->result.m_folders, "inner");
+            ASSERT_NE(inner, nullptr);
+            EXPECT_EQ(run->result.unreadable,
+                      (std::vector<std::string>{t.Path("locked"), t.Path("locked/inner")}));
+        }
+        ExpectModelInvariants(*run);
     }
-    auto run = RunScan(t.Root(), GetParam());
-    const FolderInfo* locked = FindByName(run->result.m_folders, "locked");
-    ASSERT_NE(locked, nullptr);
-    EXPECT_EQ(locked->dSize, 0);
-    EXPECT_EQ(FindByName(run->result.m_folders, "inner"), nullptr);
-    EXPECT_EQ(run->result.m_folders[0].dSize, 10);
-    ASSERT_EQ(run->result.unreadable.size(), 1u);
-    EXPECT_EQ(run->result.unreadable[0], t.Path("locked"));
-    ExpectModelInvariants(*run);
 }
 
 TEST_P(ScanRealTree, AnotherFileSystemIsRecordedButNotEntered) {
@@ -238,6 +251,22 @@ TEST_P(ScanRealTree, AnotherFileSystemIsRecordedButNotEntered) {
     ASSERT_EQ(mountRun->result.m_folders.size(), 2u);
     EXPECT_EQ(mountRun->result.m_folders[0].dSize, 4);
     EXPECT_EQ(mountRun->tree.GetItemImage(mountRun->result.m_folders[0].hItem), 6);
+}
+
+TEST_P(ScanRealTree, AFolderBindMountedInsideItselfIsCountedOnce) {
+    TempTree t;
+    t.Folder("a/b");
+    t.File("a/data", 100);
+    testing::ScopedMount bind(testing::ScopedMount::Bind{}, t.Path("a"), t.Path("a/b"));
+    if (!bind.Ok()) {
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(bind.Error());
+    }
+    auto run = RunScan(t.Root(), GetParam());
+    const FolderArray& f = run->result.m_folders;
+    ASSERT_EQ(f.size(), 3u) << "a/b is recorded, not entered";
+    EXPECT_EQ(f[0].dSize, 100);
+    EXPECT_EQ(FindByName(f, "b")->dSize, 0);
+    EXPECT_TRUE(run->result.unreadable.empty());
 }
 
 TEST_P(ScanRealTree, CancelRaisedBeforeTheWalkLeavesNothing) {

@@ -22,11 +22,17 @@ inline std::string EnterPrivateMountNamespace() {
     return {};
 }
 
-// A tmpfs mounted for the life of a test and unmounted however the test ends.
+// A tmpfs (or a bind mount) mounted for the life of a test and unmounted however the test ends.
 class ScopedMount {
   public:
     ScopedMount(const std::string& where, const std::string& options) : m_where(where) {
         m_ok = mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        m_error = m_ok ? 0 : errno;
+    }
+    // `source` mounted again at `where`.
+    struct Bind {};
+    ScopedMount(Bind, const std::string& source, const std::string& where) : m_where(where) {
+        m_ok = mount(source.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) == 0;
         m_error = m_ok ? 0 : errno;
     }
     ~ScopedMount() {

@@ -1,0 +1,197 @@
+#pragma once
+
+// The steps that both walks share: examining one directory entry, judging a folder just opened,
+// reaching a folder of the current chain again, and how many descriptors a walk may hold.
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/FileSystem.h"
+#include "scan/ScanWorker.h"
+
+namespace tamrisk {
+
+// Byte totals are added in 128 bits: three files of 2^63 bytes would wrap 64, and the records'
+// doubles then come from one exact sum, whatever order the walk added in.
+using WideBytes = unsigned __int128;
+
+struct ByteTotals {
+    WideBytes bytes = 0;
+    WideBytes allocBytes = 0;
+
+    void Add(const ByteTotals& other) {
+        bytes += other.bytes;
+        allocBytes += other.allocBytes;
+    }
+};
+
+// What the files of one folder, or of a part of it, add up to.
+struct FileTally {
+    ByteTotals totals;
+    std::uint64_t clusters = 0;  // for the progress position
+    std::int64_t files = 0;
+    bool incomplete = false;  // an entry could not be examined
+
+    void AddFile(std::uint64_t size, std::uint32_t clusterBytes) {
+        std::uint64_t alloc = AllocatedSize(size, clusterBytes);
+        totals.bytes += size;
+        totals.allocBytes += alloc;
+        ++files;
+        if (clusterBytes != 0) {
+            clusters += alloc / clusterBytes;
+        }
+    }
+};
+
+// Counts the file `name` of `dir`. A file gone since the listing is left out; one that cannot be
+// examined leaves its folder incomplete.
+inline void CountFileAt(FileSystem& fs, FileSystem::Handle dir, const char* name,
+                        std::uint32_t clusterBytes, FileTally& tally) {
+    EntryStat st;
+    int error = fs.StatAt(dir, name, &st);
+    if (error == 0) {
+        tally.AddFile(st.size, clusterBytes);
+    } else if (error != ENOENT) {
+        tally.incomplete = true;
+    }
+}
+
+enum class EntryStep {
+    kFolder,    // a sub-folder: the caller queues it
+    kDone,      // counted, gone, or left the folder incomplete
+    kDeferred,  // a file the caller examines later with CountFileAt
+};
+
+// The one step for every directory entry. A file whose type the listing gave may be handed back
+// for later (`defer(entry)` returns true) instead of being examined now.
+template <typename Defer>
+EntryStep ExamineEntry(FileSystem& fs, FileSystem::Handle dir, const DirEntry& e,
+                       std::uint32_t clusterBytes, FileTally& tally, Defer&& defer) {
+    switch (e.kind) {
+        case EntryKind::kDirectory:
+            return EntryStep::kFolder;
+        case EntryKind::kUnknown: {
+            EntryStat st;
+            int error = fs.StatAt(dir, e.name, &st);
+            if (error != 0) {
+                tally.incomplete = tally.incomplete || error != ENOENT;
+                return EntryStep::kDone;
+            }
+            if (st.isDirectory) {
+                return EntryStep::kFolder;
+            }
+            tally.AddFile(st.size, clusterBytes);
+            return EntryStep::kDone;
+        }
+        case EntryKind::kOther:
+            if (defer(e)) {
+                return EntryStep::kDeferred;
+            }
+            CountFileAt(fs, dir, e.name, clusterBytes, tally);
+            return EntryStep::kDone;
+    }
+    return EntryStep::kDone;
+}
+
+inline EntryStep ExamineEntry(FileSystem& fs, FileSystem::Handle dir, const DirEntry& e,
+                              std::uint32_t clusterBytes, FileTally& tally) {
+    return ExamineEntry(fs, dir, e, clusterBytes, tally, [](const DirEntry&) { return false; });
+}
+
+// Whether a failed open means the folder is gone (not worth reporting) rather than unreadable:
+// removed, or swapped for a file or a symbolic link since its parent was listed.
+inline bool OpenFailureMeansGone(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
+enum class FolderVerdict {
+    kEnter,
+    kNotEntered,  // another file system, or the folder is its own ancestor: recorded, not read
+};
+
+// Judges a folder just opened below the root. `isAncestor(id)` tells whether a folder of the
+// current chain has that identity; it is asked only of mount roots, where a folder can meet
+// itself again (bind-mounted inside itself), so the walk pays for it only at mounts.
+template <typename IsAncestor>
+FolderVerdict JudgeFolder(const DirIdentity& folder, std::uint64_t rootDevice,
+                          IsAncestor&& isAncestor) {
+    if (folder.id.device != rootDevice) {
+        return FolderVerdict::kNotEntered;
+    }
+    if (folder.mountRoot && isAncestor(folder.id)) {
+        return FolderVerdict::kNotEntered;
+    }
+    return FolderVerdict::kEnter;
+}
+
+// Where a folder of the current chain can be reached from after its descriptor was given up:
+// an open descendant to climb from through "..", and an open ancestor to go down from by name.
+// Levels count from the scan root (0).
+struct ReopenFrom {
+    FileSystem::Handle below = FileSystem::kInvalid;
+    int belowLevel = 0;
+    bool consumeBelow = false;  // close `below` as the climb leaves it
+    FileSystem::Handle above = FileSystem::kInvalid;
+    int aboveLevel = 0;
+};
+
+// Opens the chain's folder at `level` again: up from `below`, every step checked against the
+// identity recorded for that level (`idAt(k)`), so that a folder moved or replaced meanwhile
+// stops the climb; else down from `above` through the names `nameAt(k)` (NUL-terminated) of the
+// levels between. `belowLevel` lies deeper than `level`, `aboveLevel` higher. Returns a descriptor
+// the caller owns, or kInvalid. `below` is closed when `consumeBelow` is set, whatever the
+// outcome; `above` is never closed.
+template <typename NameAt, typename IdAt>
+FileSystem::Handle ReopenChainFolder(FileSystem& fs, const ReopenFrom& from, int level,
+                                     NameAt&& nameAt, IdAt&& idAt) {
+    using Handle = FileSystem::Handle;
+    if (from.below != FileSystem::kInvalid && from.belowLevel > level) {
+        Handle fd = from.below;
+        bool own = from.consumeBelow;
+        for (int k = from.belowLevel; k > level && fd != FileSystem::kInvalid; --k) {
+            FileSystem::Opened up = fs.OpenParent(fd);
+            if (own) {
+                fs.Close(fd);
+            }
+            fd = up.handle;
+            own = true;
+            DirIdentity id;
+            if (fd != FileSystem::kInvalid &&
+                (fs.Identify(fd, &id) != 0 || !(id.id == idAt(k - 1)))) {
+                fs.Close(fd);
+                fd = FileSystem::kInvalid;
+            }
+        }
+        if (fd != FileSystem::kInvalid) {
+            return fd;
+        }
+    } else if (from.consumeBelow && from.below != FileSystem::kInvalid) {
+        fs.Close(from.below);
+    }
+    if (from.above == FileSystem::kInvalid) {
+        return FileSystem::kInvalid;
+    }
+    Handle fd = from.above;
+    bool own = false;
+    for (int k = from.aboveLevel + 1; k <= level && fd != FileSystem::kInvalid; ++k) {
+        FileSystem::Opened next = fs.OpenAt(fd, nameAt(k));
+        if (own) {
+            fs.Close(fd);
+        }
+        fd = next.handle;
+        own = true;
+    }
+    return own ? fd : FileSystem::kInvalid;
+}
+
+// How a walk of `threads` threads spends the process's descriptors: each thread holds its folder
+// and a few more while it reopens one; `keep` more may stay open for folders whose sub-folders
+// are still to be read. Half the limit is left to the rest of the process.
+struct DescriptorPlan {
+    int threads = 1;
+    long keep = 4;
+};
+DescriptorPlan PlanDescriptors(int threads);
+
+}  // namespace tamrisk
