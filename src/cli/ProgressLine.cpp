@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 
 #include "scan/TextHelpers.h"
 
@@ -65,7 +66,11 @@ std::string Tail(std::string_view text, int columns) {
 ProgressLine::ProgressLine(TreeCtrl& tree, const ScanProgress& progress, int fd)
     : TreeSink(tree), m_progress(progress), m_fd(fd) {
     if (m_fd >= 0) {
-        m_thread = std::thread([this] { Run(); });
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            m_fd = -1;  // no thread to spare (a process limit): the scan goes on without the line
+        }
     }
 }
 

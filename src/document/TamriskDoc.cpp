@@ -25,6 +25,7 @@ void CTamriskDoc::AdoptScan(ScanResult&& result, TreeCtrl&& tree) {
 
 void CTamriskDoc::DeleteAllFolders() {
     m_folders.Clear();
+    unreadable.clear();
     m_recordOfItem.clear();
     m_recordOfItem.shrink_to_fit();
 }

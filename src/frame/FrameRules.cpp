@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "resources/Resources.h"
 #include "scan/TextHelpers.h"
 
 namespace tamrisk {
@@ -47,6 +48,14 @@ std::string GroupedCount(std::int64_t value) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     std::string grouped = InsertThousandsCommas(digits);
     return value < 0 ? "-" + grouped : grouped;
+}
+
+std::string ReadyPaneText(std::size_t incompleteFolders) {
+    if (incompleteFolders == 0) {
+        return std::string(kStrReady);
+    }
+    return "完全には読めなかったﾌｫﾙﾀﾞ " +
+           GroupedCount(static_cast<std::int64_t>(incompleteFolders));
 }
 
 std::array<std::string, 5> StatusPaneTexts(double capacity, double used, std::int64_t files,

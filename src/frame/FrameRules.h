@@ -27,6 +27,8 @@ inline constexpr std::array<std::string_view, 5> kStatusPaneTemplates = {
 std::int32_t Megabytes(double bytes);
 // A count in decimal with commas in threes.
 std::string GroupedCount(std::int64_t value);
+// The first pane's text: ready, or how many folders of the result could not be read completely.
+std::string ReadyPaneText(std::size_t incompleteFolders);
 // The five pane texts for the document's figures (-1 counts: not examined).
 std::array<std::string, 5> StatusPaneTexts(double capacity, double used, std::int64_t files,
                                            std::int64_t folders, std::uint32_t bytesPerCluster);

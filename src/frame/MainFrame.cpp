@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <system_error>
 
 #include "app/AboutDialog.h"
 #include "app/Help.h"
@@ -370,6 +371,7 @@ void CMainFrame::UpdateStatusPanes() {
     if (!m_paneStrip) {
         SetupStatusPanes();  // the first update comes while the panel is built
     }
+    m_panes[0]->setText(Text(ReadyPaneText(m_doc->unreadable.size())));
     std::array<std::string, 5> texts =
         StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
                         m_doc->m_nBytesPerCluster);
@@ -588,21 +590,6 @@ void CMainFrame::OnStartScan() {
     }
     m_bCancelScan.store(0);
     m_progressState = std::make_unique<ScanProgressState>();
-    m_pProgressDlg = new CProgressDialog(&m_bCancelScan, m_progressState.get(), this);
-    const bool wholeDrive =
-        std::find(m_driveNames.begin(), m_driveNames.end(), folder) != m_driveNames.end();
-    if (!wholeDrive) {
-        // The bar measures clusters against the drive's used space: a folder has no such measure.
-        m_pProgressDlg->HideProgressBar();
-    }
-    m_pProgressDlg->show();
-
-    // The previous result is gone before the walk starts.
-    m_view->BeginLiveList();
-    m_doc->GetTreeCtrl().DeleteAllItems();
-    m_doc->DeleteAllFolders();
-    m_graph->RepaintAll();
-
     m_scanResult = std::make_unique<ScanResult>();
     m_scanTree = std::make_unique<TreeCtrl>();
     m_scanSink = std::make_unique<WindowScanSink>(*m_scanTree, m_progressState.get());
@@ -614,11 +601,38 @@ void CMainFrame::OnStartScan() {
     m_scanParams.nFlags = g_bNoShowFolder != 0 ? kScanNoShowFolder : 0;
     m_scanParams.pFileSystem = m_services.fileSystem;
     m_scanParams.nThreads = m_services.scanThreads;
+    // The walk writes only its own fresh result, so it may start before the previous one goes;
+    // when no thread can be had (a process limit), the previous result stays.
+    try {
+        m_scanThread = std::thread([this] { ScanFolderTree(&m_scanParams); });
+    } catch (const std::system_error& e) {
+        m_scanSink.reset();
+        m_scanTree.reset();
+        m_scanResult.reset();
+        m_progressState.reset();
+        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(e.code().message()), true);
+        return;
+    }
+
+    m_pProgressDlg = new CProgressDialog(&m_bCancelScan, m_progressState.get(), this);
+    const bool wholeDrive =
+        std::find(m_driveNames.begin(), m_driveNames.end(), folder) != m_driveNames.end();
+    if (!wholeDrive) {
+        // The bar measures clusters against the drive's used space: a folder has no such measure.
+        m_pProgressDlg->HideProgressBar();
+    }
+    m_pProgressDlg->show();
+
+    // The previous result goes as the walk starts.
+    m_view->BeginLiveList();
+    m_doc->GetTreeCtrl().DeleteAllItems();
+    m_doc->DeleteAllFolders();
+    m_panes[0]->setText(Text(ReadyPaneText(0)));
+    m_graph->RepaintAll();
 
     // Nothing reads the model while the walk writes it: the commands on it wait for the end.
     m_btnStart->setEnabled(false);
     EnableResultCommands(false);
-    m_scanThread = std::thread([this] { ScanFolderTree(&m_scanParams); });
     m_scanTimer->start();
 }
 

@@ -13,6 +13,7 @@
 #include "resources/images/drive_cdrom.xpm"
 #include "resources/images/drive_fixed.xpm"
 #include "resources/images/drive_folder.xpm"
+#include "resources/images/drive_incomplete.xpm"
 #include "resources/images/drive_ramdisk.xpm"
 #include "resources/images/drive_remote.xpm"
 #include "resources/images/drive_removable.xpm"
@@ -67,6 +68,10 @@ QPixmap DriveImage(int index) {
         index = 0;
     }
     return QPixmap::fromImage(StripImage().copy(index * kImageSize, 0, kImageSize, kImageSize));
+}
+
+QPixmap IncompleteFolderImage() {
+    return QPixmap::fromImage(FromArt(drive_incomplete_xpm));
 }
 
 QPixmap HardDiskIcon() {

@@ -11,6 +11,9 @@ namespace tamrisk {
 QPixmap DriveImageStrip();
 // One image of the strip; an index out of range gives the folder.
 QPixmap DriveImage(int index);
+// A folder that could not be read completely (the tree's image 7, kept beside the strip): the
+// folder with a red exclamation mark.
+QPixmap IncompleteFolderImage();
 // A 32 x 32 hard disk drive, for the drive information dialog.
 QPixmap HardDiskIcon();
 // The application's icon, at the sizes a desktop asks for (16 to 256 pixels): a drive with a

@@ -1,5 +1,8 @@
 #include "views/FolderTreeModel.h"
 
+#include "resources/DriveImages.h"
+#include "scan/ScanWorker.h"
+
 namespace tamrisk {
 
 FolderTreeModel::FolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -11,6 +14,7 @@ void FolderTreeModel::SetTree(const TreeCtrl* tree, const QPixmap* strip) {
         for (int i = 0; i < 7; ++i) {
             m_images[i] = strip->copy(i * 16, 0, 16, 16);
         }
+        m_images[kImageIncompleteFolder] = IncompleteFolderImage();
     }
     if (m_tree) {
         m_tree->BuildIndex();
@@ -95,7 +99,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::DecorationRole: {
             int image = m_tree->GetItemImage(item);
-            return m_images[image >= 0 && image < 7 ? image : 0];
+            return m_images[image >= 0 && image <= kImageIncompleteFolder ? image : 0];
         }
         default:
             return {};

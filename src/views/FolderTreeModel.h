@@ -14,7 +14,8 @@ class FolderTreeModel : public QAbstractItemModel {
   public:
     explicit FolderTreeModel(QObject* parent = nullptr);
 
-    // Shows `tree` (null: nothing) with images cut from `strip` (16 x 16 each). One reset.
+    // Shows `tree` (null: nothing) with images cut from `strip` (16 x 16 each), and image 7 for a
+    // folder that could not be read completely. One reset.
     void SetTree(const TreeCtrl* tree, const QPixmap* strip);
     const TreeCtrl* Tree() const { return m_tree; }
 
@@ -36,7 +37,7 @@ class FolderTreeModel : public QAbstractItemModel {
 
   private:
     const TreeCtrl* m_tree = nullptr;
-    QPixmap m_images[7];
+    QPixmap m_images[8];
 };
 
 }  // namespace tamrisk

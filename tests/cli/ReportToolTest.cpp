@@ -118,18 +118,47 @@ TEST(ReportTool, AFolderNamedLikeAnOptionAfterTheEndOfOptions) {
     EXPECT_NE(r.out.find("bytes=5 "), std::string::npos) << r.out;
 }
 
-TEST(ReportTool, UnreadableFoldersAreNamedAndFailTheRun) {
+TEST(ReportTool, FoldersNotReadCompletelyAreNamedAndFailTheRun) {
+    // A folder without any access, and one that can be listed but not searched (r--), whose
+    // files therefore cannot be examined: neither total may pass for complete.
+    for (mode_t mode : {mode_t{0}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        TempTree t;
+        t.Folder("nx");
+        t.File("nx/f", 12345, true);
+        t.Folder("ok");
+        t.File("ok/g", 5, true);
+        ASSERT_EQ(chmod(t.Path("nx").c_str(), mode), 0);
+        ProcessOptions asUser;
+        asUser.dropDacCapabilities = true;
+        for (const char* threads : {"--threads=1", "--threads=4"}) {
+            auto r = RunProcess({Tool(), "--summary", threads, t.Root()}, asUser);
+            EXPECT_EQ(r.exitCode, 1) << threads;
+            EXPECT_NE(r.out.find("bytes=5 "), std::string::npos) << "the output is complete first";
+            EXPECT_NE(r.err.find("1 folder(s) could not be read"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(t.Path("nx")), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST(ReportTool, RefusedThreadsStillGiveTheWholeResult) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making the kernel refuse threads needs root";
+    }
     TempTree t;
-    t.Folder("locked");
-    t.File("ok", 2);
-    ASSERT_EQ(chmod(t.Path("locked").c_str(), 0), 0);
-    ProcessOptions asUser;
-    asUser.dropDacCapabilities = true;
-    auto r = RunProcess({Tool(), "--summary", t.Root()}, asUser);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("bytes=2 "), std::string::npos) << "the output is complete first";
-    EXPECT_NE(r.err.find("1 folder(s) could not be read"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(t.Path("locked")), std::string::npos) << r.err;
+    for (int i = 0; i < 30; ++i) {
+        std::string name = "d";
+        name += std::to_string(i % 7);
+        t.Folder(name);
+        t.File(name + "/f" + std::to_string(i), 100 * static_cast<std::uint64_t>(i) + 1);
+    }
+    auto reference = RunProcess({Tool(), "--summary", "--threads=1", t.Root()});
+    ProcessOptions limited;
+    limited.refuseThreads = true;
+    auto r = RunProcess({Tool(), "--summary", "--threads=8", t.Root()}, limited);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "nothing to say while one thread could be had";
+    EXPECT_EQ(Summary(r.out), Summary(reference.out));
 }
 
 TEST(ReportTool, AFullOutputIsAnError) {

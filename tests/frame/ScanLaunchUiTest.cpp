@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -25,9 +26,11 @@
 #include "frame/FolderListBox.h"
 #include "frame/MainFrame.h"
 #include "platform/FakeFileSystem.h"
+#include "resources/DriveImages.h"
 #include "resources/Resources.h"
 #include "scan/Cp932Codec.h"
 #include "scan/ProgressDialog.h"
+#include "support/Capabilities.h"
 #include "support/TempTree.h"
 #include "views/TamriskView.h"
 
@@ -142,6 +145,59 @@ TEST_F(ScanLaunchTest, TheBarShowsForAWholeDriveOnly) {
     EXPECT_TRUE(frame->ProgressDialog()->FolderText()->isVisibleTo(frame->ProgressDialog()));
     WaitForScanEnd(*frame);
     EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/docs"));
+}
+
+TEST_F(ScanLaunchTest, AResultWithIncompleteFoldersSaysSoAndMarksThem) {
+    FakeFileSystem fs(t.Path("drive"));
+    auto locked = fs.AddFolder(fs.Root(), "locked");
+    fs.AddFile(locked, "secret", 10, FakeFileSystem::kStatDenied);
+    fs.AddFolder(fs.Root(), "fine");
+    fs.AddFolder(fs.Root(), "sealed", FakeFileSystem::kUnlistable);
+    auto frame = MakeFrame(&fs);
+    const QString ready = frame->StatusPane(0)->text();
+    frame->OnCommand(kCmdStartScan);
+    WaitForScanEnd(*frame);
+    EXPECT_EQ(frame->StatusPane(0)->text(), QString::fromUtf8("完全には読めなかったﾌｫﾙﾀﾞ 2"));
+    FolderTreeModel& model = frame->TreeView()->Model();
+    const QImage mark = IncompleteFolderImage().toImage();
+    std::map<std::string, bool> marked;
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    for (TreeItem c = tree.GetChildItem(tree.GetRootItem()); c != TreeItem::kNone;
+         c = tree.GetNextSiblingItem(c)) {
+        QPixmap shown = model.data(model.IndexOf(c), Qt::DecorationRole).value<QPixmap>();
+        marked[std::string(tree.GetItemText(c))] = shown.toImage() == mark;
+    }
+    EXPECT_EQ(marked,
+              (std::map<std::string, bool>{{"locked", true}, {"fine", false}, {"sealed", true}}));
+
+    // A new scan starts from a clean slate.
+    fs.AddFile(fs.Root(), "more", 1);
+    frame->SelectFolder(t.Path("drive") + "/fine");
+    frame->OnCommand(kCmdStartScan);
+    WaitForScanEnd(*frame);
+    EXPECT_EQ(frame->StatusPane(0)->text(), ready);
+}
+
+TEST_F(ScanLaunchTest, NoThreadForTheScanLeavesThePreviousResult) {
+    auto frame = MakeFrame();
+    frame->OnCommand(kCmdStartScan);
+    WaitForScanEnd(*frame);
+    ASSERT_EQ(doc.m_folders.size(), 4u);
+    {
+        testing::ThreadCreationRefused refused;
+        if (!refused.Ok()) {
+            GTEST_SKIP() << "cannot make the kernel refuse threads (needs root)";
+        }
+        frame->OnCommand(kCmdStartScan);
+    }
+    EXPECT_FALSE(frame->Scanning());
+    EXPECT_EQ(frame->ProgressDialog(), nullptr);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].startsWith(QString::fromUtf8(kStrScanNotStarted)))
+        << notices[0].toStdString();
+    EXPECT_EQ(doc.m_folders.size(), 4u) << "the previous result stays";
+    EXPECT_TRUE(frame->StartButton()->isEnabled());
+    EXPECT_TRUE(frame->Action(kCmdFileSaveAs)->isEnabled());
 }
 
 // A walk that stops at a folder until the test lets it go on.

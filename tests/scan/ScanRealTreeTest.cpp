@@ -308,6 +308,21 @@ TEST_P(ScanRealTree, ProgressShowsEveryFolderUnlessAskedNotTo) {
     EXPECT_EQ(hidden->sink->visible.size(), 2u) << "each first-level folder made visible";
 }
 
+TEST(ScanRealTreeThreads, RefusedThreadsStillGiveTheWholeResult) {
+    TempTree t;
+    MakeRandomTree(t, 5, 120);
+    auto reference = RunScan(t.Root(), 1);
+    std::unique_ptr<testing::ScanRun> limited;
+    {
+        testing::ThreadCreationRefused refused;
+        if (!refused.Ok()) {
+            GTEST_SKIP() << "cannot make the kernel refuse threads (needs root)";
+        }
+        limited = RunScan(t.Root(), 4);
+    }
+    ExpectSameResult(*reference, *limited);
+}
+
 TEST(ScanRealTreeThreads, RepeatedScanAndCancelEndCleanly) {
     // Run under the thread sanitizer preset as well: cancel lands at random moments.
     TempTree t;

@@ -21,4 +21,24 @@ class DacCapabilitiesDropped {
     unsigned m_saved[2] = {0, 0};
 };
 
+// Makes the kernel refuse new threads to the whole process for its lifetime, as a process limit
+// does: the process's real user becomes an unprivileged one whose limit is already reached, and
+// the calling thread gives up the capabilities that would let it past (threads made before keep
+// theirs; so create this on the thread that makes the threads). File access is unchanged. Needs
+// root; Ok() is false otherwise. Restored on destruction.
+class ThreadCreationRefused {
+  public:
+    ThreadCreationRefused();
+    ~ThreadCreationRefused();
+    ThreadCreationRefused(const ThreadCreationRefused&) = delete;
+    ThreadCreationRefused& operator=(const ThreadCreationRefused&) = delete;
+
+    bool Ok() const { return m_ok; }
+
+  private:
+    bool m_ok = false;
+    unsigned long m_savedLimit = 0;
+    unsigned m_savedEffective = 0;
+};
+
 }  // namespace tamrisk::testing

@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
         if (options.dropDacCapabilities) {
             prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
             prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }
+        if (options.refuseThreads) {
+            prctl(PR_CAPBSET_DROP, CAP_SYS_RESOURCE, 0, 0, 0);
+            prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0);
+            rlimit one{1, 1};
+            if (setrlimit(RLIMIT_NPROC, &one) != 0 ||
+                setresuid(65534, static_cast<uid_t>(-1), static_cast<uid_t>(-1)) != 0) {
+                _exit(126);
+            }
         }
         dup2(inPipe[0], 0);
         if (!options.stdoutPath.empty()) {

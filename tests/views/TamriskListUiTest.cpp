@@ -110,7 +110,8 @@ TEST(TamriskList, TheWorkedExampleRow) {
     EXPECT_EQ(image.pixelColor(53, top + 1), large) << "the hollow end's outline";
     // Inside the hollow end, on a pixel row that the digits' glyphs leave free, the window colour.
     CTamriskList::RowDrawing drawn = panes.graph->ComputeRow(1, 1, rh);
-    QRect glyphs = fm.tightBoundingRect(drawn.sizeText).translated(drawn.sizeX, drawn.textY + fm.ascent());
+    QRect glyphs =
+        fm.tightBoundingRect(drawn.sizeText).translated(drawn.sizeX, drawn.textY + fm.ascent());
     QRect inside = drawn.hollow.adjusted(2, 2, -2, -2);
     int freeRow = -1;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
@@ -169,10 +170,10 @@ std::vector<FolderSpec> ManyFolders() {
     double total = 0;
     for (int i = 0; i < 60; ++i) {
         double size = 1000.0 * (i + 1);
-        f.push_back({"f" + std::to_string(100 + i), 1, size, size, i % 7 == 0});
+        f.push_back({std::string("f").append(std::to_string(100 + i)), 1, size, size, i % 7 == 0});
         total += size;
         if (i % 7 == 0) {
-            f.push_back({"sub" + std::to_string(i), 2, size, size});
+            f.push_back({std::string("sub").append(std::to_string(i)), 2, size, size});
         }
     }
     f[0].size = f[0].allocSize = total;
