@@ -206,19 +206,11 @@ int main(int argc, char** argv) {
     if (!o.output.empty()) {
         // Refuse an output that cannot be written before spending a scan on it. The file itself is
         // made only after the scan, so that it cannot turn up in a scan of its own folder.
-        std::string folder = o.output.substr(0, o.output.find_last_of('/') + 1);
-        EntryStat out;
-        bool exists = RealFileSystem().StatPath(o.output, true, &out) == 0;
-        const char* why =
-            exists && out.isDirectory ? "Is a directory"
-            : RealFileSystem().StatPath(folder.empty() ? "." : folder, true, &out) != 0
-                ? "No such file or directory"
-            : !out.isDirectory ? "Not a directory"
-                               : nullptr;
-        if (why) {
-            std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.output.c_str(), why);
+        if (FileWriteResult target = AtomicFileWriter::CheckTarget(o.output); !target.ok) {
+            std::fprintf(stderr, "tamrisk-report: %s\n", target.message.c_str());
             return 1;
         }
+        AtomicFileWriter::RemoveTemporaryOnSignals();
     }
 
     ScanResult result;

@@ -1,14 +1,19 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <vector>
+#include <memory>
 
 namespace tamrisk {
 
@@ -47,50 +52,167 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-}  // namespace
+std::string Reason(const std::string& path, int error, const std::string& reason = {}) {
+    return path + ": " + (reason.empty() ? std::strerror(error) : reason);
+}
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_target(path) {
+FileWriteResult Failure(const std::string& path, int error, const std::string& reason = {}) {
+    return {false, error, Reason(path, error, reason)};
+}
+
+// Where a write to a path lands: the file a symbolic link names, its folder and its name.
+struct Target {
+    std::string file;
+    std::string folder;
+    std::string name;
+    bool exists = false;
+    struct stat st {};
+};
+
+FileWriteResult Resolve(const std::string& path, Target* t) {
     if (path.empty()) {
-        Fail(ENOENT);
-        return;
+        return Failure(path, ENOENT);
     }
-    struct stat st;
-    bool exists = lstat(m_target.c_str(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) {
+    t->file = path;
+    t->exists = lstat(path.c_str(), &t->st) == 0;
+    if (!t->exists && errno != ENOENT) {
+        return Failure(path, errno);  // e.g. ENOTDIR: a file where a folder should be
+    }
+    if (t->exists && S_ISLNK(t->st.st_mode)) {
         char* real = realpath(path.c_str(), nullptr);
         if (!real) {
-            Fail(errno);
-            return;
+            int error = errno;
+            return Failure(path, error,
+                           error == ENOENT ? "a symbolic link to nothing" : std::strerror(error));
         }
-        m_target = real;
+        t->file = real;
         std::free(real);
-        exists = lstat(m_target.c_str(), &st) == 0;
-    } else if (!exists && errno != ENOENT) {
+        t->exists = lstat(t->file.c_str(), &t->st) == 0;
+    }
+    if (t->exists && S_ISDIR(t->st.st_mode)) {
+        return Failure(path, EISDIR);
+    }
+    if (t->exists && !S_ISREG(t->st.st_mode)) {
+        return Failure(path, EINVAL, "not a regular file");
+    }
+    std::size_t slash = t->file.find_last_of('/');
+    t->folder = slash == std::string::npos ? "." : t->file.substr(0, slash == 0 ? 1 : slash);
+    t->name = slash == std::string::npos ? t->file : t->file.substr(slash + 1);
+    struct stat folder;
+    if (stat(t->folder.c_str(), &folder) != 0) {
+        return Failure(path, errno);
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        return Failure(path, ENOTDIR);
+    }
+    return {true, 0, {}};
+}
+
+// The writer whose temporary file a signal removes: its folder and the file's name there.
+std::atomic<int> g_signalDir{-1};
+char g_signalName[NAME_MAX + 1];
+
+void RemoveTemporaryAndReraise(int sig) {
+    int dir = g_signalDir.exchange(-1);
+    if (dir >= 0) {
+        unlinkat(dir, g_signalName, 0);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// A fresh temporary file beside the target, named after it (cut to fit a name's limit).
+int CreateTemporary(int dirFd, const std::string& name, std::string* tempName) {
+    constexpr std::size_t kKeep = NAME_MAX - 16;
+    std::string stem = ".";
+    stem.append(name, 0, kKeep);
+    stem += '.';
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof(random), 0) != sizeof(random)) {
+            return -1;
+        }
+        std::string candidate = stem;
+        for (unsigned char r : random) {
+            candidate += kLetters[r % (sizeof(kLetters) - 1)];
+        }
+        int fd = openat(dirFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd >= 0) {
+                *tempName = std::move(candidate);
+            }
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// An unnamed file for the new bytes of an in-place rewrite: nothing to remove, whatever happens.
+int CreateSpool() {
+    const char* dir = std::getenv("TMPDIR");
+    int fd = open(dir && *dir ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fd = memfd_create("tamrisk-spool", MFD_CLOEXEC);
+    }
+    return fd;
+}
+
+}  // namespace
+
+FileWriteResult AtomicFileWriter::CheckTarget(const std::string& path) {
+    Target t;
+    if (FileWriteResult r = Resolve(path, &t); !r.ok) {
+        return r;
+    }
+    if (faccessat(AT_FDCWD, t.folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+        return {true, 0, {}};
+    }
+    int error = errno;
+    if (t.exists && faccessat(AT_FDCWD, t.file.c_str(), W_OK, AT_EACCESS) == 0) {
+        return {true, 0, {}};  // rewritten in place
+    }
+    return Failure(path, t.exists ? errno : error);
+}
+
+void AtomicFileWriter::RemoveTemporaryOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&action.sa_mask, sig);
+    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path) {
+    Target t;
+    if (FileWriteResult r = Resolve(path, &t); !r.ok) {
+        m_failed = true;
+        m_failure = r;
+        return;
+    }
+    m_name = t.name;
+    m_dirFd = open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0) {
         Fail(errno);
         return;
     }
-    if (exists && S_ISDIR(st.st_mode)) {
-        Fail(EISDIR);
-        return;
-    }
-    if (exists && !S_ISREG(st.st_mode)) {
-        Fail(EINVAL, "not a regular file");
-        return;
-    }
-
-    std::size_t slash = m_target.find_last_of('/');
-    std::string folder =
-        slash == std::string::npos ? "." : m_target.substr(0, slash == 0 ? 1 : slash);
-    std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    std::string temp = folder + (folder.ends_with('/') ? "." : "/.") + name + ".XXXXXX";
-    std::vector<char> tempName(temp.begin(), temp.end());
-    tempName.push_back('\0');
-    m_fd = mkostemp(tempName.data(), O_CLOEXEC);
+    m_fd = CreateTemporary(m_dirFd, t.name, &m_temp);
     if (m_fd < 0) {
         int error = errno;
-        if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+        if (t.exists && (error == EACCES || error == EPERM || error == EROFS)) {
             // No new file can go into the folder, but the file itself may be writable.
-            m_fd = open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+            m_targetFd = openat(m_dirFd, t.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (m_targetFd < 0) {
+                Fail(errno);
+                return;
+            }
+            m_fd = CreateSpool();
             if (m_fd < 0) {
                 Fail(errno);
             }
@@ -99,14 +221,17 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_ta
         Fail(error);
         return;
     }
-    m_temp = tempName.data();
+    if (g_signalDir.load() == -1) {
+        std::memcpy(g_signalName, m_temp.c_str(), m_temp.size() + 1);
+        g_signalDir.store(m_dirFd);
+    }
     int error = 0;
-    if (exists) {
-        if (fchmod(m_fd, st.st_mode & 07777) != 0) {
+    if (t.exists) {
+        if (fchmod(m_fd, t.st.st_mode & 07777) != 0) {
             error = errno;
         }
         if (error == 0 && geteuid() == 0) {
-            (void)fchown(m_fd, st.st_uid, st.st_gid);
+            (void)fchown(m_fd, t.st.st_uid, t.st.st_gid);
         }
     } else if (fchmod(m_fd, 0666 & ~CurrentUmask()) != 0) {
         error = errno;
@@ -117,21 +242,33 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_ta
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-    if (m_fd >= 0) {
-        close(m_fd);
-    }
-    if (!m_temp.empty()) {
-        unlink(m_temp.c_str());
+    Discard();
+    if (m_dirFd >= 0) {
+        close(m_dirFd);
     }
 }
 
-void AtomicFileWriter::Fail(int error, const char* reason) {
+void AtomicFileWriter::Discard() {
+    if (!m_temp.empty()) {
+        int expected = m_dirFd;
+        g_signalDir.compare_exchange_strong(expected, -1);
+        unlinkat(m_dirFd, m_temp.c_str(), 0);
+        m_temp.clear();
+    }
+    for (int* fd : {&m_fd, &m_targetFd}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
+}
+
+void AtomicFileWriter::Fail(int error, const std::string& reason) {
     if (m_failed) {
         return;
     }
     m_failed = true;
-    m_failure.error = error;
-    m_failure.message = m_path + ": " + (reason ? reason : std::strerror(error));
+    m_failure = Failure(m_path, error, reason);
 }
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
@@ -146,12 +283,67 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
     return true;
 }
 
+FileWriteResult AtomicFileWriter::RewriteInPlace() {
+    // Every block the new content needs is reserved before the first old byte is overwritten:
+    // what cannot be reserved refuses the save while the old file is whole.
+    struct stat old;
+    if (fstat(m_targetFd, &old) != 0) {
+        Fail(errno);
+        return m_failure;
+    }
+    if (m_written > 0 &&
+        fallocate(m_targetFd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(m_written)) != 0) {
+        int error = errno;
+        (void)ftruncate(m_targetFd, old.st_size);  // gives back what was reserved past the end
+        Fail(error, "cannot reserve room to rewrite it in place (" +
+                        std::string(error == EOPNOTSUPP ? "the file system cannot reserve room"
+                                                        : std::strerror(error)) +
+                        "); the old file was left as it was");
+        return m_failure;
+    }
+    auto buffer = std::make_unique_for_overwrite<char[]>(1 << 20);
+    for (std::uint64_t at = 0; at < m_written;) {
+        ssize_t n = pread(m_fd, buffer.get(), 1 << 20, static_cast<off_t>(at));
+        if (n <= 0) {
+            Fail(n < 0 ? errno : EIO);
+            if (at == 0) {
+                (void)ftruncate(m_targetFd, old.st_size);
+            }
+            return m_failure;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = pwrite(m_targetFd, buffer.get() + done, static_cast<std::size_t>(n - done),
+                               static_cast<off_t>(at + static_cast<std::uint64_t>(done)));
+            if (w <= 0) {
+                if (w < 0 && errno == EINTR) {
+                    continue;
+                }
+                Fail(w < 0 ? errno : ENOSPC);
+                return m_failure;
+            }
+            done += w;
+        }
+        at += static_cast<std::uint64_t>(n);
+    }
+    // Cut off what is left of the old content.
+    if (ftruncate(m_targetFd, static_cast<off_t>(m_written)) != 0 || fsync(m_targetFd) != 0) {
+        Fail(errno);
+        return m_failure;
+    }
+    return {true, 0, {}};
+}
+
 FileWriteResult AtomicFileWriter::Commit() {
     if (m_committed) {
         return {true, 0, {}};
     }
-    if (!m_failed && m_temp.empty() && ftruncate(m_fd, static_cast<off_t>(m_written)) != 0) {
-        Fail(errno);  // rewritten in place: cut off what is left of the old content
+    if (!m_failed && m_targetFd >= 0) {
+        FileWriteResult r = RewriteInPlace();
+        Discard();
+        if (r.ok) {
+            m_committed = true;
+        }
+        return r;
     }
     if (!m_failed && fsync(m_fd) != 0) {
         Fail(errno);
@@ -163,23 +355,18 @@ FileWriteResult AtomicFileWriter::Commit() {
         m_fd = -1;
     }
     if (m_failed) {
+        Discard();
         return m_failure;
     }
-    if (!m_temp.empty()) {
-        if (rename(m_temp.c_str(), m_target.c_str()) != 0) {
-            Fail(errno);
-            return m_failure;
-        }
-        m_temp.clear();
-        std::size_t slash = m_target.find_last_of('/');
-        std::string folder =
-            slash == std::string::npos ? "." : m_target.substr(0, slash == 0 ? 1 : slash);
-        int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);  // the rename itself reaches the disk; a failure here loses nothing visible
-            close(dir);
-        }
+    if (renameat(m_dirFd, m_temp.c_str(), m_dirFd, m_name.c_str()) != 0) {
+        Fail(errno);
+        Discard();
+        return m_failure;
     }
+    int expected = m_dirFd;
+    g_signalDir.compare_exchange_strong(expected, -1);
+    m_temp.clear();
+    fsync(m_dirFd);  // the rename itself reaches the disk; a failure here loses nothing visible
     m_committed = true;
     return {true, 0, {}};
 }

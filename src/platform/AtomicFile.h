@@ -12,14 +12,16 @@ struct FileWriteResult {
     std::string message;  // "PATH: reason", for the user
 };
 
-// Writes a file so that a failure never leaves half a file: the bytes go to a temporary file in
-// the same folder, every write is checked for its full length (a short write on a full disk sets
-// no error by itself), and Commit syncs it and renames it over the target, keeping an existing
-// target's permissions. A failed or abandoned write leaves the previous file byte for byte as it
-// was and no temporary file behind. A target that exists but is not a regular file (a folder, a
-// FIFO, a device) is refused and left untouched; a symbolic link is written through to the file
-// it names. Where the folder is not writable but the file is, the file is rewritten in place,
-// which cannot be atomic.
+// Writes a file so that a failure never costs the previous content: the bytes go to a temporary
+// file in the same folder, every write is checked for its full length (a short write on a full
+// disk sets no error by itself), and Commit syncs it and renames it over the target, keeping an
+// existing target's permissions. A failed or abandoned write leaves the previous file byte for
+// byte as it was and no temporary file behind. A target that exists but is not a regular file (a
+// folder, a FIFO, a device) is refused and left untouched; a symbolic link is written through to
+// the file it names (a dangling one is refused). Where the folder is not writable but the file
+// is, the new bytes are gathered in an unnamed temporary file and the file is rewritten in place
+// only once its whole new size is reserved on the disk: if the file system refuses or cannot
+// reserve it, the save is refused and the old file kept.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(const std::string& path);
@@ -27,18 +29,32 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // Whether a write to `path` can be attempted at all: the folder exists, the target is a
+    // regular file or missing, and either the folder or the file is writable. For a program that
+    // wants to refuse a hopeless output before the work that produces it.
+    static FileWriteResult CheckTarget(const std::string& path);
+
+    // From now on, SIGINT, SIGTERM and SIGHUP remove the temporary file of the writer that is
+    // under way before they end the process as they would have. For a program without a signal
+    // handling of its own; the handlers stay for the rest of the process.
+    static void RemoveTemporaryOnSignals();
+
     // False once anything failed; the failure is kept for Commit.
     bool Write(std::string_view bytes);
     // Makes the written bytes the file's content, or says why not.
     FileWriteResult Commit();
 
   private:
-    void Fail(int error, const char* reason = nullptr);
+    void Fail(int error, const std::string& reason = {});
+    FileWriteResult RewriteInPlace();
+    void Discard();
 
-    std::string m_path;    // as given, for messages
-    std::string m_target;  // the file that is replaced
-    std::string m_temp;    // empty when rewriting in place
-    int m_fd = -1;
+    std::string m_path;   // as given, for messages
+    std::string m_name;   // the target's name in its folder
+    std::string m_temp;   // the temporary file's name in the folder; empty when rewriting in place
+    int m_dirFd = -1;     // the target's folder
+    int m_fd = -1;        // where Write goes: the temporary file, or the unnamed spool
+    int m_targetFd = -1;  // the target itself, when rewriting in place
     std::uint64_t m_written = 0;
     FileWriteResult m_failure;
     bool m_failed = false;

@@ -68,6 +68,7 @@ TEST(ReportTool, PrintsTheTotalsOfAFolder) {
 TEST(ReportTool, ErrorsAndUsage) {
     TempTree t;
     t.File("file", 3);
+    t.Symlink("dangling", "gone/report.txt");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -86,6 +87,8 @@ TEST(ReportTool, ErrorsAndUsage) {
         {{"-o", t.Path("nowhere/out.txt"), t.Root()},
          1,
          "nowhere/out.txt: No such file or directory"},
+        {{"-o", t.Path("file/out.txt"), t.Root()}, 1, "file/out.txt: Not a directory"},
+        {{"-o", t.Path("dangling"), t.Root()}, 1, "dangling: a symbolic link to nothing"},
         {{t.Root(), t.Root()}, 2, "only one FOLDER"},
     };
     for (const Case& c : cases) {
