@@ -230,8 +230,8 @@ def build_tools(args, tree, cores, explicit_threads):
     tools, notes = [], []
     report = Path(args.report)
     if report.is_file() and os.access(report, os.X_OK):
-        # Without --threads the report picks one thread per core itself; with --cores the
-        # count must be given, since the core count it reads ignores the affinity mask.
+        # Without --threads the report takes one thread per core it may run on; with --cores
+        # every tool is given the same count explicitly.
         many = [f"--threads={cores}"] if explicit_threads else []
         tools.append(
             Tool(

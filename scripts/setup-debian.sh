@@ -1,18 +1,19 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
-# present (desktop-file-utils and appstream validate the desktop entry and the metainfo). Uses sudo
-# when not run as root.
+# present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
+# desktop entry and the metainfo). Uses sudo when not run as root.
 set -eu
 
 packages="
 build-essential
+clang-format
 cmake
 ninja-build
 pkg-config
 googletest
 libgtest-dev
 libgmock-dev
-libunistring-dev
+libicu-dev
 qt6-base-dev
 qt6-translations-l10n
 fonts-ipafont-gothic

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up a fresh Debian 12 machine (missing packages), builds Tamrisk and runs every test: the
-# normal build, the address and undefined-behaviour sanitizer build, and the thread-sanitizer build
-# of the tests that run threads. TAMRISK_SANITIZERS=no runs the normal build only, =address skips
+# normal build (warnings are errors in every preset), the format check, the address and
+# undefined-behaviour sanitizer build, and the thread-sanitizer build of the tests that run
+# threads. TAMRISK_SANITIZERS=no runs the normal build only, =address skips
 # the thread sanitizer.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,9 @@ run_preset() {
 }
 
 run_preset release
+# The sources keep the project's format (every preset already builds with warnings as errors).
+echo "== format =="
+cmake --build "$here/build/release" --target format-check
 case "$sanitizers" in
     no) ;;
     address) run_preset asan ;;

@@ -4,8 +4,8 @@
 
 namespace tamrisk {
 
-// The about box (template 100): the application icon, "Tamrisk Version 1.07", the rights line and
-// where users find help. OK and Escape close it.
+// The about box (template 100): the application icon, "Tamrisk Version" and the version, the rights
+// line and where users find help. OK and Escape close it.
 class CAboutDialog : public QDialog {
     Q_OBJECT
   public:

@@ -12,11 +12,10 @@ namespace tamrisk {
 namespace {
 
 constexpr const char* kInstalledPage = "/../share/tamrisk/help/index.html";
-constexpr const char* kSourcePage = "/src/resources/help/index.html";
 
-QString SourceDir() {
-#ifdef TAMRISK_SOURCE_DIR
-    return QStringLiteral(TAMRISK_SOURCE_DIR);
+QString BuildHelpDir() {
+#ifdef TAMRISK_BUILD_HELP_DIR
+    return QStringLiteral(TAMRISK_BUILD_HELP_DIR);
 #else
     return {};
 #endif
@@ -33,7 +32,7 @@ bool IsPage(const QString& path) {
 
 }  // namespace
 
-QString FindHelpPage(const QString& programDir, const QString& sourceDir) {
+QString FindHelpPage(const QString& programDir, const QString& buildHelpDir) {
     if (!programDir.isEmpty()) {
         const QString installed =
             QDir::cleanPath(QFileInfo(programDir + kInstalledPage).absoluteFilePath());
@@ -41,18 +40,18 @@ QString FindHelpPage(const QString& programDir, const QString& sourceDir) {
             return installed;
         }
     }
-    if (!sourceDir.isEmpty()) {
-        const QString source =
-            QDir::cleanPath(QFileInfo(sourceDir + kSourcePage).absoluteFilePath());
-        if (IsPage(source)) {
-            return source;
+    if (!buildHelpDir.isEmpty()) {
+        const QString built =
+            QDir::cleanPath(QFileInfo(buildHelpDir + "/index.html").absoluteFilePath());
+        if (IsPage(built)) {
+            return built;
         }
     }
     return {};
 }
 
 QString HelpPagePath() {
-    return FindHelpPage(QCoreApplication::applicationDirPath(), SourceDir());
+    return FindHelpPage(QCoreApplication::applicationDirPath(), BuildHelpDir());
 }
 
 void OpenHelp(QWidget* owner, const HelpServices& services) {

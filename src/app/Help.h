@@ -8,14 +8,14 @@ class QWidget;
 namespace tamrisk {
 
 // The help page shipped with the program (Japanese HTML): installed under
-// share/tamrisk/help/index.html beside the program's bin folder, or found in the source tree for a
-// program run from its build folder. Empty when it cannot be found.
+// share/tamrisk/help/index.html beside the program's bin folder, or, for a program run from its
+// build folder, the page made there. Empty when it cannot be found.
 QString HelpPagePath();
 
 // The search behind HelpPagePath, for any pair of folders: `programDir`/../share/tamrisk/help/
-// index.html when that is a file, else `sourceDir`/src/resources/help/index.html when `sourceDir`
-// is not empty and that is a file, else empty. The result is an absolute, cleaned path.
-QString FindHelpPage(const QString& programDir, const QString& sourceDir);
+// index.html when that is a file, else `buildHelpDir`/index.html when `buildHelpDir` is not empty
+// and that is a file, else empty. The result is an absolute, cleaned path.
+QString FindHelpPage(const QString& programDir, const QString& buildHelpDir);
 
 // Opens the help page in the user's browser. When no browser can be started, or the page is
 // missing, `message` tells the user where the page is (or that it is missing). The default opener

@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <algorithm>
 
+#include "Version.h"
 #include "app/SettingsStore.h"
 #include "document/TamriskDoc.h"
 #include "frame/MainFrame.h"
@@ -17,7 +18,7 @@ namespace tamrisk {
 CTamriskApp::CTamriskApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Tamrisk");
     setOrganizationName("KOVELT Soft");
-    setApplicationVersion("1.07");
+    setApplicationVersion(TAMRISK_VERSION_TEXT);
 }
 
 CTamriskApp::~CTamriskApp() = default;

@@ -2,14 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "Version.h"
 #include "app/Settings.h"
 #include "cli/ProgressLine.h"
 #include "document/CsvExport.h"
@@ -17,6 +20,7 @@
 #include "document/TextReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "scan/Cp932Codec.h"
 #include "scan/ScanParams.h"
 #include "scan/ScanWorker.h"
 #include "views/TreeOrdering.h"
@@ -38,6 +42,9 @@ constexpr const char* kUsage =
     "  --encoding=cp932|utf-8\n"
     "                        cp932 (the file format) is the default for -o and for output that\n"
     "                        is no terminal; utf-8 is the default on a terminal\n"
+    "  --ambiguous-width=1|2 columns of East Asian ambiguous characters in a utf-8 report (the\n"
+    "                        box drawing among them): 2 in a Chinese, Japanese or Korean locale,\n"
+    "                        else 1 by default\n"
     "  -o FILE               write to FILE (replaced only once complete) instead of stdout\n"
     "  --threads=N           walk with N threads (default: one per core; 1: the one-thread walk)\n"
     "  --summary             print one line of totals instead of a report\n"
@@ -52,18 +59,20 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// A whole number in decimal digits; one too large for an int is the largest int (no tree is that
+// deep, no machine has that many cores).
 std::optional<int> ParseCount(std::string_view text) {
-    if (text.empty() || text.size() > 6) {
+    if (text.empty()) {
         return std::nullopt;
     }
-    int v = 0;
+    long long v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        v = v * 10 + (c - '0');
+        v = std::min<long long>(v * 10 + (c - '0'), std::numeric_limits<int>::max());
     }
-    return v;
+    return static_cast<int>(v);
 }
 
 // The root's name is the folder as given, without trailing slashes (except "/" itself).
@@ -101,6 +110,7 @@ struct Options {
     int baseUnit = 0;
     std::optional<int> depth;
     std::optional<ReportEncoding> encoding;
+    int ambiguousWidth = 0;  // 0: as the locale has it
     int threads = 0;
     std::string output;
     bool summary = false;
@@ -120,7 +130,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (switches && arg == "--version") {
-            std::puts("tamrisk-report (Tamrisk) 1.07");
+            std::puts("tamrisk-report (Tamrisk) " TAMRISK_VERSION_TEXT);
             return 0;
         } else if (switches && arg == "--csv") {
             o.csv = true;
@@ -137,8 +147,15 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
         } else if (switches && arg.starts_with("--depth=")) {
             o.depth = ParseCount(arg.substr(8));
             if (!o.depth) {
-                return UsageError("--depth needs a number of 0 or more");
+                return UsageError("--depth needs a number of levels (0 or more), not \"" +
+                                  std::string(arg.substr(8)) + "\"");
             }
+        } else if (switches && arg.starts_with("--ambiguous-width=")) {
+            std::string_view v = arg.substr(18);
+            if (v != "1" && v != "2") {
+                return UsageError("--ambiguous-width must be 1 or 2");
+            }
+            o.ambiguousWidth = v == "2" ? 2 : 1;
         } else if (switches && arg.starts_with("--encoding=")) {
             std::string_view v = arg.substr(11);
             if (v == "cp932") {
@@ -277,7 +294,8 @@ int main(int argc, char** argv) {
         if (o.csv) {
             WriteCsvTo(doc, encoding, write);
         } else {
-            WriteReport(doc, encoding, write);
+            WriteReport(doc, encoding, write,
+                        o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth());
         }
     }
 

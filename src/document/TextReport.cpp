@@ -8,9 +8,6 @@ namespace tamrisk {
 
 namespace {
 
-constexpr int kPrefixWidth = 2;
-constexpr int kMarkerWidth = 3;
-
 // Appends one line; later[i] (1 <= i <= L) tells whether the folder's ancestor at level i, or at
 // level L the folder itself, has a later listed sibling.
 void AppendReportLine(std::string& out, const CTamriskDoc& doc, TreeItem item,
@@ -22,14 +19,14 @@ void AppendReportLine(std::string& out, const CTamriskDoc& doc, TreeItem item,
     std::size_t n = 0;
     for (int i = 1; i < L; ++i) {
         out += later[static_cast<std::size_t>(i)] ? text.line : text.blank;
-        n += kPrefixWidth;
+        n += text.prefixWidth;
     }
     if (L != 0) {
         out += later[static_cast<std::size_t>(L)] ? text.branch : text.last;
-        n += kPrefixWidth;
+        n += text.prefixWidth;
     }
     out += tree.ItemHasChildren(item) && !tree.IsExpanded(item) ? text.folded : text.open;
-    n += kMarkerWidth;
+    n += text.markerWidth;
     text.Append(out, rec.strName);
     n += text.Width(rec.strName);
     if (n <= static_cast<std::size_t>(W)) {
@@ -48,13 +45,18 @@ void AppendReportLine(std::string& out, const CTamriskDoc& doc, TreeItem item,
 
 }  // namespace
 
-ReportText::ReportText(ReportEncoding encoding) : m_encoding(encoding) {
-    Append(branch, "\xE2\x94\x9C");   // ├ the folder has a later sibling
-    Append(last, "\xE2\x94\x94");     // └ the folder is the last of its siblings
-    Append(line, "\xE2\x94\x82");     // │ the ancestor there has a later sibling
-    Append(blank, "\xE3\x80\x80");    // full-width space: the ancestor there is the last
+ReportText::ReportText(ReportEncoding encoding, int ambiguousWidth)
+    : m_encoding(encoding), m_ambiguousWidth(ambiguousWidth == 2 ? 2 : 1) {
+    Append(branch, "\xE2\x94\x9C");  // ├ the folder has a later sibling
+    Append(last, "\xE2\x94\x94");    // └ the folder is the last of its siblings
+    Append(line, "\xE2\x94\x82");    // │ the ancestor there has a later sibling
+    prefixWidth = Width("\xE2\x94\x82");
+    // The blank of an ancestor that is the last: the full-width space, as wide as the box
+    // drawing unless that takes one column.
+    Append(blank, prefixWidth == 1 ? " " : "\xE3\x80\x80");
     Append(open, "\xE2\x96\xA1 ");    // □ no sub-folders, or listed ones
     Append(folded, "\xE2\x96\xA0 ");  // ■ sub-folders that are not listed
+    markerWidth = Width("\xE2\x96\xA1 ");
 }
 
 void ReportText::Append(std::string& out, std::string_view utf8) const {
@@ -73,7 +75,7 @@ std::size_t ReportText::Width(std::string_view utf8) const {
         case ReportEncoding::kCp932:
             return Cp932Length(utf8);
         case ReportEncoding::kUtf8:
-            return TerminalWidth(utf8);
+            return TerminalWidth(utf8, m_ambiguousWidth);
     }
     return 0;
 }
@@ -133,9 +135,8 @@ Listing MeasureListed(const CTamriskDoc& doc, const ReportText& text) {
     Listing listing;
     doc.ForEachListed([&](TreeItem, const FolderInfo* rec) {
         if (rec) {
-            std::size_t w =
-                static_cast<std::size_t>(kPrefixWidth) * static_cast<std::size_t>(rec->nLevel) +
-                kMarkerWidth + text.Width(rec->strName);
+            std::size_t w = text.prefixWidth * static_cast<std::size_t>(rec->nLevel) +
+                            text.markerWidth + text.Width(rec->strName);
             listing.widest = std::max(listing.widest, w);
             ++listing.lines;
         }
@@ -194,12 +195,11 @@ namespace {
 
 // Builds the report into `out`, handing it to `sink` whenever it has grown past a chunk (with no
 // sink it all stays in `out`).
-bool ProduceReport(const CTamriskDoc& doc, ReportEncoding encoding, std::string& out,
+bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& out,
                    const ChunkSink* sink) {
     if (doc.m_folders.empty()) {
         return true;
     }
-    ReportText text(encoding);
     const double base = doc.PercentBase();
     const Listing listing = MeasureListed(doc, text);
     const int W = static_cast<int>(listing.widest);
@@ -233,15 +233,16 @@ bool ProduceReport(const CTamriskDoc& doc, ReportEncoding encoding, std::string&
 
 }  // namespace
 
-std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding) {
+std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding, int ambiguousWidth) {
     std::string out;
-    ProduceReport(doc, encoding, out, nullptr);
+    ProduceReport(doc, ReportText(encoding, ambiguousWidth), out, nullptr);
     return out;
 }
 
-bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink) {
+bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
+                 int ambiguousWidth) {
     std::string buffer;
-    return ProduceReport(doc, encoding, buffer, &sink);
+    return ProduceReport(doc, ReportText(encoding, ambiguousWidth), buffer, &sink);
 }
 
 std::string ProposedSaveName(const CTamriskDoc& doc) {

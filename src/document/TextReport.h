@@ -12,23 +12,29 @@ namespace tamrisk {
 
 // The encoding of a report. CP932 is the file format (and the clipboard's, before it becomes
 // Unicode); widths then count CP932 bytes. UTF-8 is for terminals: names as they are on disk,
-// widths in columns of a terminal whose East Asian ambiguous width is 2, which gives the very same
-// alignment.
+// widths in the terminal's columns (East Asian ambiguous characters, the box drawing among them,
+// one or two columns as the terminal is set).
 enum class ReportEncoding { kCp932, kUtf8 };
 
 // Appends text in a report's encoding and measures it; holds the drawing strings ready encoded.
 class ReportText {
   public:
-    explicit ReportText(ReportEncoding encoding);
+    // `ambiguousWidth` (1 or 2) counts for UTF-8 only.
+    explicit ReportText(ReportEncoding encoding, int ambiguousWidth = 1);
     void Append(std::string& out, std::string_view utf8) const;
     std::size_t Width(std::string_view utf8) const;
     ReportEncoding Encoding() const { return m_encoding; }
 
-    // ├ └ │ and the full-width space, each two columns; □ and ■ with a space, three.
+    // ├ └ │ and the blank of a level, each `prefixWidth` wide: two CP932 bytes, or the columns
+    // of the box drawing (where it is one column wide the blank is a space, not the full-width
+    // one, so that the tree keeps its shape); □ and ■ with a space, `markerWidth`.
     std::string branch, last, line, blank, open, folded;
+    std::size_t prefixWidth = 2;
+    std::size_t markerWidth = 3;
 
   private:
     ReportEncoding m_encoding;
+    int m_ambiguousWidth;
 };
 
 // "%0.0f" and "%5.1f" (with `width` in place of 5): a whole number of bytes, a percentage with
@@ -41,7 +47,8 @@ void AppendPercent(std::string& out, double value, int width);
 void AppendGroupedWhole(std::string& out, double value);
 
 // The name column's width W: the largest 2 * nLevel + 3 + width of the name over the listed
-// folders; 0 when the tree has no items.
+// folders (in CP932; the prefix and marker widths of `text` in general); 0 when the tree has no
+// items.
 int GetNameColumnWidth(const CTamriskDoc& doc, const ReportText& text);
 
 // One line of the text report, CR LF included, for the listed folder `item`; S is the size
@@ -74,10 +81,12 @@ class ChunkedOutput {
 
 // The whole report of the listed folders (what a save writes and the clipboard receives); empty
 // when there are no records. Linear in the size of the report.
-std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);
+std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932,
+                        int ambiguousWidth = 1);
 // The same bytes in pieces, so that a large report need not be held whole. False when the sink
 // stopped it.
-bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink);
+bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
+                 int ambiguousWidth = 1);
 
 // The clipboard's text: the CP932 report, as Unicode (UTF-8).
 std::string BuildClipboardText(const CTamriskDoc& doc);

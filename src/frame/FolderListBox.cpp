@@ -1,7 +1,5 @@
 #include "frame/FolderListBox.h"
 
-#include <unistr.h>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -12,6 +10,7 @@
 #include "platform/DiskGeometry.h"
 #include "platform/FileSystem.h"
 #include "resources/Resources.h"
+#include "scan/Cp932Codec.h"
 #include "scan/TextHelpers.h"
 
 namespace tamrisk {
@@ -49,13 +48,12 @@ std::string RawText(const QListWidgetItem* item) {
 // or a byte that is not valid UTF-8, kept as itself above every character so that two different
 // names never compare equal.
 char32_t NextFoldedUnit(std::string_view s, std::size_t& pos) {
-    ucs4_t c = 0;
-    int n = u8_mbtoucr(&c, reinterpret_cast<const std::uint8_t*>(s.data() + pos), s.size() - pos);
-    if (n > 0) {
-        pos += static_cast<std::size_t>(n);
+    std::size_t start = pos;
+    std::int32_t c = DecodeUtf8(s, pos);
+    if (c >= 0) {
         return QChar::toCaseFolded(static_cast<char32_t>(c));
     }
-    return 0x110000 + static_cast<unsigned char>(s[pos++]);
+    return 0x110000 + static_cast<unsigned char>(s[start]);
 }
 
 // Negative, zero or positive; a text orders before every longer text that begins with it.

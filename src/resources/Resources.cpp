@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Version.h"
+
 namespace tamrisk {
 
 const std::vector<MenuPopup>& MainMenu() {
@@ -105,7 +107,7 @@ const DialogTemplate& FindDialogTemplate(int id) {
          105,
          {
              {-1, K::kIcon, "128", 11, 17, 20, 20},
-             {-1, K::kStaticCenter, "Tamrisk Version 1.07", 28, 14, 119, 8},
+             {-1, K::kStaticCenter, "Tamrisk Version " TAMRISK_VERSION_TEXT, 28, 14, 119, 8},
              {-1, K::kStaticCenter, "Copyright (C) KOVELT Soft", 29, 29, 136, 8},
              {1, K::kDefPushButton, "OK", 70, 84, 32, 14, true},
              {-1, K::kStaticCenter, "使い方: ヘルプと README.md", 31, 45, 128, 14},

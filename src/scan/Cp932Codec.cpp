@@ -1,20 +1,16 @@
 #include "scan/Cp932Codec.h"
 
 #include <iconv.h>
-#include <uniwidth.h>
+#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace tamrisk {
 
-namespace {
-
-// Decodes one UTF-8 character at `i`; returns its code point and advances `i`, or returns -1 and
-// advances by one byte when the bytes there are not valid UTF-8 (overlong forms and surrogates
-// included).
 std::int32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
@@ -53,6 +49,8 @@ std::int32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     i += static_cast<std::size_t>(extra) + 1;
     return cp;
 }
+
+namespace {
 
 // CP932 bytes of each BMP code point, looked up through iconv once and kept: 0 not looked up yet,
 // 1 not in CP932, otherwise (length << 16) | bytes.
@@ -200,7 +198,43 @@ std::string ToTerminalText(std::string_view utf8) {
     return out;
 }
 
-std::size_t TerminalWidth(std::string_view utf8) {
+namespace {
+
+// The columns of one printable code point, as wcwidth counts them and the Unicode data says.
+int Columns(std::int32_t cp, int ambiguousWidth) {
+    if (cp < 0x7F) {
+        return 1;
+    }
+    switch (u_charType(cp)) {
+        case U_NON_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+            return 0;
+        case U_FORMAT_CHAR:
+            return cp == 0xAD ? 1 : 0;  // the soft hyphen shows
+        default:
+            break;
+    }
+    switch (u_getIntPropertyValue(cp, UCHAR_HANGUL_SYLLABLE_TYPE)) {
+        case U_HST_VOWEL_JAMO:
+        case U_HST_TRAILING_JAMO:
+            return 0;  // they join the leading consonant's cell
+        default:
+            break;
+    }
+    switch (u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH)) {
+        case U_EA_WIDE:
+        case U_EA_FULLWIDTH:
+            return 2;
+        case U_EA_AMBIGUOUS:
+            return ambiguousWidth;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+std::size_t TerminalWidth(std::string_view utf8, int ambiguousWidth) {
     std::size_t width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         std::int32_t cp = DecodeUtf8(utf8, i);
@@ -208,11 +242,31 @@ std::size_t TerminalWidth(std::string_view utf8) {
             width += 1;  // shown as '?', or a stray byte shown as one replacement character
             continue;
         }
-        // A CJK encoding makes libunistring count East Asian ambiguous characters as wide.
-        int w = uc_width(static_cast<ucs4_t>(cp), "EUC-JP");
-        width += w < 0 ? 1 : static_cast<std::size_t>(w);
+        width += static_cast<std::size_t>(Columns(cp, ambiguousWidth));
     }
     return width;
+}
+
+int LocaleAmbiguousWidth() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            name = value;
+            break;
+        }
+    }
+    if (!name) {
+        return 1;
+    }
+    std::string_view locale(name);
+    for (std::string_view cjk : {"ja", "zh", "ko"}) {
+        if (locale.starts_with(cjk) &&
+            (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@')) {
+            return 2;
+        }
+    }
+    return 1;
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <string>
 
+#include "Version.h"
 #include "app/Help.h"
 #include "support/TempTree.h"
 
@@ -24,47 +25,45 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The page of this source tree, found from this file's place in it.
-QString SourceTreePage() {
-    return QFileInfo(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                     "/../../src/resources/help/index.html")
-        .canonicalFilePath();
+// The page made in this build folder.
+QString BuiltPage() {
+    return QFileInfo(QStringLiteral(TAMRISK_BUILD_HELP_DIR "/index.html")).canonicalFilePath();
 }
 
-TEST(HelpPage, IsFoundInTheSourceTreeByAProgramThatIsNotInstalled) {
+TEST(HelpPage, IsFoundInTheBuildFolderByAProgramThatIsNotInstalled) {
     const QString page = HelpPagePath();
     ASSERT_FALSE(page.isEmpty());
-    ASSERT_FALSE(SourceTreePage().isEmpty());
-    EXPECT_EQ(QFileInfo(page).canonicalFilePath(), SourceTreePage());
+    ASSERT_FALSE(BuiltPage().isEmpty());
+    EXPECT_EQ(QFileInfo(page).canonicalFilePath(), BuiltPage());
     EXPECT_TRUE(QFileInfo(page).isAbsolute());
 }
 
-TEST(HelpPage, TheInstalledPageComesBeforeTheSourceTreesAndAFolderIsNoPage) {
+TEST(HelpPage, TheInstalledPageComesBeforeTheBuiltOneAndAFolderIsNoPage) {
     TempTree tree;
     const QString bin = Q(tree.Path("prefix/bin"));
     const QString installed = Q(tree.Path("prefix/share/tamrisk/help/index.html"));
-    const QString source = Q(tree.Path("source/src/resources/help/index.html"));
+    const QString built = Q(tree.Path("build/help/index.html"));
     tree.Folder("prefix/bin");
-    tree.Folder("source/src/resources/help");
-    const QString sourceDir = Q(tree.Path("source"));
+    tree.Folder("build/help");
+    const QString buildHelpDir = Q(tree.Path("build/help"));
 
-    EXPECT_EQ(FindHelpPage(bin, sourceDir), QString());   // neither exists
-    tree.Folder("prefix/share/tamrisk/help/index.html");  // a folder of that name
-    EXPECT_EQ(FindHelpPage(bin, sourceDir), QString());
-    tree.File("source/src/resources/help/index.html", 10);
-    EXPECT_EQ(FindHelpPage(bin, sourceDir), source);
-    EXPECT_EQ(FindHelpPage(bin, QString()), QString());  // no source tree to fall back on
+    EXPECT_EQ(FindHelpPage(bin, buildHelpDir), QString());  // neither exists
+    tree.Folder("prefix/share/tamrisk/help/index.html");    // a folder of that name
+    EXPECT_EQ(FindHelpPage(bin, buildHelpDir), QString());
+    tree.File("build/help/index.html", 10);
+    EXPECT_EQ(FindHelpPage(bin, buildHelpDir), built);
+    EXPECT_EQ(FindHelpPage(bin, QString()), QString());  // no build folder to fall back on
 
     testing::RemoveTree(installed.toStdString());
     tree.File("prefix/share/tamrisk/help/index.html", 10);
-    EXPECT_EQ(FindHelpPage(bin, sourceDir), installed);
+    EXPECT_EQ(FindHelpPage(bin, buildHelpDir), installed);
     EXPECT_EQ(FindHelpPage(bin + "/", QString()), installed);  // cleaned, no "//" or ".."
 }
 
 // What a user opens: Japanese UTF-8 HTML that needs nothing from outside its file, and whose
 // links inside the page all land.
 TEST(HelpPage, IsSelfContainedJapaneseHtml) {
-    QFile file(SourceTreePage());
+    QFile file(BuiltPage());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -87,9 +86,8 @@ TEST(HelpPage, IsSelfContainedJapaneseHtml) {
         if (target.startsWith('#')) {
             EXPECT_TRUE(ids.contains(target.mid(1))) << target.toStdString();
         } else if (target == "screenshot.png") {
-            // The README's picture, installed beside the page; in the source tree it is in docs/.
-            EXPECT_TRUE(QFileInfo::exists(QFileInfo(HelpPagePath()).path() +
-                                          "/../../../docs/screenshot.png"));
+            // The README's picture, beside the page where it is made and where it is installed.
+            EXPECT_TRUE(QFileInfo::exists(QFileInfo(BuiltPage()).path() + "/screenshot.png"));
         } else {
             EXPECT_TRUE(m.captured(1) == "src" && target.startsWith("data:image/png;base64,"))
                 << target.left(60).toStdString();
@@ -97,6 +95,8 @@ TEST(HelpPage, IsSelfContainedJapaneseHtml) {
     }
     EXPECT_GT(references, 0);
     EXPECT_FALSE(html.contains(QRegularExpression(R"(url\(|@import)")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Tamrisk Version " TAMRISK_VERSION_TEXT)));
+    EXPECT_FALSE(html.contains(QRegularExpression("@[A-Z_]+@"))) << "every placeholder was filled";
 }
 
 struct Recorder {
@@ -129,7 +129,7 @@ TEST(OpenHelp, HandsTheOpenerTheFileUrlOfThePage) {
         ASSERT_EQ(recorder.urls.size(), 1);
         const QUrl url(recorder.urls[0]);
         EXPECT_TRUE(url.isLocalFile());
-        EXPECT_EQ(QFileInfo(url.toLocalFile()).canonicalFilePath(), SourceTreePage());
+        EXPECT_EQ(QFileInfo(url.toLocalFile()).canonicalFilePath(), BuiltPage());
         EXPECT_TRUE(recorder.texts.isEmpty());
     }
     // Characters that mean something in a URL stay part of the path.

@@ -80,7 +80,9 @@ TEST(ReportTool, ErrorsAndUsage) {
         {{"--frobnicate", t.Root()}, 2, "unknown option --frobnicate"},
         {{"--threads=0", t.Root()}, 2, "--threads"},
         {{"--threads=x", t.Root()}, 2, "--threads"},
-        {{"--depth=-1", t.Root()}, 2, "--depth"},
+        {{"--depth=-1", t.Root()}, 2, "--depth needs a number of levels (0 or more), not \"-1\""},
+        {{"--depth=2x", t.Root()}, 2, "not \"2x\""},
+        {{"--ambiguous-width=3", t.Root()}, 2, "--ambiguous-width must be 1 or 2"},
         {{"--base=disk", t.Root()}, 2, "--base"},
         {{"--encoding=latin1", t.Root()}, 2, "--encoding"},
         {{"-o"}, 2, "-o needs a FILE"},
@@ -105,6 +107,27 @@ TEST(ReportTool, ErrorsAndUsage) {
     auto version = RunProcess({Tool(), "--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tamrisk-report (Tamrisk) 1.07\n");
+}
+
+TEST(WindowProgram, HelpAndVersionNeedNoWindow) {
+    const char* app = std::getenv("TAMRISK_APP");
+    if (!app) {
+        GTEST_SKIP() << "the window program is not built";
+    }
+    // No display of any kind: the answers must come before anything of a window is made.
+    auto help = RunProcess(
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", app, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("Usage: tamrisk [FOLDER]\n")) << help.out;
+    EXPECT_EQ(help.err, "");
+    auto version = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                               "QT_QPA_PLATFORM", app, "--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "tamrisk (Tamrisk) 1.07\n");
+    // After "--" it is a folder's name like any other, and the window is wanted.
+    auto folder = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                              "QT_QPA_PLATFORM", app, "--", "--help"});
+    EXPECT_EQ(folder.exitCode, 3) << "no display for the window";
 }
 
 TEST(ReportTool, AFolderNamedLikeAnOptionAfterTheEndOfOptions) {
@@ -235,6 +258,8 @@ TEST_F(ReportToolOutput, TheReportFollowsTheOptions) {
     auto depth0 = Lines(RunProcess({Tool(), "--depth=0", t.Root()}).out);
     ASSERT_EQ(depth0.size(), 1u);
     EXPECT_TRUE(depth0[0].starts_with("\x81\xA1 ")) << "the root alone, folded";
+    auto deepest = Lines(RunProcess({Tool(), "--depth=123456789012", t.Root()}).out);
+    EXPECT_EQ(deepest.size(), 5u) << "any depth past the deepest level lists every folder";
     auto depth1 = Lines(RunProcess({Tool(), "--depth=1", t.Root()}).out);
     ASSERT_EQ(depth1.size(), 4u);
     EXPECT_TRUE(depth1[1].starts_with("\x84\xA5\x81\xA1 many ")) << "many is folded";

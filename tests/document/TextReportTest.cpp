@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/Settings.h"
 #include "document/DocBuilder.h"
 #include "document/TextReport.h"
+#include "scan/Cp932Codec.h"
 #include "views/TreeOrdering.h"
 
 namespace tamrisk {
@@ -113,12 +116,58 @@ TEST(TextReport, WidthsCountCodePage932Bytes) {
     EXPECT_EQ(BuildReport(doc), kOpen + "/r     3,000 BYTES 100.0%\r\n" + kBranch + kOpen +
                                     "\x95\x5C\x8E\xA6 2,000 BYTES  66.7%\r\n" + kLast + kOpen +
                                     "caf? 1,000 BYTES  33.3%\r\n");
-    // In UTF-8 for a terminal the names stay as they are and the columns still line up; é is
-    // East Asian ambiguous, so two columns there.
-    EXPECT_EQ(BuildReport(doc, ReportEncoding::kUtf8),
+    // In UTF-8 for a terminal the names stay as they are and the columns still line up; é, like
+    // the box drawing, is East Asian ambiguous: one column or two, as the terminal is set.
+    EXPECT_EQ(BuildReport(doc, ReportEncoding::kUtf8, 2),
               "\xE2\x96\xA1 /r      3,000 BYTES 100.0%\r\n"
               "\xE2\x94\x9C\xE2\x96\xA1 \xE8\xA1\xA8\xE7\xA4\xBA  2,000 BYTES  66.7%\r\n"
               "\xE2\x94\x94\xE2\x96\xA1 caf\xC3\xA9 1,000 BYTES  33.3%\r\n");
+    EXPECT_EQ(BuildReport(doc, ReportEncoding::kUtf8, 1),
+              "\xE2\x96\xA1 /r    3,000 BYTES 100.0%\r\n"
+              "\xE2\x94\x9C\xE2\x96\xA1 \xE8\xA1\xA8\xE7\xA4\xBA 2,000 BYTES  66.7%\r\n"
+              "\xE2\x94\x94\xE2\x96\xA1 caf\xC3\xA9 1,000 BYTES  33.3%\r\n");
+}
+
+TEST(TextReport, Utf8ReportsAlignForEveryScript) {
+    // Names in scripts whose characters are narrow, ambiguous, wide or combining: in either
+    // terminal setting the size column starts at the same column on every line, and the tree
+    // keeps its shape (each level as wide as the box drawing).
+    ScopedSetting base(g_nBaseUnit, 0);
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/data", 0, 5000000, 5000000},
+                   {"Vi\xE1\xBB\x87t", 1, 1000000, 1000000},
+                   {"\xE0\xB8\x97\xE0\xB8\xB5\xE0\xB9\x88", 2, 900000, 900000},
+                   {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 1, 800000, 800000},
+                   {"\xC4\x9F\xC3\xBC\xC5\x9F", 1, 700000, 700000},
+                   {"\xC2\xA5"
+                    "100",
+                    2, 600000, 600000},
+                   {"\xE8\xA1\xA8\xE7\xA4\xBA", 1, 500000, 500000},
+                   {"deep", 2, 400000, 400000}});
+    for (int ambiguous : {1, 2}) {
+        SCOPED_TRACE(ambiguous);
+        std::string report = BuildReport(doc, ReportEncoding::kUtf8, ambiguous);
+        std::set<std::size_t> sizeColumns;
+        std::size_t lines = 0;
+        for (std::size_t pos = 0; pos < report.size();) {
+            std::size_t end = report.find("\r\n", pos);
+            ASSERT_NE(end, std::string::npos);
+            std::string line = report.substr(pos, end - pos);
+            // The size is the last number before " BYTES"; it ends the padding.
+            std::size_t bytes = line.find(" BYTES ");
+            ASSERT_NE(bytes, std::string::npos) << line;
+            sizeColumns.insert(TerminalWidth(line.substr(0, bytes), ambiguous));
+            ++lines;
+            pos = end + 2;
+        }
+        EXPECT_EQ(lines, 8u);
+        EXPECT_EQ(sizeColumns.size(), 1u) << report;
+        const char* blank = ambiguous == 1 ? " " : "\xE3\x80\x80";
+        // 表示 is the last at level 1, so its child's line starts with the blank of that level.
+        EXPECT_NE(report.find(std::string(blank) + "\xE2\x94\x94\xE2\x96\xA1 deep"),
+                  std::string::npos)
+            << report;
+    }
 }
 
 TEST(TextReport, ControlCharactersNeverBreakALine) {
