@@ -181,7 +181,10 @@ TEST(ReportTool, RefusedThreadsStillGiveTheWholeResult) {
     auto reference = RunProcess({Tool(), "--summary", "--threads=1", t.Root()});
     ProcessOptions limited;
     limited.refuseThreads = true;
-    auto r = RunProcess({Tool(), "--summary", "--threads=8", t.Root()}, limited);
+    // The leak checker of a sanitizer build needs a thread of its own at exit.
+    auto r = RunProcess(
+        {"env", "ASAN_OPTIONS=detect_leaks=0", Tool(), "--summary", "--threads=8", t.Root()},
+        limited);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "") << "nothing to say while one thread could be had";
     EXPECT_EQ(Summary(r.out), Summary(reference.out));
