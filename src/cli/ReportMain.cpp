@@ -16,11 +16,13 @@
 #include "app/Settings.h"
 #include "cli/ProgressLine.h"
 #include "document/CsvExport.h"
+#include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "scan/Cp932Codec.h"
+#include "scan/ExcludeRules.h"
 #include "scan/ScanParams.h"
 #include "scan/ScanWorker.h"
 #include "views/TreeOrdering.h"
@@ -47,6 +49,15 @@ constexpr const char* kUsage =
     "                        else 1 by default\n"
     "  -o FILE               write to FILE (replaced only once complete) instead of stdout\n"
     "  --threads=N           walk with N threads (default: one per core; 1: the one-thread walk)\n"
+    "  --largest=N           print the N largest files (size, path) instead of the report;\n"
+    "                        with --csv as Size,Path rows\n"
+    "  --hard-links=each|once\n"
+    "                        count a file of several links at each (the default) or once, where\n"
+    "                        it is first met\n"
+    "  --exclude=PATTERN     leave out folders and files whose name matches the shell PATTERN\n"
+    "                        (its path below FOLDER when PATTERN holds a '/'); may be repeated\n"
+    "  --exclude-from=FILE   the same for each line of FILE\n"
+    "  --cross-file-systems  enter folders on other file systems too (never proc, sysfs, ...)\n"
     "  --summary             print one line of totals instead of a report\n"
     "  --quiet               no progress line on the terminal\n"
     "  --help, --version\n"
@@ -73,6 +84,22 @@ std::optional<int> ParseCount(std::string_view text) {
         v = std::min<long long>(v * 10 + (c - '0'), std::numeric_limits<int>::max());
     }
     return static_cast<int>(v);
+}
+
+// The whole of a pattern file; 0 or the errno of the failure.
+int ReadPatternFile(const std::string& path, std::string* text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return errno;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text->append(buffer, n);
+    }
+    int error = std::ferror(f) ? EIO : 0;
+    std::fclose(f);
+    return error;
 }
 
 // The root's name is the folder as given, without trailing slashes (except "/" itself).
@@ -112,6 +139,8 @@ struct Options {
     std::optional<ReportEncoding> encoding;
     int ambiguousWidth = 0;  // 0: as the locale has it
     int threads = 0;
+    std::size_t largest = 0;
+    ScanOptions scan;
     std::string output;
     bool summary = false;
     bool quiet = false;
@@ -171,6 +200,37 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
                 return UsageError("--threads needs a number of 1 or more");
             }
             o.threads = *n;
+        } else if (switches && arg.starts_with("--largest=")) {
+            std::optional<int> n = ParseCount(arg.substr(10));
+            if (!n || *n < 1) {
+                return UsageError("--largest needs a number of files (1 or more), not \"" +
+                                  std::string(arg.substr(10)) + "\"");
+            }
+            o.largest = static_cast<std::size_t>(*n);
+        } else if (switches && arg.starts_with("--hard-links=")) {
+            std::string_view v = arg.substr(13);
+            if (v != "each" && v != "once") {
+                return UsageError("--hard-links must be each or once");
+            }
+            o.scan.hardLinksOnce = v == "once";
+        } else if (switches && arg.starts_with("--exclude=")) {
+            if (arg.size() == 10) {
+                return UsageError("--exclude needs a PATTERN");
+            }
+            o.scan.excludes.emplace_back(arg.substr(10));
+        } else if (switches && arg.starts_with("--exclude-from=")) {
+            std::string file(arg.substr(15));
+            std::string text;
+            if (int error = ReadPatternFile(file, &text); error != 0) {
+                std::fprintf(stderr, "tamrisk-report: %s: %s\n", file.c_str(),
+                             std::strerror(error));
+                return 1;
+            }
+            for (std::string& pattern : ParsePatternLines(text)) {
+                o.scan.excludes.push_back(std::move(pattern));
+            }
+        } else if (switches && arg == "--cross-file-systems") {
+            o.scan.crossFileSystems = true;
         } else if (switches && (arg == "-o" || arg.starts_with("--output="))) {
             if (arg == "-o") {
                 if (i + 1 >= argc) {
@@ -245,6 +305,8 @@ int main(int argc, char** argv) {
         params.pbCancel = &cancel;
         params.pProgress = &progress;
         params.nThreads = o.threads;
+        params.options = o.scan;
+        params.options.largestFiles = o.largest;
         ScanFolderTree(&params);
     }
     auto elapsed =
@@ -267,16 +329,32 @@ int main(int argc, char** argv) {
         return true;
     };
     std::vector<std::string> unreadable = result.unreadable;
+    ReportEncoding encoding = o.encoding.value_or(
+        o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8 : ReportEncoding::kCp932);
     if (o.summary) {
         const FolderInfo* root = result.m_folders.empty() ? nullptr : &result.m_folders[0];
-        char line[256];
-        std::snprintf(
-            line, sizeof(line),
-            "bytes=%.0f allocated=%.0f files=%lld folders=%lld cluster=%u elapsed_ms=%.1f\n",
-            root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
-            static_cast<long long>(result.m_nFiles), static_cast<long long>(result.m_nFolders),
-            result.m_nBytesPerCluster, elapsed.count());
+        char line[320];
+        int n = std::snprintf(line, sizeof(line),
+                              "bytes=%.0f allocated=%.0f files=%lld folders=%lld cluster=%u",
+                              root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
+                              static_cast<long long>(result.m_nFiles),
+                              static_cast<long long>(result.m_nFolders), result.m_nBytesPerCluster);
+        if (o.scan.hardLinksOnce) {
+            // What counting each link once kept out of the totals.
+            n += std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n),
+                               " hardlink_bytes=%llu hardlink_files=%lld",
+                               static_cast<unsigned long long>(result.hardLinkBytes),
+                               static_cast<long long>(result.hardLinkFiles));
+        }
+        std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n), " elapsed_ms=%.1f\n",
+                      elapsed.count());
         write(line);
+    } else if (o.largest != 0) {
+        if (o.csv) {
+            WriteLargestFilesCsv(result, encoding, write);
+        } else {
+            WriteLargestFiles(result, encoding, write);
+        }
     } else {
         g_nBaseUnit = o.baseUnit;
         g_nDispByCluster = o.dispByCluster;
@@ -288,9 +366,6 @@ int main(int argc, char** argv) {
         } else {
             ExpandAllFolders(doc.GetTreeCtrl());
         }
-        ReportEncoding encoding =
-            o.encoding.value_or(o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8
-                                                                          : ReportEncoding::kCp932);
         if (o.csv) {
             WriteCsvTo(doc, encoding, write);
         } else {

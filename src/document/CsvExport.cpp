@@ -5,10 +5,6 @@
 
 namespace tamrisk {
 
-namespace {
-
-// The cell of one name, into `cell`: formula-like names get an apostrophe, and a cell with a comma
-// or a double quote is quoted (RFC 4180), so that a spreadsheet reads it as the one text it is.
 void NameCell(std::string& cell, std::string_view name, const ReportText& text) {
     cell.clear();
     if (!name.empty() && (name[0] == '=' || name[0] == '+' || name[0] == '-' || name[0] == '@')) {
@@ -28,6 +24,8 @@ void NameCell(std::string& cell, std::string_view name, const ReportText& text) 
     quoted += '"';
     cell = std::move(quoted);
 }
+
+namespace {
 
 // Appends one row from the cells of the folder's chain (the scan root's first) and its record.
 void AppendCsvRow(std::string& out, const CTamriskDoc& doc, const FolderInfo& rec,

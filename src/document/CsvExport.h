@@ -8,6 +8,11 @@
 
 namespace tamrisk {
 
+// The cell of one name, into `cell`, in the text's encoding: formula-like names get an
+// apostrophe, and a cell with a comma or a double quote is quoted (RFC 4180), so that a
+// spreadsheet reads it as the one text it is.
+void NameCell(std::string& cell, std::string_view name, const ReportText& text);
+
 // M: the deepest level among the listed folders; 0 when the tree has no items.
 int GetMaxListedLevel(const CTamriskDoc& doc);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,15 @@ std::vector<Drive> ListDrives();
 
 // Index of the first fixed drive, or -1 when there is none.
 int DefaultDriveIndex(const std::vector<Drive>& drives);
+
+// Whether the file system on `device` (a st_dev) holds no user data (proc, sysfs, cgroup, ...), by
+// the mount table; false when no mount has that device.
+bool IsPseudoFileSystemDevice(std::uint64_t device, std::string_view mountInfo);
+bool IsPseudoFileSystemDevice(std::uint64_t device);
+
+// Whether `device` (a st_dev) is a block device, or a partition of one, that sysfs marks
+// rotational (queue/rotational); false for what has no block device (tmpfs, btrfs's own numbers).
+bool IsRotationalDevice(std::uint64_t device, const std::string& sysRoot = "/sys");
 
 // The type of the drive whose mount point is exactly `path`; kDriveNoRootDir when `path` is not a
 // mount point, kDriveUnknown when it is one that gets no button.

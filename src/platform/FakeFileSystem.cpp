@@ -133,11 +133,12 @@ int FakeFileSystem::Identify(Handle dir, DirIdentity* identity) {
     }
     NodeId node = it->second.node;
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
-    identity->mountRoot = (n.flags & (kOtherDevice | kMountOfParent)) != 0 || node == Root();
+    identity->mountRoot =
+        (n.flags & (kOtherDevice | kMountOfParent | kPseudo)) != 0 || node == Root();
     if (n.flags & kMountOfParent) {
         node = n.parent;  // the same folder as its parent, reached again
     }
-    identity->id.device = (n.flags & kOtherDevice) ? 2 : 1;
+    identity->id.device = (n.flags & kPseudo) ? 3 : (n.flags & kOtherDevice) ? 2 : 1;
     identity->id.inode = static_cast<std::uint64_t>(node) + 1;
     return 0;
 }
@@ -199,6 +200,8 @@ int FakeFileSystem::StatAt(Handle dir, const char* name, EntryStat* stat) {
     }
     stat->size = n.size;
     stat->isDirectory = n.isFolder;
+    stat->device = 1;
+    stat->inode = static_cast<std::uint64_t>(node) + 1;
     return 0;
 }
 

@@ -30,6 +30,7 @@ class FakeFileSystem final : public FileSystem {
         kStatDenied = 32,      // an entry that cannot be examined (EACCES)
         kStatIoError = 64,     // an entry whose examination fails with EIO
         kMountOfParent = 128,  // a folder that is its parent mounted again (a bind mount)
+        kPseudo = 256,         // a folder on a pseudo file system (proc, sysfs, ...)
     };
 
     explicit FakeFileSystem(std::string rootPath = "/fake");
@@ -63,6 +64,7 @@ class FakeFileSystem final : public FileSystem {
     int StatPath(const std::string& path, bool follow, EntryStat* stat) override;
     bool Geometry(const std::string& path, DiskGeometry* geometry) override;
     int DriveTypeOf(const std::string& path) override;
+    bool IsPseudoFileSystem(std::uint64_t device) override { return device == 3; }
 
   private:
     struct Node {

@@ -36,6 +36,9 @@ struct DirPage {
 struct EntryStat {
     std::uint64_t size = 0;
     bool isDirectory = false;
+    std::uint32_t links = 1;  // hard links
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 struct FileIdentity {
@@ -90,6 +93,8 @@ class FileSystem {
     // Size and type of a path; `follow` follows a final symbolic link. 0, or the errno of the
     // failure.
     virtual int StatPath(const std::string& path, bool follow, EntryStat* stat) = 0;
+    // Whether the file system on `device` (a DirIdentity's) holds no user data: proc, sysfs, ...
+    virtual bool IsPseudoFileSystem(std::uint64_t device) = 0;
     // Cluster geometry of the file system that holds `path`; false when it cannot be queried.
     virtual bool Geometry(const std::string& path, DiskGeometry* geometry) = 0;
     // The drive type (DriveType values) when `path` is a drive root (a mount point); otherwise

@@ -65,6 +65,9 @@ EntryStat FromStat(const struct stat& st) {
     EntryStat out;
     out.size = static_cast<std::uint64_t>(st.st_size);
     out.isDirectory = S_ISDIR(st.st_mode);
+    out.links = static_cast<std::uint32_t>(st.st_nlink);
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
     return out;
 }
 
@@ -188,6 +191,10 @@ class PosixFileSystem final : public FileSystem {
     }
 
     int DriveTypeOf(const std::string& path) override { return DriveTypeOfPath(path); }
+
+    bool IsPseudoFileSystem(std::uint64_t device) override {
+        return IsPseudoFileSystemDevice(device);
+    }
 };
 
 }  // namespace

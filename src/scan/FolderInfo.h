@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/ChunkedVector.h"
@@ -36,6 +37,9 @@ class FolderArray {
     FolderInfo& AppendStored(std::string_view storedName, std::int32_t level, std::int32_t parent);
 
     StringPool& Names() { return m_names; }
+
+    // The full path of record `index`: the root's name, then each name below it after a '/'.
+    std::string PathOf(std::size_t index) const;
 
     void Clear();
     std::size_t MemoryUsage() const;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/StringPool.h"
+#include "scan/LargestFiles.h"
 #include "scan/ScanResult.h"
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
@@ -44,7 +46,9 @@ struct Node {
     ByteTotals totals;
     // The folder's descriptor, held while its lister, its children or its file chunks need it.
     Handle fd = FileSystem::kInvalid;
+    std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::int32_t record = -1;  // its record's index, once assembled
     std::atomic<int> refs{0};
     bool childrenUseFd = false;  // fixed before any child task exists
     bool read = false;           // taken by a thread: the folder has a record
@@ -61,8 +65,73 @@ struct ChunkResult {
 
 struct StatChunk {
     Node* node;
-    std::vector<char> names;  // NUL-terminated names, one after another
-    std::uint32_t count = 0;
+    std::vector<char> names;              // NUL-terminated names, one after another
+    std::vector<std::uint32_t> ordinals;  // each name's place in the folder's listing
+};
+
+// Whether folder a comes before folder b in pre-order: the one that is an ancestor of the other
+// comes first; else the children of their closest common ancestor that lead to them decide, in
+// listing order (a folder's children lie side by side in one array).
+bool PreorderBefore(const Node* a, const Node* b) {
+    while (a->level > b->level) {
+        a = a->parent;
+        if (a == b) {
+            return false;
+        }
+    }
+    while (b->level > a->level) {
+        b = b->parent;
+        if (b == a) {
+            return true;
+        }
+    }
+    while (a->parent != b->parent) {
+        a = a->parent;
+        b = b->parent;
+    }
+    return a < b;
+}
+
+struct NodeBefore {
+    bool operator()(std::uintptr_t a, std::uintptr_t b) const {
+        return PreorderBefore(reinterpret_cast<const Node*>(a), reinterpret_cast<const Node*>(b));
+    }
+};
+
+// A file of several links met while hard links count once. Which of its links counts is settled
+// at the end, in pre-order, whichever thread met them first.
+struct LinkedFile {
+    FileIdentity id;
+    Node* node;
+    std::uint32_t ordinal;
+    std::uint64_t size;
+    std::uint64_t allocSize;
+    std::string name;  // only when the largest files are wanted
+};
+
+// What one thread of the parallel walk finds beside the totals; a folder's reference is its node.
+class ThreadFindings {
+  public:
+    explicit ThreadFindings(std::size_t largest) : m_largest(largest, NodeBefore()) {}
+
+    bool WantsLargest(std::uint64_t size) const { return m_largest.Wants(size); }
+    void OfferLargest(std::uint64_t size, std::uint64_t allocSize, std::uintptr_t folder,
+                      std::uint32_t ordinal, std::string_view name) {
+        m_largest.Offer(size, allocSize, folder, ordinal, name);
+    }
+    bool CountsLinkedFile(const EntryStat& st, std::uint64_t allocSize, std::uintptr_t folder,
+                          std::uint32_t ordinal, std::string_view name) {
+        links.push_back({FileIdentity{st.device, st.inode}, reinterpret_cast<Node*>(folder),
+                         ordinal, st.size, allocSize,
+                         m_largest.Wants(st.size) ? std::string(name) : std::string()});
+        return false;
+    }
+
+    std::vector<FileCandidate>& Largest() { return m_largest.Kept(); }
+    std::vector<LinkedFile> links;
+
+  private:
+    LargestFiles<NodeBefore> m_largest;
 };
 
 struct Task {
@@ -84,7 +153,10 @@ class ParallelWalk {
         m_threads = plan.threads;
         m_fdBudget = plan.keep;
         m_pools.resize(static_cast<std::size_t>(m_threads));
-        m_threadState.resize(static_cast<std::size_t>(m_threads));
+        m_threadState.reserve(static_cast<std::size_t>(m_threads));
+        for (int i = 0; i < m_threads; ++i) {
+            m_threadState.emplace_back(setup.options.largestFiles);
+        }
     }
 
     void Run() {
@@ -198,6 +270,7 @@ class ParallelWalk {
     // What each thread keeps for itself: the last parent it had to reopen (see ParentFd) and when
     // it last showed a folder's path.
     struct ThreadState {
+        explicit ThreadState(std::size_t largest) : findings(largest) {}
         const Node* cached = nullptr;
         Handle cachedFd = FileSystem::kInvalid;
         std::chrono::steady_clock::time_point lastText{};
@@ -206,6 +279,8 @@ class ParallelWalk {
         std::vector<std::string_view> subfolders;
         std::vector<ChunkResult> chunkResults;
         std::vector<const Node*> chain;  // scratch of ParentFd
+        std::string folderPath;          // of the folder being listed, for exclusions by path
+        ThreadFindings findings;
         // Sub-folder nodes are carved from blocks; a folder's children stay contiguous.
         std::vector<std::unique_ptr<Node[]>> blocks;
         std::size_t blockLeft = 0;
@@ -274,7 +349,8 @@ class ParallelWalk {
             m_fs, from, parent->level,
             [&](int k) { return chain[static_cast<std::size_t>(k)]->name.data(); },
             [&](int k) {
-                return FileIdentity{m_rootDevice, chain[static_cast<std::size_t>(k)]->inode};
+                const Node* n = chain[static_cast<std::size_t>(k)];
+                return FileIdentity{n->device, n->inode};
             });
         ts.cached = fd == FileSystem::kInvalid ? nullptr : parent;
         ts.cachedFd = fd;
@@ -332,7 +408,12 @@ class ParallelWalk {
         subfolders.clear();
         DirPage& page = ts.page;
         FileTally tally;
-        std::size_t seen = 0;
+        EntryPlace place{fd, reinterpret_cast<std::uintptr_t>(node), {}};
+        if (m_setup.excludes.NeedsPath()) {
+            ts.folderPath = PathBelowRoot(node);
+            place.folderPath = ts.folderPath;
+        }
+        std::uint32_t ordinal = 0;
         for (;;) {
             if (m_setup.Cancelled()) {
                 break;
@@ -342,10 +423,10 @@ class ParallelWalk {
                 tally.incomplete = tally.incomplete || n < 0;
                 break;
             }
-            seen += page.entries.size();
             // Past a few thousand entries, idle threads examine this page's files.
             std::unique_ptr<StatChunk> chunk;
-            if (seen > kSplitAfterEntries && m_idle.load(std::memory_order_relaxed) > 0) {
+            if (ordinal + page.entries.size() > kSplitAfterEntries &&
+                m_idle.load(std::memory_order_relaxed) > 0) {
                 chunk = std::make_unique<StatChunk>();
                 chunk->node = node;
             }
@@ -354,7 +435,7 @@ class ParallelWalk {
                     return false;
                 }
                 chunk->names.insert(chunk->names.end(), e.name, e.name + e.length + 1);
-                ++chunk->count;
+                chunk->ordinals.push_back(ordinal);
                 return true;
             };
             bool cancelled = false;
@@ -363,12 +444,13 @@ class ParallelWalk {
                     cancelled = true;
                     break;
                 }
-                if (ExamineEntry(m_fs, fd, e, m_setup.clusterBytes, tally, defer) ==
-                    EntryStep::kFolder) {
+                if (ExamineEntry(m_fs, m_setup.rules, place, e, ordinal, tally, ts.findings,
+                                 defer) == EntryStep::kFolder) {
                     subfolders.push_back(pool.StoreTerminated({e.name, e.length}));
                 }
+                ++ordinal;
             }
-            if (chunk && chunk->count > 0) {
+            if (chunk && !chunk->ordinals.empty()) {
                 node->refs.fetch_add(1);
                 std::lock_guard lock(m_mutex);
                 m_outstanding.fetch_add(1, std::memory_order_relaxed);
@@ -449,17 +531,19 @@ class ParallelWalk {
         }
         if (!parent) {
             m_rootDevice = id.id.device;
-        } else if (JudgeFolder(id, m_rootDevice, [&](const FileIdentity& same) {
-                       for (const Node* a = parent; a; a = a->parent) {
-                           if (a->inode == same.inode) {
-                               return true;
-                           }
-                       }
-                       return false;
-                   }) == FolderVerdict::kNotEntered) {
+        } else if (JudgeFolder(m_fs, id, parent->device, m_rootDevice,
+                               m_setup.options.crossFileSystems, [&](const FileIdentity& same) {
+                                   for (const Node* a = parent; a; a = a->parent) {
+                                       if (a->inode == same.inode && a->device == same.device) {
+                                           return true;
+                                       }
+                                   }
+                                   return false;
+                               }) == FolderVerdict::kNotEntered) {
             m_fs.Close(opened.handle);  // recorded, not entered
             return FileSystem::kInvalid;
         }
+        node->device = id.id.device;
         node->inode = id.id.inode;
         return opened.handle;
     }
@@ -467,16 +551,34 @@ class ParallelWalk {
     void StatFiles(StatChunk& chunk, ThreadState& ts) {
         Node* node = chunk.node;
         FileTally tally;
+        // Exclusions were settled when the chunk was made.
+        const EntryPlace place{node->fd, reinterpret_cast<std::uintptr_t>(node), {}};
         const char* name = chunk.names.data();
-        for (std::uint32_t i = 0; i < chunk.count; ++i) {
+        for (std::uint32_t ordinal : chunk.ordinals) {
             if (m_setup.Cancelled()) {
                 break;
             }
-            CountFileAt(m_fs, node->fd, name, m_setup.clusterBytes, tally);
-            name += std::char_traits<char>::length(name) + 1;
+            auto length = static_cast<std::uint32_t>(std::char_traits<char>::length(name));
+            CountFileAt(m_fs, m_setup.rules, place, name, length, ordinal, tally, ts.findings);
+            name += length + 1;
         }
         ts.chunkResults.push_back({node, tally.totals, tally.incomplete});
         AddFiles(tally);
+    }
+
+    // "" for the root, else "/a/b": the folder's path below the scanned folder.
+    std::string PathBelowRoot(const Node* node) const {
+        std::size_t length = 0;
+        for (const Node* n = node; n->parent; n = n->parent) {
+            length += n->name.size() + 1;
+        }
+        std::string path(length, '/');
+        std::size_t end = length;
+        for (const Node* n = node; n->parent; n = n->parent) {
+            end -= n->name.size() + 1;
+            path.replace(end + 1, n->name.size(), n->name);
+        }
+        return path;
     }
 
     void AddFiles(const FileTally& tally) {
@@ -521,6 +623,10 @@ class ParallelWalk {
                 }
             }
         }
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i]->record = static_cast<std::int32_t>(i);
+        }
+        std::vector<FileCandidate> largest = ResolveLinkedFiles(result);
         // A parent precedes its children, so one backward pass rolls the totals up.
         for (std::size_t i = order.size(); i-- > 1;) {
             order[static_cast<std::size_t>(parentIndex[i])]->totals.Add(order[i]->totals);
@@ -541,6 +647,66 @@ class ParallelWalk {
                 result.unreadable.push_back(PathOf(n));
                 m_sink.SetItemImage(rec.hItem, kImageIncompleteFolder, kImageIncompleteFolder);
             }
+        }
+        StoreLargest(std::move(largest), result);
+    }
+
+    // With hard links counted once, each linked file counts in the folder where it comes first
+    // in pre-order (then in listing order); the rest are told apart. Returns the candidates of the
+    // largest-files list: every thread's and the linked files that count.
+    std::vector<FileCandidate> ResolveLinkedFiles(ScanResult& result) {
+        std::vector<FileCandidate> candidates;
+        std::vector<LinkedFile> links;
+        for (ThreadState& ts : m_threadState) {
+            std::vector<FileCandidate>& kept = ts.findings.Largest();
+            std::move(kept.begin(), kept.end(), std::back_inserter(candidates));
+            std::move(ts.findings.links.begin(), ts.findings.links.end(),
+                      std::back_inserter(links));
+        }
+        std::sort(links.begin(), links.end(), [](const LinkedFile& a, const LinkedFile& b) {
+            if (a.id.device != b.id.device || a.id.inode != b.id.inode) {
+                return a.id.device != b.id.device ? a.id.device < b.id.device
+                                                  : a.id.inode < b.id.inode;
+            }
+            if (a.node != b.node) {
+                return a.node->record < b.node->record;
+            }
+            return a.ordinal < b.ordinal;
+        });
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            LinkedFile& l = links[i];
+            if (i > 0 && links[i - 1].id == l.id) {
+                result.hardLinkBytes += l.size;
+                ++result.hardLinkFiles;
+                continue;
+            }
+            l.node->totals.bytes += l.size;
+            l.node->totals.allocBytes += l.allocSize;
+            m_fileCounter.fetch_add(1, std::memory_order_relaxed);
+            if (m_setup.options.largestFiles != 0) {
+                candidates.push_back({l.size, l.allocSize, reinterpret_cast<std::uintptr_t>(l.node),
+                                      l.ordinal, std::move(l.name)});
+            }
+        }
+        return candidates;
+    }
+
+    void StoreLargest(std::vector<FileCandidate> candidates, ScanResult& result) {
+        auto recordOf = [](std::uintptr_t folder) {
+            return reinterpret_cast<const Node*>(folder)->record;
+        };
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](const FileCandidate& a, const FileCandidate& b) {
+                      return RanksBefore(a, b, [&](std::uintptr_t x, std::uintptr_t y) {
+                          return recordOf(x) < recordOf(y);
+                      });
+                  });
+        if (candidates.size() > m_setup.options.largestFiles) {
+            candidates.resize(m_setup.options.largestFiles);
+        }
+        for (FileCandidate& c : candidates) {
+            result.largestFiles.push_back(
+                {c.size, c.allocSize, recordOf(c.folder), std::move(c.name)});
         }
     }
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "scan/ScanOptions.h"
+
 namespace tamrisk {
 
 class FileSystem;
@@ -21,6 +23,7 @@ struct ScanParams {
     FileSystem* pFileSystem = nullptr;     // null: the real file system
     ScanProgress* pProgress = nullptr;     // optional counters for a progress display
     int nThreads = 0;                      // 1: the one-thread walk; 0: one thread per core
+    ScanOptions options;                   // beyond the plain walk; the defaults walk plainly
 };
 
 inline constexpr int kScanNoShowFolder = 1;

@@ -7,8 +7,17 @@
 
 #include "platform/DiskGeometry.h"
 #include "scan/FolderInfo.h"
+#include "scan/ScanOptions.h"
 
 namespace tamrisk {
+
+// One of the largest files a scan found.
+struct LargeFile {
+    std::uint64_t size = 0;
+    std::uint64_t allocSize = 0;  // rounded up to whole clusters
+    std::int32_t folder = 0;      // the index of its folder's record
+    std::string name;
+};
 
 // What a scan leaves behind besides the tree: the records and the drive and scan totals. The
 // worker writes a fresh one that nobody else reads until it has announced its end.
@@ -25,9 +34,19 @@ struct ScanResult {
     // The geometry the walk was given; all zero when it could not be queried.
     DiskGeometry geometry;
     bool geometryKnown = false;
-    // Folders below the root that could not be listed (other than vanished ones), as full paths.
+    // Folders that could not be read completely (not listed, or an entry not examined), as
+    // full paths, in the order of the records.
     std::vector<std::string> unreadable;
     bool cancelled = false;
+
+    // The options the scan ran with, and what they found.
+    ScanOptions options;
+    // The largest files, largest first, ties in the order the walk meets them; at most
+    // options.largestFiles.
+    std::vector<LargeFile> largestFiles;
+    // With hard links counted once: the bytes and files of the further links, not counted again.
+    std::uint64_t hardLinkBytes = 0;
+    std::int64_t hardLinkFiles = 0;
 };
 
 // Counters of a running walk that a progress display polls from another thread.

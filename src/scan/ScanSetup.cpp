@@ -6,7 +6,11 @@
 namespace tamrisk {
 
 ScanSetup::ScanSetup(ScanParams* p)
-    : params(p), result(*p->pResult), fs(p->pFileSystem ? *p->pFileSystem : RealFileSystem()) {
+    : params(p),
+      result(*p->pResult),
+      fs(p->pFileSystem ? *p->pFileSystem : RealFileSystem()),
+      options(p->options),
+      excludes(p->options.excludes) {
     g_bScanning.store(1);
     DiskGeometry& g = result.geometry;
     result.geometryKnown = fs.Geometry(p->strFolder, &g);
@@ -21,6 +25,10 @@ ScanSetup::ScanSetup(ScanParams* p)
     result.m_dUsed = static_cast<double>(usedClusters) * clusterBytes;
     rootImage = RootImageForDriveType(fs.DriveTypeOf(p->strFolder));
     showFolder = (p->nFlags & kScanNoShowFolder) == 0;
+    rules.clusterBytes = clusterBytes;
+    rules.excludes = excludes.Empty() ? nullptr : &excludes;
+    rules.hardLinksOnce = options.hardLinksOnce;
+    result.options = options;
 }
 
 int ScanSetup::Position(std::uint64_t countedClusters) const {

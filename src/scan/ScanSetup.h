@@ -4,14 +4,18 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "scan/ExcludeRules.h"
 #include "scan/ScanParams.h"
 #include "scan/ScanResult.h"
+#include "scan/WalkSteps.h"
 
 namespace tamrisk {
 
 // What both walks do before and after the walk proper.
 struct ScanSetup {
     explicit ScanSetup(ScanParams* params);
+    ScanSetup(const ScanSetup&) = delete;
+    ScanSetup& operator=(const ScanSetup&) = delete;
 
     // Stores the counts, clears g_bScanning and announces the end.
     void Finish(std::int64_t files, std::int64_t folders, bool cancelled);
@@ -29,6 +33,9 @@ struct ScanSetup {
     std::uint64_t usedClusters = 0;
     int rootImage = 0;
     bool showFolder = true;
+    const ScanOptions& options;
+    ExcludeRules excludes;
+    EntryRules rules;  // points into `excludes`: the setup stays in place while the walk runs
 };
 
 }  // namespace tamrisk

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "scan/LargestFiles.h"
 #include "scan/ScanResult.h"
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
@@ -61,6 +63,10 @@ class DirChain {
         }
         Truncate(want + 1);
         return m_levels[want].fd;
+    }
+
+    const FileIdentity& IdAt(int level) const {
+        return m_levels[static_cast<std::size_t>(level)].id;
     }
 
     // Whether a folder of the chain's levels 0 to depth - 1 has this identity.
@@ -134,6 +140,54 @@ class DirChain {
     std::vector<Level> m_levels;
 };
 
+struct IdentityHash {
+    std::size_t operator()(const FileIdentity& id) const {
+        return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+};
+
+// What the one-thread walk finds beside the totals. It meets the files in pre-order, so a linked
+// file counts where it is first met, and a folder's reference is its record's index.
+class OneThreadFindings {
+  public:
+    explicit OneThreadFindings(std::size_t largest) : m_largest(largest, std::less<>()) {}
+
+    bool WantsLargest(std::uint64_t size) const { return m_largest.Wants(size); }
+    void OfferLargest(std::uint64_t size, std::uint64_t allocSize, std::uintptr_t folder,
+                      std::uint32_t ordinal, std::string_view name) {
+        m_largest.Offer(size, allocSize, folder, ordinal, name);
+    }
+    bool CountsLinkedFile(const EntryStat& st, std::uint64_t, std::uintptr_t, std::uint32_t,
+                          std::string_view) {
+        if (m_seen.insert(FileIdentity{st.device, st.inode}).second) {
+            return true;
+        }
+        m_linkBytes += st.size;
+        ++m_linkFiles;
+        return false;
+    }
+
+    // Into the result, once the walk is over.
+    void Store(ScanResult& result) {
+        std::vector<FileCandidate>& kept = m_largest.Kept();
+        std::sort(kept.begin(), kept.end(), [](const FileCandidate& a, const FileCandidate& b) {
+            return RanksBefore(a, b, std::less<>());
+        });
+        for (FileCandidate& c : kept) {
+            result.largestFiles.push_back(
+                {c.size, c.allocSize, static_cast<std::int32_t>(c.folder), std::move(c.name)});
+        }
+        result.hardLinkBytes = m_linkBytes;
+        result.hardLinkFiles = m_linkFiles;
+    }
+
+  private:
+    LargestFiles<std::less<>> m_largest;
+    std::unordered_set<FileIdentity, IdentityHash> m_seen;  // files of several links met so far
+    std::uint64_t m_linkBytes = 0;
+    std::int64_t m_linkFiles = 0;
+};
+
 // The one-thread walk, exactly in the order of the records: take the next pending folder, give
 // it its record and item, list it, count its files, queue its sub-folders in front of everything
 // that waits, and move the depth on. A folder's totals are final when the walk leaves its
@@ -146,7 +200,8 @@ class OneThreadWalk {
           m_fs(setup.fs),
           m_sink(*setup.params->pSink),
           m_progress(setup.params->pProgress),
-          m_chain(setup.fs, PlanDescriptors(1).keep) {}
+          m_chain(setup.fs, PlanDescriptors(1).keep),
+          m_findings(setup.options.largestFiles) {}
 
     void Run() {
         m_pending.push_back({m_setup.params->strFolder, 0});
@@ -159,7 +214,7 @@ class OneThreadWalk {
             FileTally tally;
             Handle fd = OpenFolder(p, &id, tally);
             m_found.clear();
-            if (fd != FileSystem::kInvalid && !ListFolder(fd, tally)) {
+            if (fd != FileSystem::kInvalid && !ListFolder(p, fd, tally)) {
                 m_interrupted = true;
             }
             CountFiles(tally);
@@ -182,6 +237,7 @@ class OneThreadWalk {
         for (int level = m_depth - 1; level >= 0; --level) {
             CloseLevel(level);
         }
+        m_findings.Store(m_setup.result);
     }
 
     std::int64_t Files() const { return m_fileCounter; }
@@ -271,9 +327,10 @@ class OneThreadWalk {
             m_rootDevice = id->id.device;
             return opened.handle;
         }
-        FolderVerdict verdict = JudgeFolder(*id, m_rootDevice, [&](const FileIdentity& same) {
-            return m_chain.HasAncestor(m_depth, same);
-        });
+        FolderVerdict verdict = JudgeFolder(
+            m_fs, *id, m_chain.IdAt(m_depth - 1).device, m_rootDevice,
+            m_setup.options.crossFileSystems,
+            [&](const FileIdentity& same) { return m_chain.HasAncestor(m_depth, same); });
         if (verdict == FolderVerdict::kNotEntered) {
             m_fs.Close(opened.handle);
             return FileSystem::kInvalid;
@@ -283,7 +340,14 @@ class OneThreadWalk {
 
     // Lists the open folder: files into `tally`, sub-folders into m_found. False when a cancel
     // stopped it.
-    bool ListFolder(Handle fd, FileTally& tally) {
+    bool ListFolder(const Pending& p, Handle fd, FileTally& tally) {
+        EntryPlace place{fd, static_cast<std::uintptr_t>(m_created), {}};
+        if (m_setup.excludes.NeedsPath()) {
+            m_folderPath = PathBelowRoot(p.path);
+            place.folderPath = m_folderPath;
+        }
+        std::uint32_t ordinal = 0;
+        auto now = [](const DirEntry&) { return false; };
         for (;;) {
             if (m_setup.Cancelled()) {
                 return false;
@@ -297,11 +361,25 @@ class OneThreadWalk {
                 if (m_setup.Cancelled()) {
                     return false;
                 }
-                if (ExamineEntry(m_fs, fd, e, m_setup.clusterBytes, tally) == EntryStep::kFolder) {
+                if (ExamineEntry(m_fs, m_setup.rules, place, e, ordinal++, tally, m_findings,
+                                 now) == EntryStep::kFolder) {
                     m_found.emplace_back(e.name, e.length);
                 }
             }
         }
+    }
+
+    // "" for the root, else "/a/b": the folder's path below the scanned folder.
+    std::string PathBelowRoot(const std::string& path) const {
+        const std::string& root = m_setup.params->strFolder;
+        if (path.size() <= root.size()) {
+            return {};
+        }
+        std::string below = path.substr(root.size());
+        if (!below.starts_with('/')) {
+            below.insert(below.begin(), '/');
+        }
+        return below;
     }
 
     void CountFiles(const FileTally& tally) {
@@ -391,6 +469,8 @@ class OneThreadWalk {
     DirPage m_page;
     std::uint64_t m_rootDevice = 0;
     bool m_interrupted = false;
+    OneThreadFindings m_findings;
+    std::string m_folderPath;  // of the folder being listed, for exclusions by path
 };
 
 }  // namespace

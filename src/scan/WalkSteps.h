@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/FileSystem.h"
+#include "scan/ExcludeRules.h"
 #include "scan/ScanWorker.h"
 
 namespace tamrisk {
@@ -33,25 +35,65 @@ struct FileTally {
     std::int64_t files = 0;
     bool incomplete = false;  // an entry could not be examined
 
-    void AddFile(std::uint64_t size, std::uint32_t clusterBytes) {
-        std::uint64_t alloc = AllocatedSize(size, clusterBytes);
+    void AddFile(std::uint64_t size, std::uint64_t allocSize, std::uint32_t clusterBytes) {
         totals.bytes += size;
-        totals.allocBytes += alloc;
+        totals.allocBytes += allocSize;
         ++files;
         if (clusterBytes != 0) {
-            clusters += alloc / clusterBytes;
+            clusters += allocSize / clusterBytes;
         }
     }
 };
 
-// Counts the file `name` of `dir`. A file gone since the listing is left out; one that cannot be
-// examined leaves its folder incomplete.
-inline void CountFileAt(FileSystem& fs, FileSystem::Handle dir, const char* name,
-                        std::uint32_t clusterBytes, FileTally& tally) {
+// What a scan's options ask of every entry; fixed for the scan.
+struct EntryRules {
+    std::uint32_t clusterBytes = 0;
+    const ExcludeRules* excludes = nullptr;  // null: nothing is left out
+    bool hardLinksOnce = false;
+};
+
+// Where the entries being examined are: their folder's descriptor, the walk's own reference to
+// that folder, and its path below the scanned folder (read only for exclusions by path).
+struct EntryPlace {
+    FileSystem::Handle dir = FileSystem::kInvalid;
+    std::uintptr_t folder = 0;
+    std::string_view folderPath;
+};
+
+// Each walk keeps its findings beyond the totals in a class of its own, with
+//   bool WantsLargest(std::uint64_t size) const;
+//   void OfferLargest(std::uint64_t size, std::uint64_t allocSize, std::uintptr_t folder,
+//                     std::uint32_t ordinal, std::string_view name);
+//   // A file of several links, met while hard links count once: true when it counts here.
+//   bool CountsLinkedFile(const EntryStat& st, std::uint64_t allocSize, std::uintptr_t folder,
+//                         std::uint32_t ordinal, std::string_view name);
+
+// Counts a file whose examination is done.
+template <typename Findings>
+void CountExaminedFile(const EntryRules& rules, const EntryPlace& place, const char* name,
+                       std::uint32_t length, std::uint32_t ordinal, const EntryStat& st,
+                       FileTally& tally, Findings& findings) {
+    const std::uint64_t alloc = AllocatedSize(st.size, rules.clusterBytes);
+    if (rules.hardLinksOnce && st.links > 1 &&
+        !findings.CountsLinkedFile(st, alloc, place.folder, ordinal, {name, length})) {
+        return;
+    }
+    tally.AddFile(st.size, alloc, rules.clusterBytes);
+    if (findings.WantsLargest(st.size)) {
+        findings.OfferLargest(st.size, alloc, place.folder, ordinal, {name, length});
+    }
+}
+
+// Examines and counts the file `name` of the place's folder. A file gone since the listing is
+// left out; one that cannot be examined leaves its folder incomplete.
+template <typename Findings>
+void CountFileAt(FileSystem& fs, const EntryRules& rules, const EntryPlace& place, const char* name,
+                 std::uint32_t length, std::uint32_t ordinal, FileTally& tally,
+                 Findings& findings) {
     EntryStat st;
-    int error = fs.StatAt(dir, name, &st);
+    int error = fs.StatAt(place.dir, name, &st);
     if (error == 0) {
-        tally.AddFile(st.size, clusterBytes);
+        CountExaminedFile(rules, place, name, length, ordinal, st, tally, findings);
     } else if (error != ENOENT) {
         tally.incomplete = true;
     }
@@ -61,19 +103,25 @@ enum class EntryStep {
     kFolder,    // a sub-folder: the caller queues it
     kDone,      // counted, gone, or left the folder incomplete
     kDeferred,  // a file the caller examines later with CountFileAt
+    kExcluded,  // left out by a pattern: neither counted nor entered
 };
 
-// The one step for every directory entry. A file whose type the listing gave may be handed back
-// for later (`defer(entry)` returns true) instead of being examined now.
-template <typename Defer>
-EntryStep ExamineEntry(FileSystem& fs, FileSystem::Handle dir, const DirEntry& e,
-                       std::uint32_t clusterBytes, FileTally& tally, Defer&& defer) {
+// The one step for every directory entry; `ordinal` is its place in the folder's listing. A file
+// whose type the listing gave may be handed back for later (`defer(entry)` returns true) instead
+// of being examined now.
+template <typename Findings, typename Defer>
+EntryStep ExamineEntry(FileSystem& fs, const EntryRules& rules, const EntryPlace& place,
+                       const DirEntry& e, std::uint32_t ordinal, FileTally& tally,
+                       Findings& findings, Defer&& defer) {
+    if (rules.excludes && rules.excludes->Excludes(e.name, place.folderPath)) {
+        return EntryStep::kExcluded;
+    }
     switch (e.kind) {
         case EntryKind::kDirectory:
             return EntryStep::kFolder;
         case EntryKind::kUnknown: {
             EntryStat st;
-            int error = fs.StatAt(dir, e.name, &st);
+            int error = fs.StatAt(place.dir, e.name, &st);
             if (error != 0) {
                 tally.incomplete = tally.incomplete || error != ENOENT;
                 return EntryStep::kDone;
@@ -81,22 +129,17 @@ EntryStep ExamineEntry(FileSystem& fs, FileSystem::Handle dir, const DirEntry& e
             if (st.isDirectory) {
                 return EntryStep::kFolder;
             }
-            tally.AddFile(st.size, clusterBytes);
+            CountExaminedFile(rules, place, e.name, e.length, ordinal, st, tally, findings);
             return EntryStep::kDone;
         }
         case EntryKind::kOther:
             if (defer(e)) {
                 return EntryStep::kDeferred;
             }
-            CountFileAt(fs, dir, e.name, clusterBytes, tally);
+            CountFileAt(fs, rules, place, e.name, e.length, ordinal, tally, findings);
             return EntryStep::kDone;
     }
     return EntryStep::kDone;
-}
-
-inline EntryStep ExamineEntry(FileSystem& fs, FileSystem::Handle dir, const DirEntry& e,
-                              std::uint32_t clusterBytes, FileTally& tally) {
-    return ExamineEntry(fs, dir, e, clusterBytes, tally, [](const DirEntry&) { return false; });
 }
 
 // Whether a failed open means the folder is gone (not worth reporting) rather than unreadable:
@@ -107,17 +150,25 @@ inline bool OpenFailureMeansGone(int error) {
 
 enum class FolderVerdict {
     kEnter,
-    kNotEntered,  // another file system, or the folder is its own ancestor: recorded, not read
+    // Another file system (unless crossing them is asked for; a pseudo one never), or the folder
+    // is its own ancestor: recorded, not read.
+    kNotEntered,
 };
 
 // Judges a folder just opened below the root. `isAncestor(id)` tells whether a folder of the
 // current chain has that identity; it is asked only of mount roots, where a folder can meet
 // itself again (bind-mounted inside itself), so the walk pays for it only at mounts.
 template <typename IsAncestor>
-FolderVerdict JudgeFolder(const DirIdentity& folder, std::uint64_t rootDevice,
+FolderVerdict JudgeFolder(FileSystem& fs, const DirIdentity& folder, std::uint64_t parentDevice,
+                          std::uint64_t rootDevice, bool crossFileSystems,
                           IsAncestor&& isAncestor) {
     if (folder.id.device != rootDevice) {
-        return FolderVerdict::kNotEntered;
+        if (!crossFileSystems) {
+            return FolderVerdict::kNotEntered;
+        }
+        if (folder.id.device != parentDevice && fs.IsPseudoFileSystem(folder.id.device)) {
+            return FolderVerdict::kNotEntered;
+        }
     }
     if (folder.mountRoot && isAncestor(folder.id)) {
         return FolderVerdict::kNotEntered;

@@ -83,6 +83,9 @@ TEST(ReportTool, ErrorsAndUsage) {
         {{"--depth=-1", t.Root()}, 2, "--depth needs a number of levels (0 or more), not \"-1\""},
         {{"--depth=2x", t.Root()}, 2, "not \"2x\""},
         {{"--ambiguous-width=3", t.Root()}, 2, "--ambiguous-width must be 1 or 2"},
+        {{"--largest=0", t.Root()}, 2, "--largest needs a number of files"},
+        {{"--hard-links=twice", t.Root()}, 2, "--hard-links must be each or once"},
+        {{"--exclude=", t.Root()}, 2, "--exclude needs a PATTERN"},
         {{"--base=disk", t.Root()}, 2, "--base"},
         {{"--encoding=latin1", t.Root()}, 2, "--encoding"},
         {{"-o"}, 2, "-o needs a FILE"},
@@ -188,6 +191,55 @@ TEST(ReportTool, RefusedThreadsStillGiveTheWholeResult) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "") << "nothing to say while one thread could be had";
     EXPECT_EQ(Summary(r.out), Summary(reference.out));
+}
+
+TEST(ReportTool, ScanOptionsAndTheLargestFiles) {
+    TempTree t;
+    t.File("a/big", 3000000, true);
+    t.Folder("b");
+    ASSERT_EQ(link(t.Path("a/big").c_str(), t.Path("b/big-link").c_str()), 0);
+    t.File("b/notes,v1.txt", 2000, true);
+    t.File("c/disk.iso", 9000000, true);
+    t.File("c/=calc", 10, true);
+    TempTree elsewhere;
+    const std::string patterns = elsewhere.Path("patterns");
+    std::ofstream(patterns) << "# no images\n*.iso\n";
+    auto each = RunProcess({Tool(), "--summary", t.Root()});
+    EXPECT_NE(each.out.find("bytes=15002010 "), std::string::npos) << each.out;
+    EXPECT_EQ(each.out.find("hardlink"), std::string::npos) << "the default line is as it was";
+    for (const char* threads : {"--threads=1", "--threads=4"}) {
+        SCOPED_TRACE(threads);
+        auto once = RunProcess({Tool(), "--summary", threads, "--hard-links=once",
+                                "--exclude-from=" + patterns, t.Root()});
+        EXPECT_EQ(once.exitCode, 0) << once.err;
+        EXPECT_NE(once.out.find("bytes=3002010 "), std::string::npos) << once.out;
+        EXPECT_NE(once.out.find(" hardlink_bytes=3000000 hardlink_files=1 "), std::string::npos)
+            << once.out;
+
+        auto list = RunProcess({Tool(), "--largest=3", "--encoding=utf-8", threads, t.Root()});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        std::vector<std::string> lines;
+        for (std::size_t pos = 0, end; (end = list.out.find("\r\n", pos)) != std::string::npos;
+             pos = end + 2) {
+            lines.push_back(list.out.substr(pos, end - pos));
+        }
+        ASSERT_EQ(lines.size(), 3u) << list.out;
+        EXPECT_EQ(lines[0], "9,000,000 " + t.Path("c/disk.iso"));
+        EXPECT_TRUE(lines[1].starts_with("3,000,000 " + t.Root() + "/")) << lines[1];
+
+        auto csv = RunProcess({Tool(), "--largest=10", "--csv", "--encoding=utf-8",
+                               "--exclude=*.iso", "--hard-links=once", threads, t.Root()});
+        EXPECT_TRUE(csv.out.starts_with("Size,Path\r\n3000000,")) << csv.out;
+        EXPECT_NE(csv.out.find("\r\n2000,\"" + t.Path("b/notes,v1.txt") + "\"\r\n"),
+                  std::string::npos)
+            << csv.out;
+        EXPECT_NE(csv.out.find("\r\n10," + t.Path("c/=calc") + "\r\n"), std::string::npos)
+            << "a path is no formula: it starts with the folder" << csv.out;
+        EXPECT_EQ(csv.out.find("disk.iso"), std::string::npos);
+    }
+    auto missing = RunProcess({Tool(), "--exclude-from=" + t.Path("nope"), t.Root()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("nope: No such file or directory"), std::string::npos);
 }
 
 TEST(ReportTool, AFullOutputIsAnError) {

@@ -49,7 +49,8 @@ struct ScanRun {
 
 inline std::unique_ptr<ScanRun> RunScan(const std::string& folder, int threads,
                                         FileSystem* fs = nullptr,
-                                        std::atomic<int>* cancel = nullptr, int flags = 0) {
+                                        std::atomic<int>* cancel = nullptr, int flags = 0,
+                                        const ScanOptions& options = {}) {
     auto run = std::make_unique<ScanRun>();
     run->sink = std::make_unique<RecordingSink>(run->tree);
     std::atomic<int> noCancel{0};
@@ -61,6 +62,7 @@ inline std::unique_ptr<ScanRun> RunScan(const std::string& folder, int threads,
     params.nFlags = flags;
     params.pFileSystem = fs;
     params.nThreads = threads;
+    params.options = options;
     EXPECT_EQ(ScanFolderTree(&params), 0u);
     EXPECT_EQ(run->sink->ends.load(), 1) << "the end is announced exactly once";
     EXPECT_EQ(g_bScanning.load(), 0);
@@ -160,6 +162,18 @@ inline void ExpectSameResult(const ScanRun& a, const ScanRun& b) {
     EXPECT_EQ(a.result.m_nFolders, b.result.m_nFolders);
     EXPECT_EQ(a.result.m_nBytesPerCluster, b.result.m_nBytesPerCluster);
     EXPECT_EQ(TreeShape(a.tree), TreeShape(b.tree));
+    EXPECT_EQ(a.result.unreadable, b.result.unreadable);
+    EXPECT_EQ(a.result.hardLinkBytes, b.result.hardLinkBytes);
+    EXPECT_EQ(a.result.hardLinkFiles, b.result.hardLinkFiles);
+    ASSERT_EQ(a.result.largestFiles.size(), b.result.largestFiles.size());
+    for (std::size_t i = 0; i < a.result.largestFiles.size(); ++i) {
+        const LargeFile& x = a.result.largestFiles[i];
+        const LargeFile& y = b.result.largestFiles[i];
+        EXPECT_EQ(x.size, y.size) << i;
+        EXPECT_EQ(x.allocSize, y.allocSize) << i;
+        EXPECT_EQ(x.folder, y.folder) << i;
+        EXPECT_EQ(x.name, y.name) << i;
+    }
 }
 
 inline const FolderInfo* FindByName(const FolderArray& f, std::string_view name) {

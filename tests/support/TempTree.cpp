@@ -70,6 +70,9 @@ void TempTree::Folder(const std::string& relative) const {
 }
 
 void TempTree::File(const std::string& relative, std::uint64_t size, bool sparse) const {
+    if (std::size_t slash = relative.rfind('/'); slash != std::string::npos) {
+        Folder(relative.substr(0, slash));
+    }
     std::string path = Path(relative);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     Check(fd >= 0, "create " + path);

@@ -19,7 +19,8 @@ class TempTree {
 
     // Creates a folder (and its parents) below the root.
     void Folder(const std::string& relative) const;
-    // Creates a file of `size` bytes; `sparse` makes it with ftruncate, so it takes no disk.
+    // Creates a file of `size` bytes, and its folders; `sparse` makes it with ftruncate, so it
+    // takes no disk.
     void File(const std::string& relative, std::uint64_t size, bool sparse = false) const;
     void Symlink(const std::string& relative, const std::string& target) const;
 
