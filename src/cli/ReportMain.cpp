@@ -293,7 +293,8 @@ int main(int argc, char** argv) {
     ScanResult result;
     TreeCtrl tree;
     ScanProgress progress;
-    std::atomic<int> cancel{0};
+    // Read before every entry by every walker thread: alone on its cache line.
+    alignas(64) std::atomic<int> cancel{0};
     auto start = std::chrono::steady_clock::now();
     {
         int progressFd = !o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1;

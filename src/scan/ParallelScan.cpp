@@ -1,26 +1,34 @@
-// The parallel walk. Every folder is read by one thread; its sub-folders become tasks that any
-// thread may take, newest first, so each thread walks depth first and few descriptors stay open.
-// The files of a very large folder are split into chunks that idle threads examine. Nothing is
-// ordered during the walk: each folder keeps its sub-folders in listing order, and the pre-order
-// records and the deeper tree items are built at the end, so the result equals the one-thread
-// walk's. The root and the first-level folders get their tree items as they are taken, under the
-// queue's lock, so that a window can show them live and in listing order.
+// The parallel walk. Every folder is read by one thread. A thread keeps the sub-folders it finds
+// on a stack of its own and reads them depth first, newest first, so it holds few descriptors and
+// touches no shared state per folder; only when another thread waits for work does it hand over
+// the oldest entries of its stack, or chunks of a very large folder's files. Nothing is ordered
+// during the walk: each folder's sub-folders get consecutive slots in listing order, and the
+// pre-order records, their totals and the deeper tree items are built from the slots at the end,
+// so the result equals the one-thread walk's. The root and the first-level folders get their tree
+// items while the walk runs, in listing order, so that a window can show them live.
+//
+// Memory: while the walk runs a folder costs a 32-byte slot and its name. The slots are mapped
+// apart from the heap and given back block by block as the final pass turns them into records, so
+// the walk needs hardly more at its peak than the records and tree items it leaves.
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PagedArray.h"
 #include "platform/StringPool.h"
 #include "scan/LargestFiles.h"
 #include "scan/ScanResult.h"
@@ -35,84 +43,144 @@ namespace {
 
 using Handle = FileSystem::Handle;
 
-struct Node {
-    std::string_view name;
-    Node* parent = nullptr;
-    Node* children = nullptr;  // childCount nodes, in listing order
-    std::uint32_t childCount = 0;
-    std::int32_t level = 0;
-    // The files the lister found directly in this folder (its file chunks report apart); after
-    // the roll-up, those of its whole subtree.
-    ByteTotals totals;
-    // The folder's descriptor, held while its lister, its children or its file chunks need it.
-    Handle fd = FileSystem::kInvalid;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int32_t record = -1;  // its record's index, once assembled
-    std::atomic<int> refs{0};
-    bool childrenUseFd = false;  // fixed before any child task exists
-    bool read = false;           // taken by a thread: the folder has a record
-    bool incomplete = false;     // by its lister: the folder could not be read completely
-    TreeItem item = TreeItem::kNone;
-};
+constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+// Slot ids stay below 2^31 (see PagedArray), which leaves the top bit of two fields for flags.
+constexpr std::uint32_t kFlagBit = 0x80000000u;
+// In a slot's allocBytes: its totals passed 64 bits and are kept apart (see WideTotals).
+constexpr std::uint64_t kWideTotals = std::numeric_limits<std::uint64_t>::max();
 
-// What a chunk of a large folder's files added, kept by the thread that examined it.
-struct ChunkResult {
-    Node* node;
-    ByteTotals totals;
-    bool incomplete;
+// A folder of the walk, made when its parent is listed; then written by its own lister only (and,
+// for a first-level folder, marked read by whoever settles it, see Commit).
+struct Slot {
+    const char* name;          // NUL-terminated in the lister's name pool; a name holds no NUL
+    std::uint64_t bytes;       // of the files its lister found directly in it
+    std::uint64_t allocBytes;  // the same rounded up to clusters, or kWideTotals
+    std::uint32_t first;       // its first sub-folder's slot; the top bit: taken for reading
+    std::uint32_t count;       // how many sub-folders; the top bit: not read completely
 };
+static_assert(sizeof(Slot) == 32);
 
-struct StatChunk {
-    Node* node;
-    std::vector<char> names;              // NUL-terminated names, one after another
-    std::vector<std::uint32_t> ordinals;  // each name's place in the folder's listing
+bool IsRead(const Slot& s) {
+    return (s.first & kFlagBit) != 0;
+}
+bool IsIncomplete(const Slot& s) {
+    return (s.count & kFlagBit) != 0;
+}
+std::uint32_t FirstChild(const Slot& s) {
+    return s.first & ~kFlagBit;
+}
+std::uint32_t ChildCount(const Slot& s) {
+    return s.count & ~kFlagBit;
+}
+
+// Blocks of 256 slots (8 KiB): the final pass gives a block back once it has passed every slot in
+// it, and the threads' runs interleave, so a small block is given back sooner.
+using SlotArray = PagedArray<Slot, 8>;
+
+// Where a slot's folder sits, for the one comparison the walk needs of the tree while it runs
+// (ties among the largest files); kept only when those are wanted.
+struct Place {
+    std::uint32_t parent;  // kNoSlot for the root
+    std::int32_t level;
 };
+using PlaceArray = PagedArray<Place, 8>;
 
 // Whether folder a comes before folder b in pre-order: the one that is an ancestor of the other
 // comes first; else the children of their closest common ancestor that lead to them decide, in
-// listing order (a folder's children lie side by side in one array).
-bool PreorderBefore(const Node* a, const Node* b) {
-    while (a->level > b->level) {
-        a = a->parent;
+// listing order, which is the order of their slots.
+bool PreorderBefore(const PlaceArray& places, std::uint32_t a, std::uint32_t b) {
+    const Place* pa = &places[a];
+    const Place* pb = &places[b];
+    while (pa->level > pb->level) {
+        a = pa->parent;
         if (a == b) {
             return false;
         }
+        pa = &places[a];
     }
-    while (b->level > a->level) {
-        b = b->parent;
+    while (pb->level > pa->level) {
+        b = pb->parent;
         if (b == a) {
             return true;
         }
+        pb = &places[b];
     }
-    while (a->parent != b->parent) {
-        a = a->parent;
-        b = b->parent;
+    while (pa->parent != pb->parent) {
+        a = pa->parent;
+        b = pb->parent;
+        pa = &places[a];
+        pb = &places[b];
     }
     return a < b;
 }
 
-struct NodeBefore {
+struct SlotBefore {
+    const PlaceArray* places;
     bool operator()(std::uintptr_t a, std::uintptr_t b) const {
-        return PreorderBefore(reinterpret_cast<const Node*>(a), reinterpret_cast<const Node*>(b));
+        return PreorderBefore(*places, static_cast<std::uint32_t>(a),
+                              static_cast<std::uint32_t>(b));
     }
+};
+
+// A folder whose sub-folders or file chunks are still being read: what they need of it. It lives
+// as long as any of them, so the chain of these from a folder up to the root is always whole.
+struct Live {
+    Live* parent = nullptr;  // holds one reference on it
+    // Tasks of its sub-folders and chunks, live sub-folders, and threads that cache its reopened
+    // descriptor.
+    std::atomic<int> refs{0};
+    // Who still needs `fd`: the lister, its chunks, and its sub-folders when it is kept for them.
+    std::atomic<int> fdUsers{0};
+    Handle fd = FileSystem::kInvalid;
+    std::uint32_t slot = 0;
+    std::int32_t level = 0;
+    FileIdentity id;
+    int budgetThread = -1;       // whose descriptor budget the kept descriptor counts against
+    bool childrenUseFd = false;  // fixed before any sub-folder task exists
+};
+
+struct Task {
+    std::uint32_t slot = 0;
+    Live* parent = nullptr;  // holds one reference; null for the root
+
+    std::int32_t Level() const { return parent ? parent->level + 1 : 0; }
+};
+
+// Some files of a large folder, for an idle thread to examine.
+struct StatChunk {
+    Live* folder;                         // holds a reference and a use of its descriptor
+    std::vector<char> names;              // NUL-terminated names, one after another
+    std::vector<std::uint32_t> ordinals;  // each name's place in the folder's listing
+};
+
+struct SharedTask {
+    Task task;
+    std::unique_ptr<StatChunk> chunk;  // set: a chunk instead of a folder
+};
+
+// What a chunk of a large folder's files added, kept by the thread that examined it.
+struct ChunkResult {
+    std::uint32_t slot;
+    ByteTotals totals;
+    bool incomplete;
 };
 
 // A file of several links met while hard links count once. Which of its links counts is settled
 // at the end, in pre-order, whichever thread met them first.
 struct LinkedFile {
     FileIdentity id;
-    Node* node;
+    std::uint32_t slot;
     std::uint32_t ordinal;
     std::uint64_t size;
     std::uint64_t allocSize;
     std::string name;  // only when the largest files are wanted
 };
 
-// What one thread of the parallel walk finds beside the totals; a folder's reference is its node.
+// What one thread of the parallel walk finds beside the totals; a folder's reference is its slot.
 class ThreadFindings {
   public:
-    explicit ThreadFindings(std::size_t largest) : m_largest(largest, NodeBefore()) {}
+    ThreadFindings(std::size_t largest, const PlaceArray* places)
+        : m_largest(largest, SlotBefore{places}) {}
 
     bool WantsLargest(std::uint64_t size) const { return m_largest.Wants(size); }
     void OfferLargest(std::uint64_t size, std::uint64_t allocSize, std::uintptr_t folder,
@@ -121,7 +189,7 @@ class ThreadFindings {
     }
     bool CountsLinkedFile(const EntryStat& st, std::uint64_t allocSize, std::uintptr_t folder,
                           std::uint32_t ordinal, std::string_view name) {
-        links.push_back({FileIdentity{st.device, st.inode}, reinterpret_cast<Node*>(folder),
+        links.push_back({FileIdentity{st.device, st.inode}, static_cast<std::uint32_t>(folder),
                          ordinal, st.size, allocSize,
                          m_largest.Wants(st.size) ? std::string(name) : std::string()});
         return false;
@@ -131,15 +199,50 @@ class ThreadFindings {
     std::vector<LinkedFile> links;
 
   private:
-    LargestFiles<NodeBefore> m_largest;
+    LargestFiles<SlotBefore> m_largest;
 };
 
-struct Task {
-    Node* node = nullptr;
-    std::unique_ptr<StatChunk> chunk;
+// A thread's own stack of folders to read: the owner works at the back; threads that wait for
+// work are given the front, which holds the oldest and so the shallowest folders.
+class TaskStack {
+  public:
+    bool empty() const { return m_head == m_tasks.size(); }
+    std::size_t size() const { return m_tasks.size() - m_head; }
+    void push(const Task& t) { m_tasks.push_back(t); }
+    Task pop() {
+        Task t = m_tasks.back();
+        m_tasks.pop_back();
+        if (empty()) {
+            m_tasks.clear();
+            m_head = 0;
+        }
+        return t;
+    }
+    Task popFront() {
+        Task t = m_tasks[m_head++];
+        if (m_head > 64 && m_head * 2 > m_tasks.size()) {
+            m_tasks.erase(m_tasks.begin(), m_tasks.begin() + static_cast<std::ptrdiff_t>(m_head));
+            m_head = 0;
+        }
+        return t;
+    }
+
+  private:
+    std::vector<Task> m_tasks;
+    std::size_t m_head = 0;
+};
+
+// What a thread's counters have gained since they were last published.
+struct Unpublished {
+    std::int64_t folders = 0;
+    std::int64_t files = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t clusters = 0;
 };
 
 constexpr std::size_t kSplitAfterEntries = 2048;
+// Folders a thread reads between two publications of its counters.
+constexpr int kPublishEvery = 64;
 
 class ParallelWalk {
   public:
@@ -148,212 +251,302 @@ class ParallelWalk {
           m_fs(setup.fs),
           m_sink(*setup.params->pSink),
           m_progress(setup.params->pProgress),
-          m_threads(threads) {
+          m_keepPlaces(setup.options.largestFiles != 0) {
         DescriptorPlan plan = PlanDescriptors(threads);
         m_threads = plan.threads;
-        m_fdBudget = plan.keep;
-        m_pools.resize(static_cast<std::size_t>(m_threads));
+        m_fdQuota = std::max(2L, plan.keep / m_threads);
         m_threadState.reserve(static_cast<std::size_t>(m_threads));
         for (int i = 0; i < m_threads; ++i) {
-            m_threadState.emplace_back(setup.options.largestFiles);
+            m_threadState.push_back(
+                std::make_unique<ThreadState>(setup.options.largestFiles, &m_places));
         }
     }
 
     void Run() {
-        m_root.name = m_setup.result.m_folders.Names().Store(m_setup.params->strFolder);
-        Push(&m_root);
+        m_rootName = m_setup.result.m_folders.Names().StoreTerminated(m_setup.params->strFolder);
+        m_rootSlot = m_slots.ClaimBlocks(1);
+        m_slots[m_rootSlot].name = m_rootName.data();
+        if (m_keepPlaces) {
+            m_places.Map(m_rootSlot, 1);
+            m_places[m_rootSlot] = {kNoSlot, 0};
+        }
+        m_pool.push_back({Task{m_rootSlot, nullptr}, nullptr});
+        UpdateWanted();
         std::vector<std::thread> workers;
+        m_busy = 1;
         for (int i = 1; i < m_threads; ++i) {
+            {
+                std::lock_guard lock(m_poolMutex);
+                ++m_busy;
+            }
             try {
                 workers.emplace_back([this, i] { Work(i); });
             } catch (const std::system_error&) {
-                break;  // no more threads to be had (a process limit): walk with those there are
+                // No more threads to be had (a process limit): walk with those there are.
+                std::lock_guard lock(m_poolMutex);
+                --m_busy;
+                break;
             }
         }
         Work(0);
         for (auto& t : workers) {
             t.join();
         }
-        if (m_root.fd != FileSystem::kInvalid) {
-            m_fs.Close(m_root.fd);
+        if (m_rootLive) {
+            ReleaseLive(m_rootLive);
         }
         Assemble();
     }
 
+    std::int64_t Files() const { return m_files; }
+    std::int64_t Folders() const { return m_found; }
+    bool Interrupted() const { return m_setup.Cancelled(); }
+
   private:
-    void Push(Node* node) {
-        std::lock_guard lock(m_mutex);
-        m_outstanding.fetch_add(1, std::memory_order_relaxed);
-        m_tasks.push_back(Task{node, nullptr});
-        m_wake.notify_one();
-    }
+    struct alignas(64) ThreadState {
+        ThreadState(std::size_t largest, const PlaceArray* places) : findings(largest, places) {}
 
-    bool Take(Task& task) {
-        std::unique_lock lock(m_mutex);
-        ++m_idle;
-        m_wake.wait(lock, [&] { return !m_tasks.empty() || m_outstanding.load() == 0; });
-        --m_idle;
-        if (m_tasks.empty()) {
-            return false;
-        }
-        task = std::move(m_tasks.back());
-        m_tasks.pop_back();
-        // Whether a folder is read, and so gets a record, is settled here, once.
-        if (task.node && !m_setup.Cancelled()) {
-            task.node->read = true;
-        }
-        if (task.node && task.node->read && task.node->level <= 1) {
-            // Taken in listing order: the live tree shows the first level as the walk reaches it.
-            Node* n = task.node;
-            n->item = m_sink.InsertItem(n->name, n->parent ? n->parent->item : TreeItem::kNone);
-            m_sink.SetItemData(n->item, static_cast<ItemData>(n->item));
-            if (n->level == 0) {
-                m_sink.SetItemImage(n->item, m_setup.rootImage, m_setup.rootImage);
-            } else {
-                m_sink.EnsureVisible(n->item);
-            }
-        }
-        return true;
-    }
-
-    void Done() {
-        if (m_outstanding.fetch_sub(1) == 1) {
-            std::lock_guard lock(m_mutex);
-            m_wake.notify_all();
-        }
-    }
-
-    void Work(int index) {
-        Task task;
-        while (Take(task)) {
-            if (task.chunk) {
-                StatFiles(*task.chunk, m_threadState[static_cast<std::size_t>(index)]);
-                Release(task.chunk->node);
-                task.chunk.reset();
-            } else {
-                ReadFolder(task.node, index);
-            }
-            Done();
-        }
-        DropCache(m_threadState[static_cast<std::size_t>(index)]);
-    }
-
-    void Release(Node* node) {
-        if (node->refs.fetch_sub(1) == 1 && node->fd != FileSystem::kInvalid) {
-            m_fs.Close(node->fd);
-            node->fd = FileSystem::kInvalid;
-            if (node->childrenUseFd) {
-                m_keptFds.fetch_sub(1, std::memory_order_relaxed);
-            }
-        }
-    }
-
-    std::string PathOf(const Node* node) const {
-        std::size_t length = 0;
-        for (const Node* n = node; n; n = n->parent) {
-            length += n->name.size() + 1;
-        }
-        std::string path(length, '/');
-        std::size_t end = length;
-        for (const Node* n = node; n; n = n->parent) {
-            end -= n->name.size() + 1;
-            path.replace(end + 1, n->name.size(), n->name);
-        }
-        // The root's own name starts the path; "/" as the root must not give "//name".
-        path.erase(0, 1);
-        if (node->parent && m_root.name.ends_with('/')) {
-            path.erase(m_root.name.size(), 1);
-        }
-        return path;
-    }
-
-    // What each thread keeps for itself: the last parent it had to reopen (see ParentFd) and when
-    // it last showed a folder's path.
-    struct ThreadState {
-        explicit ThreadState(std::size_t largest) : findings(largest) {}
-        const Node* cached = nullptr;
+        TaskStack local;
+        // The last parent this thread had to reopen (see ParentFd), with a reference on it.
+        Live* cached = nullptr;
         Handle cachedFd = FileSystem::kInvalid;
         std::chrono::steady_clock::time_point lastText{};
         // Reused from folder to folder, so that reading one allocates next to nothing.
         DirPage page;
         std::vector<std::string_view> subfolders;
         std::vector<ChunkResult> chunkResults;
-        std::vector<const Node*> chain;  // scratch of ParentFd
+        std::vector<const Live*> chain;  // scratch of ParentFd
         std::string folderPath;          // of the folder being listed, for exclusions by path
         ThreadFindings findings;
-        // Sub-folder nodes are carved from blocks; a folder's children stay contiguous.
-        std::vector<std::unique_ptr<Node[]>> blocks;
-        std::size_t blockLeft = 0;
-
-        Node* NewNodes(std::size_t count) {
-            constexpr std::size_t kBlockNodes = 1024;
-            if (count > kBlockNodes / 4) {
-                blocks.push_back(std::make_unique<Node[]>(count));
-                Node* dedicated = blocks.back().get();
-                if (blocks.size() > 1) {
-                    std::swap(blocks.back(),
-                              blocks[blocks.size() - 2]);  // the carved block stays last
-                }
-                return dedicated;
-            }
-            if (count > blockLeft) {
-                blocks.push_back(std::make_unique<Node[]>(kBlockNodes));
-                blockLeft = kBlockNodes;
-            }
-            Node* nodes = blocks.back().get() + (kBlockNodes - blockLeft);
-            blockLeft -= count;
-            return nodes;
-        }
+        StringPool names;
+        // Own totals that passed 64 bits, by slot.
+        std::vector<std::pair<std::uint32_t, ByteTotals>> wide;
+        // Slots are carved from blocks this thread claimed; `claims` holds each claim's first
+        // slot and how many of its slots are used, `current` the claim being carved.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> claims;
+        std::size_t current = 0;
+        std::uint32_t nextSlot = 0;
+        std::uint32_t slotsLeft = 0;
+        // Counters: the totals, and what is not yet published.
+        std::int64_t files = 0;
+        std::int64_t found = 0;
+        Unpublished unpublished;
+        int sincePublish = 0;
+        // Descriptors this thread keeps for sub-folders; given back by whichever thread ends the
+        // folder.
+        std::atomic<long> keptFds{0};
     };
 
-    // The descriptor of a parent that kept none (the descriptor budget was spent). The thread's
-    // last reopened parent is often a descendant: then ".." reaches this one in a few steps;
-    // otherwise it is opened down from the root by name. The result stays cached for the thread,
-    // so a deep chain costs a step per folder, not its depth.
-    Handle ParentFd(const Node* parent, ThreadState& ts) {
+    // ---- the threads' loop and the shared tasks
+
+    void Work(int index) {
+        ThreadState& ts = *m_threadState[static_cast<std::size_t>(index)];
+        for (;;) {
+            std::unique_ptr<StatChunk> chunk;
+            Task task;
+            if (!ts.local.empty()) {
+                task = ts.local.pop();
+            } else if (!TakeShared(ts, task, chunk)) {
+                break;
+            }
+            if (chunk) {
+                StatFiles(*chunk, ts);
+                DropFdUser(chunk->folder);
+                ReleaseLive(chunk->folder);
+            } else {
+                ReadFolder(task, index);
+            }
+            ShareIfWanted(ts);
+        }
+        EndBlock(ts);
+        Publish(ts);
+        DropCache(ts);
+    }
+
+    // Waits for a shared task; false when the walk is over: no thread has work and none is shared.
+    // Threads run out of work often and for moments only (a subtree of a few folders is soon
+    // read), so a thread looks for a while before it sleeps: a sleep and a wake-up cost more than
+    // the folders it waits for.
+    bool TakeShared(ThreadState& ts, Task& task, std::unique_ptr<StatChunk>& chunk) {
+        Publish(ts);
+        std::unique_lock lock(m_poolMutex);
+        if (m_pool.empty()) {
+            if (--m_busy == 0) {
+                m_done.store(true, std::memory_order_relaxed);
+                m_wake.notify_all();
+                return false;
+            }
+            ++m_waiting;
+            UpdateWanted();
+            lock.unlock();
+            auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+            for (int i = 1; m_poolSize.load(std::memory_order_relaxed) == 0 &&
+                            !m_done.load(std::memory_order_relaxed);
+                 ++i) {
+                CpuRelax();
+                if (i % 64 == 0 && std::chrono::steady_clock::now() > until) {
+                    break;
+                }
+            }
+            lock.lock();
+            m_wake.wait(lock,
+                        [&] { return !m_pool.empty() || m_done.load(std::memory_order_relaxed); });
+            --m_waiting;
+            if (m_pool.empty()) {
+                UpdateWanted();
+                return false;
+            }
+            ++m_busy;
+        }
+        task = m_pool.back().task;
+        chunk = std::move(m_pool.back().chunk);
+        m_pool.pop_back();
+        UpdateWanted();
+        return true;
+    }
+
+    static void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    // Under m_poolMutex: how many more tasks the waiting threads could take, and how many wait to
+    // be taken. Busy threads read them without the lock, so the want drops as soon as tasks are
+    // shared, not only when the woken threads come to take them.
+    void UpdateWanted() {
+        m_wanted.store(std::max(0, m_waiting - static_cast<int>(m_pool.size())),
+                       std::memory_order_relaxed);
+        m_poolSize.store(m_pool.size(), std::memory_order_relaxed);
+    }
+
+    // Hands the oldest of this thread's folders to the threads that wait for work. When another
+    // thread holds the lock it is sharing or taking already: this one goes on reading.
+    void ShareIfWanted(ThreadState& ts) {
+        if (ts.local.size() < 2 || m_wanted.load(std::memory_order_relaxed) == 0) {
+            return;
+        }
+        std::unique_lock lock(m_poolMutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            return;
+        }
+        for (int want = m_waiting - static_cast<int>(m_pool.size());
+             want > 0 && ts.local.size() > 1; --want) {
+            m_pool.push_back({ts.local.popFront(), nullptr});
+            m_wake.notify_one();
+        }
+        UpdateWanted();
+    }
+
+    void ShareChunk(std::unique_ptr<StatChunk> chunk) {
+        std::lock_guard lock(m_poolMutex);
+        m_pool.push_back({Task{}, std::move(chunk)});
+        UpdateWanted();
+        m_wake.notify_one();
+    }
+
+    // ---- the folders that stay open for their sub-folders
+
+    Live* NewLive(const Task& task, Handle fd, const FileIdentity& id) {
+        auto* live = new Live;
+        live->parent = task.parent;  // the task's reference passes to it
+        live->fd = fd;
+        live->slot = task.slot;
+        live->level = task.Level();
+        live->id = id;
+        live->refs.store(1, std::memory_order_relaxed);     // the lister's
+        live->fdUsers.store(1, std::memory_order_relaxed);  // the lister's
+        return live;
+    }
+
+    void DropFdUser(Live* live) {
+        if (live->fdUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            m_fs.Close(live->fd);
+        }
+    }
+
+    // Drops one reference, and ends every folder up the chain that no one needs any more.
+    void ReleaseLive(Live* live) {
+        while (live && live->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            if (live->childrenUseFd) {
+                if (live->budgetThread >= 0) {
+                    m_threadState[static_cast<std::size_t>(live->budgetThread)]->keptFds.fetch_sub(
+                        1, std::memory_order_relaxed);
+                }
+                DropFdUser(live);
+            }
+            Live* parent = live->parent;
+            delete live;
+            live = parent;
+        }
+    }
+
+    // The descriptor of a parent that kept none (its thread's budget was spent). The thread's last
+    // reopened parent is often a descendant: then ".." reaches this one in a few steps. Otherwise
+    // it is opened by name down from its nearest ancestor that is open: the thread's last one, one
+    // kept for its sub-folders, or the root. The result stays cached for the thread, so a deep
+    // chain costs a step per folder, not its depth.
+    Handle ParentFd(Live* parent, ThreadState& ts) {
         constexpr int kClimbLimit = 64;
         if (ts.cached == parent) {
             return ts.cachedFd;
         }
-        if (!parent->parent) {
-            return m_root.fd;  // the root itself, which the walk keeps open
-        }
+        Live* old = ts.cached;
+        Handle oldFd = ts.cachedFd;
+        ts.cached = nullptr;
+        ts.cachedFd = FileSystem::kInvalid;
         int distance = 0;
-        const Node* c = ts.cached;
+        const Live* c = old;
         while (c && c != parent && distance < kClimbLimit) {
             c = c->parent;
             ++distance;
         }
         ReopenFrom from;
-        const Node* start = parent;
-        if (ts.cached && c == parent) {
-            start = ts.cached;
-            from.below = ts.cachedFd;
-            from.belowLevel = ts.cached->level;
+        const Live* start = parent;
+        const bool climb = old && c == parent;
+        if (climb) {
+            start = old;
+            from.below = oldFd;
+            from.belowLevel = old->level;
             from.consumeBelow = true;
-        } else {
-            DropCache(ts);
         }
-        ts.cached = nullptr;
-        ts.cachedFd = FileSystem::kInvalid;
-        from.above = m_root.fd;
+        from.above = m_rootLive->fd;
         from.aboveLevel = 0;
-        // The folders from `start` up, by level: the climb checks their identities, the way
-        // down takes their names.
-        std::vector<const Node*>& chain = ts.chain;
-        chain.assign(static_cast<std::size_t>(start->level) + 1, nullptr);
-        for (const Node* n = start; n; n = n->parent) {
-            chain[static_cast<std::size_t>(n->level)] = n;
+        for (const Live* a = parent->parent; a && a->parent; a = a->parent) {
+            if (!climb && a == old) {
+                from.above = oldFd;
+                from.aboveLevel = a->level;
+                break;
+            }
+            if (a->childrenUseFd) {
+                from.above = a->fd;
+                from.aboveLevel = a->level;
+                break;
+            }
+        }
+        // The folders below `above` down to `start`, by level: the climb checks their
+        // identities, the way down takes their names.
+        std::vector<const Live*>& chain = ts.chain;
+        const int base = from.aboveLevel + 1;
+        chain.assign(static_cast<std::size_t>(start->level - base + 1), nullptr);
+        for (const Live* n = start; n && n->level >= base; n = n->parent) {
+            chain[static_cast<std::size_t>(n->level - base)] = n;
         }
         Handle fd = ReopenChainFolder(
             m_fs, from, parent->level,
-            [&](int k) { return chain[static_cast<std::size_t>(k)]->name.data(); },
-            [&](int k) {
-                const Node* n = chain[static_cast<std::size_t>(k)];
-                return FileIdentity{n->device, n->inode};
-            });
-        ts.cached = fd == FileSystem::kInvalid ? nullptr : parent;
-        ts.cachedFd = fd;
+            [&](int k) { return m_slots[chain[static_cast<std::size_t>(k - base)]->slot].name; },
+            [&](int k) { return chain[static_cast<std::size_t>(k - base)]->id; });
+        if (!climb && oldFd != FileSystem::kInvalid) {
+            m_fs.Close(oldFd);
+        }
+        if (fd != FileSystem::kInvalid) {
+            parent->refs.fetch_add(1, std::memory_order_relaxed);
+            ts.cached = parent;
+            ts.cachedFd = fd;
+        }
+        if (old) {
+            ReleaseLive(old);  // only now: `chain` may have come from it
+        }
         return fd;
     }
 
@@ -361,56 +554,101 @@ class ParallelWalk {
         if (ts.cachedFd != FileSystem::kInvalid) {
             m_fs.Close(ts.cachedFd);
         }
+        if (ts.cached) {
+            ReleaseLive(ts.cached);
+        }
         ts.cached = nullptr;
         ts.cachedFd = FileSystem::kInvalid;
     }
 
-    void ReadFolder(Node* node, int thread) {
-        Node* parent = node->parent;
-        if (!node->read) {
-            if (parent) {
-                Release(parent);
+    // ---- reading one folder
+
+    // Whether the task's folder is read, and so gets a record: settled here, once. The root's
+    // sub-folders are settled in listing order, whoever takes them, so that their tree items,
+    // made here for the live list, are in listing order too.
+    bool Commit(const Task& task, Slot& slot) {
+        const std::int32_t level = task.Level();
+        if (level > 1) {
+            if (m_setup.Cancelled()) {
+                return false;
             }
+            slot.first |= kFlagBit;
+            return true;
+        }
+        std::lock_guard lock(m_commitMutex);
+        if (level == 0) {
+            if (m_setup.Cancelled()) {
+                return false;
+            }
+            slot.first |= kFlagBit;
+            m_rootItem = m_sink.InsertItem(m_rootName, TreeItem::kNone);
+            m_sink.SetItemData(m_rootItem, static_cast<ItemData>(m_rootItem));
+            m_sink.SetItemImage(m_rootItem, m_setup.rootImage, m_setup.rootImage);
+            return true;
+        }
+        const std::uint32_t firstLevel = FirstChild(m_slots[m_rootSlot]);
+        const std::uint32_t index = task.slot - firstLevel;
+        if (index < m_firstLevelItems.size()) {
+            return true;
+        }
+        if (m_setup.Cancelled()) {
+            return false;
+        }
+        while (m_firstLevelItems.size() <= index) {
+            Slot& s = m_slots[firstLevel + static_cast<std::uint32_t>(m_firstLevelItems.size())];
+            s.first |= kFlagBit;
+            TreeItem item = m_sink.InsertItem(s.name, m_rootItem);
+            m_sink.SetItemData(item, static_cast<ItemData>(item));
+            m_sink.EnsureVisible(item);
+            m_firstLevelItems.push_back(item);
+        }
+        return true;
+    }
+
+    void ReadFolder(const Task& task, int thread) {
+        ThreadState& ts = *m_threadState[static_cast<std::size_t>(thread)];
+        Slot& slot = m_slots[task.slot];
+        if (!Commit(task, slot)) {
+            ReleaseLive(task.parent);
             return;
         }
-        if (m_progress) {
-            m_progress->folders.fetch_add(1, std::memory_order_relaxed);
+        ++ts.unpublished.folders;
+        if (++ts.sincePublish >= kPublishEvery) {
+            Publish(ts);
         }
-        ThreadState& ts = m_threadState[static_cast<std::size_t>(thread)];
+        // The clusters this thread has not published yet count too, so that a thread alone in a
+        // tree moves the bar as the one-thread walk does.
+        if (int position = m_setup.Position(m_countedClusters.load(std::memory_order_relaxed) +
+                                            ts.unpublished.clusters);
+            position >= 0) {
+            m_sink.ShowPosition(position);
+        }
         if (m_setup.showFolder) {
             // Many threads read thousands of folders a second: a path every few milliseconds
             // per thread is all a display can show, and a deep path costs its depth to build.
             auto now = std::chrono::steady_clock::now();
             if (now - ts.lastText >= std::chrono::milliseconds(5)) {
                 ts.lastText = now;
-                m_sink.ShowText(PathOf(node));
+                m_sink.ShowText(PathOf(task.parent, slot));
             }
         }
-        if (int position = m_setup.Position(m_countedClusters.load(std::memory_order_relaxed));
-            position >= 0) {
-            m_sink.ShowPosition(position);
-        }
 
-        Handle fd = OpenFolder(node, ts);
-        if (parent) {
-            Release(parent);
-        }
+        DirIdentity id;
+        Handle fd = OpenFolder(task, slot, ts, &id);
         if (fd == FileSystem::kInvalid) {
+            ReleaseLive(task.parent);
             return;
         }
-        node->fd = fd;
-        // The lister's own reference; the root's is never given back, so the root stays open for
-        // folders that must be reopened from it, until the walk ends.
-        node->refs.store(1);
+        Live* live = nullptr;  // made once a chunk or a sub-folder needs it
 
-        StringPool& pool = m_pools[static_cast<std::size_t>(thread)];
         std::vector<std::string_view>& subfolders = ts.subfolders;
         subfolders.clear();
         DirPage& page = ts.page;
         FileTally tally;
-        EntryPlace place{fd, reinterpret_cast<std::uintptr_t>(node), {}};
+        FileTally counted;  // the part of `tally` already added to the thread's counters
+        EntryPlace place{fd, task.slot, {}};
         if (m_setup.excludes.NeedsPath()) {
-            ts.folderPath = PathBelowRoot(node);
+            ts.folderPath = PathBelowRoot(task.parent, slot);
             place.folderPath = ts.folderPath;
         }
         std::uint32_t ordinal = 0;
@@ -426,9 +664,8 @@ class ParallelWalk {
             // Past a few thousand entries, idle threads examine this page's files.
             std::unique_ptr<StatChunk> chunk;
             if (ordinal + page.entries.size() > kSplitAfterEntries &&
-                m_idle.load(std::memory_order_relaxed) > 0) {
+                m_wanted.load(std::memory_order_relaxed) > 0) {
                 chunk = std::make_unique<StatChunk>();
-                chunk->node = node;
             }
             auto defer = [&](const DirEntry& e) {
                 if (!chunk) {
@@ -446,95 +683,151 @@ class ParallelWalk {
                 }
                 if (ExamineEntry(m_fs, m_setup.rules, place, e, ordinal, tally, ts.findings,
                                  defer) == EntryStep::kFolder) {
-                    subfolders.push_back(pool.StoreTerminated({e.name, e.length}));
+                    subfolders.push_back(ts.names.StoreTerminated({e.name, e.length}));
                 }
                 ++ordinal;
             }
             if (chunk && !chunk->ordinals.empty()) {
-                node->refs.fetch_add(1);
-                std::lock_guard lock(m_mutex);
-                m_outstanding.fetch_add(1, std::memory_order_relaxed);
-                m_tasks.push_back(Task{nullptr, std::move(chunk)});
-                m_wake.notify_one();
+                if (!live) {
+                    live = NewLive(task, fd, id.id);
+                }
+                live->refs.fetch_add(1, std::memory_order_relaxed);
+                live->fdUsers.fetch_add(1, std::memory_order_relaxed);
+                chunk->folder = live;
+                ShareChunk(std::move(chunk));
             }
+            CountFiles(ts, tally, counted);
+            ShareIfWanted(ts);
             if (cancelled) {
                 break;
             }
         }
-        node->totals = tally.totals;
-        node->incomplete = node->incomplete || tally.incomplete;
-        AddFiles(tally);
+        StoreTotals(ts, slot, task.slot, tally.totals);
+        if (tally.incomplete) {
+            slot.count |= kFlagBit;
+        }
+        CountFiles(ts, tally, counted);
 
         auto k = static_cast<std::uint32_t>(subfolders.size());
-        m_folderCounter.fetch_add(k, std::memory_order_relaxed);
+        ts.found += k;
         if (k > 0) {
-            node->children = ts.NewNodes(k);
-            node->childCount = k;
+            std::uint32_t first = NewSlots(ts, k);
             for (std::uint32_t i = 0; i < k; ++i) {
-                Node& child = node->children[i];
-                child.name = subfolders[i];
-                child.parent = node;
-                child.level = node->level + 1;
+                m_slots[first + i].name = subfolders[i].data();
             }
-            bool keep =
-                !node->parent || m_keptFds.fetch_add(1, std::memory_order_relaxed) < m_fdBudget;
-            if (keep) {
-                if (!node->parent) {
-                    m_keptFds.fetch_add(1, std::memory_order_relaxed);
+            if (m_keepPlaces) {
+                m_places.Map(first, k);
+                for (std::uint32_t i = 0; i < k; ++i) {
+                    m_places[first + i] = {task.slot, task.Level() + 1};
                 }
-                node->childrenUseFd = true;
-                node->refs.fetch_add(static_cast<int>(k));
-            } else {
-                m_keptFds.fetch_sub(1, std::memory_order_relaxed);
             }
-            // The first sub-folder on top, so that it is taken first.
-            std::lock_guard lock(m_mutex);
-            m_outstanding.fetch_add(k, std::memory_order_relaxed);
+            slot.first |= first;
+            slot.count |= k;
+            if (!live) {
+                live = NewLive(task, fd, id.id);
+            }
+            if (!task.parent) {
+                // The root stays open for the whole walk: folders whose parents kept no
+                // descriptor are reopened down from it.
+                live->childrenUseFd = true;
+                live->refs.fetch_add(1, std::memory_order_relaxed);
+                m_rootLive = live;
+            } else if (ts.keptFds.load(std::memory_order_relaxed) < m_fdQuota) {
+                live->childrenUseFd = true;
+                live->budgetThread = thread;
+                ts.keptFds.fetch_add(1, std::memory_order_relaxed);
+            }
+            live->refs.fetch_add(static_cast<int>(k), std::memory_order_relaxed);
+            // The first sub-folder on top, so that it is read first.
             for (std::uint32_t i = k; i-- > 0;) {
-                m_tasks.push_back(Task{&node->children[i], nullptr});
-            }
-            if (k > 1) {
-                m_wake.notify_all();
-            } else {
-                m_wake.notify_one();
+                ts.local.push(Task{first + i, live});
             }
         }
-        if (node->parent) {
-            Release(node);
+        if (live) {
+            if (!live->childrenUseFd) {
+                DropFdUser(live);  // kept for the chunks only
+            }
+            ReleaseLive(live);
+        } else {
+            m_fs.Close(fd);
+            ReleaseLive(task.parent);
         }
+    }
+
+    static void StoreTotals(ThreadState& ts, Slot& slot, std::uint32_t id,
+                            const ByteTotals& totals) {
+        if (totals.bytes < kWideTotals && totals.allocBytes < kWideTotals) {
+            slot.bytes = static_cast<std::uint64_t>(totals.bytes);
+            slot.allocBytes = static_cast<std::uint64_t>(totals.allocBytes);
+        } else {
+            slot.bytes = 0;
+            slot.allocBytes = kWideTotals;
+            ts.wide.push_back({id, totals});
+        }
+    }
+
+    // Leaves the rest of the thread's current block unused.
+    static void EndBlock(ThreadState& ts) {
+        if (ts.slotsLeft != 0) {
+            ts.claims[ts.current].second -= ts.slotsLeft;
+            ts.slotsLeft = 0;
+        }
+    }
+
+    // `k` consecutive slots for one folder's sub-folders.
+    std::uint32_t NewSlots(ThreadState& ts, std::uint32_t k) {
+        constexpr std::uint32_t kBlock = SlotArray::kBlock;
+        if (k > kBlock) {
+            // Blocks of their own; the current block goes on being carved.
+            std::uint32_t first = m_slots.ClaimBlocks((k + kBlock - 1) / kBlock);
+            ts.claims.push_back({first, k});
+            return first;
+        }
+        if (k > ts.slotsLeft) {
+            EndBlock(ts);
+            ts.nextSlot = m_slots.ClaimBlocks(1);
+            ts.slotsLeft = kBlock;
+            ts.current = ts.claims.size();
+            ts.claims.push_back({ts.nextSlot, kBlock});
+        }
+        std::uint32_t first = ts.nextSlot;
+        ts.nextSlot += k;
+        ts.slotsLeft -= k;
+        return first;
     }
 
     // Opens a folder that was taken for reading, relative to its parent; kInvalid when it is
     // gone, is not entered, or cannot be read (which leaves it incomplete).
-    Handle OpenFolder(Node* node, ThreadState& ts) {
-        const Node* parent = node->parent;
+    Handle OpenFolder(const Task& task, Slot& slot, ThreadState& ts, DirIdentity* id) {
+        const Live* parent = task.parent;
         FileSystem::Opened opened;
         if (!parent) {
             opened = m_fs.OpenPath(m_setup.params->strFolder);
         } else if (parent->childrenUseFd) {
-            opened = m_fs.OpenAt(parent->fd, node->name.data());  // names are stored NUL-terminated
+            opened = m_fs.OpenAt(parent->fd, slot.name);
         } else {
-            Handle parentFd = ParentFd(parent, ts);
+            Handle parentFd = ParentFd(task.parent, ts);
             opened = parentFd == FileSystem::kInvalid
                          ? FileSystem::Opened{FileSystem::kInvalid, EBADF}
-                         : m_fs.OpenAt(parentFd, node->name.data());
+                         : m_fs.OpenAt(parentFd, slot.name);
         }
         if (opened.handle == FileSystem::kInvalid) {
-            node->incomplete = !OpenFailureMeansGone(opened.error);
+            if (!OpenFailureMeansGone(opened.error)) {
+                slot.count |= kFlagBit;
+            }
             return FileSystem::kInvalid;
         }
-        DirIdentity id;
-        if (m_fs.Identify(opened.handle, &id) != 0) {
+        if (m_fs.Identify(opened.handle, id) != 0) {
             m_fs.Close(opened.handle);
-            node->incomplete = true;
+            slot.count |= kFlagBit;
             return FileSystem::kInvalid;
         }
         if (!parent) {
-            m_rootDevice = id.id.device;
-        } else if (JudgeFolder(m_fs, id, parent->device, m_rootDevice,
+            m_rootDevice = id->id.device;
+        } else if (JudgeFolder(m_fs, *id, parent->id.device, m_rootDevice,
                                m_setup.options.crossFileSystems, [&](const FileIdentity& same) {
-                                   for (const Node* a = parent; a; a = a->parent) {
-                                       if (a->inode == same.inode && a->device == same.device) {
+                                   for (const Live* a = parent; a; a = a->parent) {
+                                       if (a->id == same) {
                                            return true;
                                        }
                                    }
@@ -543,133 +836,308 @@ class ParallelWalk {
             m_fs.Close(opened.handle);  // recorded, not entered
             return FileSystem::kInvalid;
         }
-        node->device = id.id.device;
-        node->inode = id.id.inode;
         return opened.handle;
     }
 
     void StatFiles(StatChunk& chunk, ThreadState& ts) {
-        Node* node = chunk.node;
+        Live* folder = chunk.folder;
         FileTally tally;
+        FileTally counted;
         // Exclusions were settled when the chunk was made.
-        const EntryPlace place{node->fd, reinterpret_cast<std::uintptr_t>(node), {}};
+        const EntryPlace place{folder->fd, folder->slot, {}};
         const char* name = chunk.names.data();
         for (std::uint32_t ordinal : chunk.ordinals) {
             if (m_setup.Cancelled()) {
                 break;
             }
-            auto length = static_cast<std::uint32_t>(std::char_traits<char>::length(name));
+            auto length = static_cast<std::uint32_t>(std::strlen(name));
             CountFileAt(m_fs, m_setup.rules, place, name, length, ordinal, tally, ts.findings);
             name += length + 1;
         }
-        ts.chunkResults.push_back({node, tally.totals, tally.incomplete});
-        AddFiles(tally);
+        ts.chunkResults.push_back({folder->slot, tally.totals, tally.incomplete});
+        CountFiles(ts, tally, counted);
+    }
+
+    // The path of a folder being read, from its parent's chain.
+    std::string PathOf(const Live* parent, const Slot& slot) const {
+        if (!parent) {
+            return m_setup.params->strFolder;
+        }
+        std::string path = PathBelowRoot(parent, slot);
+        if (m_rootName.ends_with('/')) {
+            path.erase(0, 1);  // "/" as the root must not give "//name"
+        }
+        path.insert(0, m_rootName);
+        return path;
     }
 
     // "" for the root, else "/a/b": the folder's path below the scanned folder.
-    std::string PathBelowRoot(const Node* node) const {
-        std::size_t length = 0;
-        for (const Node* n = node; n->parent; n = n->parent) {
-            length += n->name.size() + 1;
+    std::string PathBelowRoot(const Live* parent, const Slot& slot) const {
+        if (!parent) {
+            return {};
         }
-        std::string path(length, '/');
-        std::size_t end = length;
-        for (const Node* n = node; n->parent; n = n->parent) {
-            end -= n->name.size() + 1;
-            path.replace(end + 1, n->name.size(), n->name);
+        std::vector<std::string_view> names{slot.name};
+        for (const Live* l = parent; l->parent; l = l->parent) {
+            names.emplace_back(m_slots[l->slot].name);
+        }
+        std::string path;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            path += '/';
+            path += *it;
         }
         return path;
     }
 
-    void AddFiles(const FileTally& tally) {
-        m_countedClusters.fetch_add(tally.clusters, std::memory_order_relaxed);
-        m_fileCounter.fetch_add(tally.files, std::memory_order_relaxed);
-        if (m_progress && tally.files != 0) {
-            m_progress->files.fetch_add(tally.files, std::memory_order_relaxed);
-            m_progress->bytes.fetch_add(static_cast<std::uint64_t>(tally.totals.bytes),
-                                        std::memory_order_relaxed);
+    // ---- counters and progress
+
+    // Adds what `tally` gained since `counted` to the thread's counters.
+    void CountFiles(ThreadState& ts, const FileTally& tally, FileTally& counted) {
+        std::int64_t files = tally.files - counted.files;
+        ts.files += files;
+        ts.unpublished.files += files;
+        ts.unpublished.bytes +=
+            static_cast<std::uint64_t>(tally.totals.bytes - counted.totals.bytes);
+        ts.unpublished.clusters += tally.clusters - counted.clusters;
+        counted = tally;
+        if (ts.unpublished.files >= 4096) {
+            Publish(ts);
         }
     }
 
-    // Builds the pre-order records with their totals and the tree items below the first level.
+    // Makes the thread's counters visible to the progress display.
+    void Publish(ThreadState& ts) {
+        Unpublished& u = ts.unpublished;
+        ts.sincePublish = 0;
+        if (u.folders == 0 && u.files == 0 && u.clusters == 0) {
+            return;
+        }
+        if (m_progress) {
+            m_progress->folders.fetch_add(u.folders, std::memory_order_relaxed);
+            m_progress->files.fetch_add(u.files, std::memory_order_relaxed);
+            m_progress->bytes.fetch_add(u.bytes, std::memory_order_relaxed);
+        }
+        m_countedClusters.fetch_add(u.clusters, std::memory_order_relaxed);
+        u = {};
+    }
+
+    // ---- the end: records, totals and tree items in pre-order
+
+    // A slot's own totals, wherever they are kept.
+    ByteTotals TotalsOf(const Slot& s, std::uint32_t id) const {
+        if (s.allocBytes == kWideTotals) {
+            return m_wide.at(id);
+        }
+        return {s.bytes, s.allocBytes};
+    }
+
+    void AddTotals(std::uint32_t id, const ByteTotals& more) {
+        Slot& s = m_slots[id];
+        ByteTotals t = TotalsOf(s, id);
+        t.Add(more);
+        if (t.bytes < kWideTotals && t.allocBytes < kWideTotals) {
+            s.bytes = static_cast<std::uint64_t>(t.bytes);
+            s.allocBytes = static_cast<std::uint64_t>(t.allocBytes);
+        } else {
+            s.allocBytes = kWideTotals;
+            m_wide[id] = t;
+        }
+    }
+
     void Assemble() {
         ScanResult& result = m_setup.result;
         FolderArray& folders = result.m_folders;
-        for (auto& pool : m_pools) {
-            folders.Names().Adopt(std::move(pool));
-        }
-        for (ThreadState& ts : m_threadState) {
-            for (const ChunkResult& c : ts.chunkResults) {
-                c.node->totals.Add(c.totals);
-                c.node->incomplete = c.node->incomplete || c.incomplete;
+        for (auto& ts : m_threadState) {
+            m_files += ts->files;
+            m_found += ts->found;
+            folders.Names().Adopt(std::move(ts->names));
+            for (const auto& [id, totals] : ts->wide) {
+                m_wide[id] = totals;
             }
         }
-        if (!m_root.read) {
-            return;
-        }
-        // Pre-order over the folders that were read, each folder's sub-folders in listing order.
-        std::vector<Node*> order;
-        std::vector<std::int32_t> parentIndex;
-        std::vector<std::pair<Node*, std::int32_t>> stack{{&m_root, -1}};
-        while (!stack.empty()) {
-            auto [n, parent] = stack.back();
-            stack.pop_back();
-            auto me = static_cast<std::int32_t>(order.size());
-            order.push_back(n);
-            parentIndex.push_back(parent);
-            for (std::uint32_t i = n->childCount; i-- > 0;) {
-                if (n->children[i].read) {
-                    stack.push_back({&n->children[i], me});
+        for (auto& ts : m_threadState) {
+            for (const ChunkResult& c : ts->chunkResults) {
+                AddTotals(c.slot, c.totals);
+                if (c.incomplete) {
+                    m_slots[c.slot].count |= kFlagBit;
                 }
             }
         }
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i]->record = static_cast<std::int32_t>(i);
+        if (!IsRead(m_slots[m_rootSlot])) {
+            return;
         }
-        std::vector<FileCandidate> largest = ResolveLinkedFiles(result);
-        // A parent precedes its children, so one backward pass rolls the totals up.
-        for (std::size_t i = order.size(); i-- > 1;) {
-            order[static_cast<std::size_t>(parentIndex[i])]->totals.Add(order[i]->totals);
+        std::vector<FileCandidate> largest;
+        std::vector<std::int32_t> recordOf;
+        if (m_setup.options.hardLinksOnce || m_setup.options.largestFiles != 0) {
+            recordOf = NumberRecords();
+            largest = ResolveLinkedFiles(result, recordOf);
         }
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            Node* n = order[i];
-            FolderInfo& rec = folders.AppendStored(n->name, n->level, parentIndex[i]);
-            rec.dSize = static_cast<double>(n->totals.bytes);
-            rec.dAllocSize = static_cast<double>(n->totals.allocBytes);
-            if (n->level <= 1) {
-                rec.hItem = n->item;
-            } else {
-                TreeItem parentItem = folders[static_cast<std::size_t>(parentIndex[i])].hItem;
-                rec.hItem = m_sink.InsertItem(rec.strName, parentItem);
-                m_sink.SetItemData(rec.hItem, static_cast<ItemData>(rec.hItem));
+        BuildRecords(folders);
+        StoreLargest(std::move(largest), recordOf, result);
+    }
+
+    // How many slots of each block the final pass has still to pass; a block is given back once
+    // none is left.
+    std::vector<std::uint16_t> BlockUses() const {
+        std::vector<std::uint16_t> uses(m_slots.ClaimedBlocks(), 0);
+        auto add = [&](std::uint32_t first, std::uint32_t count) {
+            for (std::uint32_t done = 0; done < count;) {
+                std::uint32_t id = first + done;
+                std::uint32_t in =
+                    std::min(count - done, SlotArray::kBlock - id % SlotArray::kBlock);
+                std::uint16_t& u = uses[id / SlotArray::kBlock];
+                u = static_cast<std::uint16_t>(u + in);
+                done += in;
             }
-            if (n->incomplete) {
-                result.unreadable.push_back(PathOf(n));
-                m_sink.SetItemImage(rec.hItem, kImageIncompleteFolder, kImageIncompleteFolder);
+        };
+        add(m_rootSlot, 1);
+        for (const auto& ts : m_threadState) {
+            for (const auto& [first, count] : ts->claims) {
+                add(first, count);
             }
         }
-        StoreLargest(std::move(largest), result);
+        return uses;
+    }
+
+    // The record index of every slot that was read, in pre-order, by slot.
+    std::vector<std::int32_t> NumberRecords() const {
+        std::vector<std::int32_t> recordOf(
+            static_cast<std::size_t>(m_slots.ClaimedBlocks()) * SlotArray::kBlock, -1);
+        std::int32_t next = 0;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> stack{{m_rootSlot, 0}};
+        recordOf[m_rootSlot] = next++;
+        while (!stack.empty()) {
+            auto& [id, child] = stack.back();
+            const Slot& s = m_slots[id];
+            if (child == ChildCount(s)) {
+                stack.pop_back();
+                continue;
+            }
+            std::uint32_t c = FirstChild(s) + child++;
+            if (IsRead(m_slots[c])) {
+                recordOf[c] = next++;
+                stack.push_back({c, 0});
+            }
+        }
+        return recordOf;
+    }
+
+    // One pass in pre-order: each read folder's record and tree item, and, as the pass leaves a
+    // folder, its totals. A folder's sub-folder slots are copied onto the pass's own stack when it
+    // is visited, so each block of slots is given back as soon as the pass has visited the parents
+    // of its slots, about in the order the threads filled it.
+    void BuildRecords(FolderArray& folders) {
+        struct Frame {
+            std::size_t first;  // its sub-folders' copies in `children`
+            std::size_t next;   // the next one to visit
+            std::size_t end;
+            std::uint32_t firstSlot;  // the slot of its first sub-folder
+            ByteTotals own;
+            std::int32_t record;
+            TreeItem item;
+            ByteTotals below;  // of the sub-folders left so far
+        };
+        std::vector<std::uint16_t> uses = BlockUses();
+        std::vector<Slot> children;
+        // Copies slots `first` .. `first + count - 1` onto `children` and gives them up.
+        auto copy = [&](std::uint32_t first, std::uint32_t count) {
+            for (std::uint32_t id = first; id < first + count; ++id) {
+                children.push_back(m_slots[id]);
+                if (--uses[id / SlotArray::kBlock] == 0) {
+                    m_slots.ReleaseBlock(id / SlotArray::kBlock);
+                }
+            }
+        };
+        std::vector<std::int32_t> incomplete;
+        const Slot root = m_slots[m_rootSlot];
+        FolderInfo& rootRecord = folders.AppendStored(m_rootName, 0, -1);
+        rootRecord.hItem = m_rootItem;
+        if (IsIncomplete(root)) {
+            incomplete.push_back(0);
+        }
+        copy(m_rootSlot, 1);
+        children.clear();
+        copy(FirstChild(root), ChildCount(root));
+        std::vector<Frame> frames{{0,
+                                   0,
+                                   children.size(),
+                                   FirstChild(root),
+                                   TotalsOf(root, m_rootSlot),
+                                   0,
+                                   m_rootItem,
+                                   {}}};
+        while (!frames.empty()) {
+            Frame& f = frames.back();
+            if (f.next < f.end) {
+                const std::size_t at = f.next++;
+                const Slot c = children[at];
+                if (!IsRead(c)) {
+                    continue;
+                }
+                const auto level = static_cast<std::int32_t>(frames.size());
+                const auto record = static_cast<std::int32_t>(folders.size());
+                FolderInfo& rec = folders.AppendStored(c.name, level, f.record);
+                if (level == 1) {
+                    rec.hItem = m_firstLevelItems[at - f.first];
+                } else {
+                    rec.hItem = m_sink.InsertItem(rec.strName, f.item);
+                    m_sink.SetItemData(rec.hItem, static_cast<ItemData>(rec.hItem));
+                }
+                if (IsIncomplete(c)) {
+                    incomplete.push_back(record);
+                }
+                const std::uint32_t id = f.firstSlot + static_cast<std::uint32_t>(at - f.first);
+                const TreeItem item = rec.hItem;
+                const std::size_t first = children.size();
+                copy(FirstChild(c), ChildCount(c));  // `f` is not used after: frames grow
+                frames.push_back({first,
+                                  first,
+                                  children.size(),
+                                  FirstChild(c),
+                                  TotalsOf(c, id),
+                                  record,
+                                  item,
+                                  {}});
+                continue;
+            }
+            ByteTotals total = f.own;
+            total.Add(f.below);
+            FolderInfo& rec = folders[static_cast<std::size_t>(f.record)];
+            rec.dSize = static_cast<double>(total.bytes);
+            rec.dAllocSize = static_cast<double>(total.allocBytes);
+            children.resize(f.first);
+            frames.pop_back();
+            if (!frames.empty()) {
+                frames.back().below.Add(total);
+            }
+        }
+        ScanResult& result = m_setup.result;
+        for (std::int32_t record : incomplete) {
+            const FolderInfo& rec = folders[static_cast<std::size_t>(record)];
+            result.unreadable.push_back(folders.PathOf(static_cast<std::size_t>(record)));
+            m_sink.SetItemImage(rec.hItem, kImageIncompleteFolder, kImageIncompleteFolder);
+        }
     }
 
     // With hard links counted once, each linked file counts in the folder where it comes first
     // in pre-order (then in listing order); the rest are told apart. Returns the candidates of the
     // largest-files list: every thread's and the linked files that count.
-    std::vector<FileCandidate> ResolveLinkedFiles(ScanResult& result) {
+    std::vector<FileCandidate> ResolveLinkedFiles(ScanResult& result,
+                                                  const std::vector<std::int32_t>& recordOf) {
         std::vector<FileCandidate> candidates;
         std::vector<LinkedFile> links;
-        for (ThreadState& ts : m_threadState) {
-            std::vector<FileCandidate>& kept = ts.findings.Largest();
+        for (auto& ts : m_threadState) {
+            std::vector<FileCandidate>& kept = ts->findings.Largest();
             std::move(kept.begin(), kept.end(), std::back_inserter(candidates));
-            std::move(ts.findings.links.begin(), ts.findings.links.end(),
+            std::move(ts->findings.links.begin(), ts->findings.links.end(),
                       std::back_inserter(links));
         }
-        std::sort(links.begin(), links.end(), [](const LinkedFile& a, const LinkedFile& b) {
+        std::sort(links.begin(), links.end(), [&](const LinkedFile& a, const LinkedFile& b) {
             if (a.id.device != b.id.device || a.id.inode != b.id.inode) {
                 return a.id.device != b.id.device ? a.id.device < b.id.device
                                                   : a.id.inode < b.id.inode;
             }
-            if (a.node != b.node) {
-                return a.node->record < b.node->record;
+            if (a.slot != b.slot) {
+                return recordOf[a.slot] < recordOf[b.slot];
             }
             return a.ordinal < b.ordinal;
         });
@@ -680,25 +1148,27 @@ class ParallelWalk {
                 ++result.hardLinkFiles;
                 continue;
             }
-            l.node->totals.bytes += l.size;
-            l.node->totals.allocBytes += l.allocSize;
-            m_fileCounter.fetch_add(1, std::memory_order_relaxed);
+            ByteTotals add;
+            add.bytes = l.size;
+            add.allocBytes = l.allocSize;
+            AddTotals(l.slot, add);
+            ++m_files;
             if (m_setup.options.largestFiles != 0) {
-                candidates.push_back({l.size, l.allocSize, reinterpret_cast<std::uintptr_t>(l.node),
-                                      l.ordinal, std::move(l.name)});
+                candidates.push_back({l.size, l.allocSize, l.slot, l.ordinal, std::move(l.name)});
             }
         }
         return candidates;
     }
 
-    void StoreLargest(std::vector<FileCandidate> candidates, ScanResult& result) {
-        auto recordOf = [](std::uintptr_t folder) {
-            return reinterpret_cast<const Node*>(folder)->record;
+    void StoreLargest(std::vector<FileCandidate> candidates,
+                      const std::vector<std::int32_t>& recordOf, ScanResult& result) const {
+        auto recordOfSlot = [&](std::uintptr_t folder) {
+            return recordOf[static_cast<std::size_t>(folder)];
         };
         std::sort(candidates.begin(), candidates.end(),
                   [&](const FileCandidate& a, const FileCandidate& b) {
                       return RanksBefore(a, b, [&](std::uintptr_t x, std::uintptr_t y) {
-                          return recordOf(x) < recordOf(y);
+                          return recordOfSlot(x) < recordOfSlot(y);
                       });
                   });
         if (candidates.size() > m_setup.options.largestFiles) {
@@ -706,38 +1176,45 @@ class ParallelWalk {
         }
         for (FileCandidate& c : candidates) {
             result.largestFiles.push_back(
-                {c.size, c.allocSize, recordOf(c.folder), std::move(c.name)});
+                {c.size, c.allocSize, recordOfSlot(c.folder), std::move(c.name)});
         }
     }
 
-  public:
-    std::int64_t Files() const { return m_fileCounter.load(); }
-    std::int64_t Folders() const { return m_folderCounter.load(); }
-    bool Interrupted() const { return m_setup.Cancelled(); }
-
-  private:
     ScanSetup& m_setup;
     FileSystem& m_fs;
     ScanSink& m_sink;
     ScanProgress* m_progress;
-    int m_threads;
-    long m_fdBudget;
+    const bool m_keepPlaces;
+    int m_threads = 1;
+    long m_fdQuota = 2;
 
-    Node m_root;
+    SlotArray m_slots;
+    PlaceArray m_places;
+    std::unordered_map<std::uint32_t, ByteTotals> m_wide;  // own totals past 64 bits, by slot
+    std::uint32_t m_rootSlot = 0;
+    std::string_view m_rootName;
     std::uint64_t m_rootDevice = 0;
-    std::vector<StringPool> m_pools;
-    std::vector<ThreadState> m_threadState;
+    Live* m_rootLive = nullptr;
+    std::vector<std::unique_ptr<ThreadState>> m_threadState;
 
-    std::mutex m_mutex;
+    // The tree items made while the walk runs.
+    std::mutex m_commitMutex;
+    TreeItem m_rootItem = TreeItem::kNone;
+    std::vector<TreeItem> m_firstLevelItems;  // of the root's sub-folders, in listing order
+
+    // Tasks shared with threads that wait for work.
+    std::mutex m_poolMutex;
     std::condition_variable m_wake;
-    std::vector<Task> m_tasks;
-    std::atomic<int> m_idle{0};
-    std::atomic<std::int64_t> m_outstanding{0};
+    std::vector<SharedTask> m_pool;
+    int m_busy = 0;     // threads not waiting for a shared task
+    int m_waiting = 0;  // threads waiting for one
+    alignas(64) std::atomic<bool> m_done{false};
+    std::atomic<int> m_wanted{0};  // see UpdateWanted
+    std::atomic<std::size_t> m_poolSize{0};
+    alignas(64) std::atomic<std::uint64_t> m_countedClusters{0};
 
-    std::atomic<long> m_keptFds{0};
-    std::atomic<std::uint64_t> m_countedClusters{0};
-    std::atomic<std::int64_t> m_fileCounter{0};
-    std::atomic<std::int64_t> m_folderCounter{0};
+    std::int64_t m_files = 0;
+    std::int64_t m_found = 0;
 };
 
 }  // namespace

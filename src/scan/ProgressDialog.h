@@ -20,7 +20,13 @@ class ScanProgressState {
   public:
     // Never waits: when the dialog is reading the text, this one is dropped.
     void SetText(std::string_view text);
-    void SetPosition(int position) { m_position.store(position, std::memory_order_relaxed); }
+    // Every walker thread calls it for every folder: the line is written only when the position
+    // moves, so that they do not contend for it.
+    void SetPosition(int position) {
+        if (m_position.load(std::memory_order_relaxed) != position) {
+            m_position.store(position, std::memory_order_relaxed);
+        }
+    }
     // The text, when it changed since the last call.
     bool TakeText(std::string* text);
     int Position() const { return m_position.load(std::memory_order_relaxed); }

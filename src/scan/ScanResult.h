@@ -49,8 +49,10 @@ struct ScanResult {
     std::int64_t hardLinkFiles = 0;
 };
 
-// Counters of a running walk that a progress display polls from another thread.
-struct ScanProgress {
+// Counters of a running walk that a progress display polls from another thread. On a cache line
+// of their own, so that the walk's writes do not slow down what lies beside them (the cancel flag,
+// read before every entry).
+struct alignas(64) ScanProgress {
     std::atomic<std::int64_t> folders{0};  // folders read
     std::atomic<std::int64_t> files{0};
     std::atomic<std::uint64_t> bytes{0};
