@@ -87,6 +87,7 @@ struct Totals {
     std::uint64_t bytes = 0;    // sizes of all non-folder entries, each entry counted
     std::uint64_t rounded = 0;  // the same, each rounded up to whole clusters, empty = 1 cluster
     std::uint64_t folderBytes = 0;
+    std::uint64_t folderNameBytes = 0;  // the names of the folders below the root
 
     void Add(const Totals& o) {
         folders += o.folders;
@@ -100,6 +101,7 @@ struct Totals {
         bytes += o.bytes;
         rounded += o.rounded;
         folderBytes += o.folderBytes;
+        folderNameBytes += o.folderNameBytes;
     }
 };
 
@@ -514,6 +516,7 @@ class TreeWriter {
             if (m_plan[child].kind != NameKind::kPlain) {
                 ++t.oddNames;
             }
+            t.folderNameBytes += name.size();
             int childFd =
                 ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (childFd < 0) {
@@ -806,14 +809,15 @@ int Run(int argc, char** argv) {
     std::printf(
         "files=%llu folders=%llu bytes=%llu rounded=%llu cluster=%llu regular=%llu symlinks=%llu "
         "hardlinks=%llu zero_length=%llu large=%llu odd_names=%llu folder_bytes=%llu "
-        "max_depth=%u seed=%llu threads=%u elapsed_ms=%.1f\n",
+        "folder_name_bytes=%llu max_depth=%u seed=%llu threads=%u elapsed_ms=%.1f\n",
         static_cast<unsigned long long>(t.files), static_cast<unsigned long long>(t.folders),
         static_cast<unsigned long long>(t.bytes), static_cast<unsigned long long>(t.rounded),
         static_cast<unsigned long long>(cluster), static_cast<unsigned long long>(t.regular),
         static_cast<unsigned long long>(t.symlinks), static_cast<unsigned long long>(t.hardlinks),
         static_cast<unsigned long long>(t.zeroLength), static_cast<unsigned long long>(t.large),
         static_cast<unsigned long long>(t.oddNames), static_cast<unsigned long long>(t.folderBytes),
-        deepest, static_cast<unsigned long long>(opt.seed), threads, ms);
+        static_cast<unsigned long long>(t.folderNameBytes), deepest,
+        static_cast<unsigned long long>(opt.seed), threads, ms);
     return 0;
 }
 

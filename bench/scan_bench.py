@@ -32,13 +32,23 @@ REPO = Path(__file__).resolve().parent.parent
 # The reference walk lives beside the project: ../shared/tools/walk-limit.
 WALK_LIMIT = REPO.parent / "shared" / "tools" / "walk-limit"
 
-# Generator options per preset, named after the file count: small about 25,000 files in 2,000
-# folders, 100k about 100,000 in 10,000, 1m about 1,000,000 in 100,000 (the tree the targets in
-# README.md are set for).
+# Generator options per preset. small, 100k and 1m are named after their file count: small about
+# 25,000 files in 2,000 folders, 100k about 100,000 in 10,000, 1m about 1,000,000 in 100,000 (the
+# tree the first targets in README.md are set for). The rest are the shapes where folders are many
+# or the tree is odd: folders-N has N folders with one file each (the same shape at every size, for
+# the linear-growth table), files-10m about 10,000,000 files in 1,000,000 folders, deep a tree of
+# long chains 1,000 levels deep, flat-1m one folder of 1,000,000 files.
 PRESETS = {
     "small": ["--folders=2000", "--files=10", "--flat=5000"],
     "100k": ["--folders=10000", "--files=9.5", "--flat=5000"],
     "1m": ["--folders=100000", "--files=9.5", "--flat=50000"],
+    "folders-10k": ["--folders=10000", "--files=1", "--spread=0"],
+    "folders-100k": ["--folders=100000", "--files=1", "--spread=0"],
+    "folders-1m": ["--folders=1000000", "--files=1", "--spread=0"],
+    "folders-10m": ["--folders=10000000", "--files=1", "--spread=0"],
+    "files-10m": ["--folders=1000000", "--files=9.5", "--flat=500000"],
+    "deep": ["--folders=100000", "--files=1", "--deep-share=1", "--max-depth=1000"],
+    "flat-1m": ["--folders=2", "--files=0", "--flat=1000000"],
 }
 
 # The totals that must agree, as (tamrisk-report key, walk-limit key, what the report's figure
@@ -199,7 +209,7 @@ def find_gen_tree(args):
     return candidates[0]
 
 
-def generate(args):
+def generate(args, preset):
     """Makes a tree in a fresh temporary folder; returns (tree, temp folder, generator totals)."""
     gen = find_gen_tree(args)
     if not gen.is_file():
@@ -210,7 +220,7 @@ def generate(args):
         sys.exit(f"scan_bench: {base} is inside the repository; generated trees stay out of it")
     tmp = Path(tempfile.mkdtemp(prefix="tamrisk-scan-bench-", dir=base))
     tree = tmp / "tree"
-    argv = [str(gen), f"--seed={args.seed}", *PRESETS[args.preset], str(tree)]
+    argv = [str(gen), f"--seed={args.seed}", *PRESETS[preset], str(tree)]
     print(f"generating: {' '.join(argv)}", file=sys.stderr)
     try:
         result = subprocess.run(argv, capture_output=True, text=True, errors="replace")
@@ -474,19 +484,215 @@ def print_text(result):
               "cluster")
 
 
+def measure_tree(args, tree, gen_totals, cores, explicit_threads, empty_rss):
+    """Runs every tool on one tree; returns the result of that tree."""
+    tools, notes = build_tools(args, tree, cores, explicit_threads)
+    if not GNU_TIME.is_file():
+        notes.append(f"{GNU_TIME} missing (Debian package time): peak RSS is only a floor")
+    untimed = set(args.untimed.split(",")) if args.untimed else set()
+    for tool in tools:  # warm-up: fills the caches; measures RSS, not time
+        run_tool(tool, timed=False)
+    live = [t for t in tools if t.failure is None]
+    timed = [t for t in live if t.key not in untimed]
+    for t in live:
+        if t.key in untimed:
+            notes.append(f"{t.label}: not timed (--untimed), peak RSS only")
+    for i in range(args.runs):
+        shift = i % len(timed) if timed else 0
+        for tool in timed[shift:] + timed[:shift]:
+            if tool.failure is None:
+                run_tool(tool, timed=True)
+        print(f"round {i + 1}/{args.runs} done", file=sys.stderr)
+    for tool in live:  # a second RSS sample, now that the caches are settled
+        if tool.failure is None:
+            run_tool(tool, timed=False)
+
+    mismatches, walk = check_totals(tools, gen_totals)
+    stats = {t.key: summarize(t) for t in tools}
+    return {
+        "machine": describe_machine(tree, cores),
+        "tree": str(tree),
+        "tree_totals": walk,
+        "generator_totals": gen_totals,
+        "empty_tree_rss_bytes": empty_rss["rss"],
+        "empty_tree_ms": empty_rss["ms"],
+        "runs": args.runs,
+        "notes": notes,
+        "tools": stats,
+        "ratios": ratios(stats, cores, walk.get("dirs") if walk else None),
+        "mismatches": mismatches,
+        "totals_checked": any(t.totals for t in tools if t.key.startswith("report")),
+        "report_ok": any(t.key == "report_n" for t in tools)
+        and all(t.failure is None for t in tools if t.key.startswith("report")),
+    }
+
+
+def measure_empty(args, cores, explicit_threads):
+    """Peak RSS and median time of each tamrisk-report run on an empty folder: what a scan costs
+    before its first folder (the process, its threads), taken off the figures per folder."""
+    rss, ms = {}, {}
+    with tempfile.TemporaryDirectory(dir=args.tmpdir) as empty:
+        tools, _ = build_tools(args, Path(empty), cores, explicit_threads)
+        for tool in tools:
+            if tool.key in ("report_n", "report_1", "base_n", "base_1"):
+                for _ in range(3):
+                    run_tool(tool, timed=False)
+                    run_tool(tool, timed=True)
+                if tool.rss:
+                    rss[tool.key] = min(tool.rss)
+                if tool.runs:
+                    ms[tool.key] = statistics.median(r[0] for r in tool.runs) * 1000
+    return {"rss": rss, "ms": ms}
+
+
+def summary_rows(shapes, cores):
+    """One row per tree: the figures of the issue's table, with per-folder costs."""
+    rows = []
+    for label, r in shapes:
+        t = r["tools"]
+        walk = r["tree_totals"] or {}
+        folders = walk.get("dirs")
+        files = walk.get("files")
+        names = (r["generator_totals"] or {}).get("folder_name_bytes")
+
+        def med(key):
+            return t[key]["median_ms"] if key in t and t[key]["median_ms"] else None
+
+        def rss(key):
+            return t[key]["peak_rss_bytes"] if key in t else None
+
+        def ratio(a, b):
+            return round(a / b, 2) if a and b else None
+
+        def per_folder(key):
+            peak, empty = rss(key), r["empty_tree_rss_bytes"].get(key)
+            if peak is None or empty is None or not folders:
+                return None, None
+            total = (peak - empty) / folders
+            return round(total, 1), (round(total - names / folders, 1) if names else None)
+
+        rn, r1 = per_folder("report_n"), per_folder("report_1")
+        row = {
+            "tree": label,
+            "folders": folders,
+            "files": files,
+            "report_n_ms": med("report_n"),
+            "walk_n_ms": med("walk_n"),
+            "ratio_n": ratio(med("report_n"), med("walk_n")),
+            "report_1_ms": med("report_1"),
+            "walk_1_ms": med("walk_1"),
+            "ratio_1": ratio(med("report_1"), med("walk_1")),
+            "rss_n_mib": round(rss("report_n") / MIB, 1) if rss("report_n") else None,
+            "rss_1_mib": round(rss("report_1") / MIB, 1) if rss("report_1") else None,
+            "rss_ratio": ratio(rss("report_n"), rss("report_1")),
+            "bytes_per_folder_n": rn[0],
+            "bytes_per_folder_1": r1[0],
+            "bytes_per_folder_1_beyond_names": r1[1],
+            "ns_per_folder_n": round((med("report_n") - r["empty_tree_ms"]["report_n"]) * 1e6
+                                     / folders, 1)
+            if med("report_n") and folders and "report_n" in r["empty_tree_ms"]
+            else None,
+            "gdu_ms": med("gdu"),
+            "gdu_rss_mib": round(rss("gdu") / MIB, 1) if rss("gdu") else None,
+            "baseline_n_ms": med("base_n"),
+            "baseline_ratio_n": ratio(med("base_n"), med("walk_n")),
+            "baseline_1_ms": med("base_1"),
+            "baseline_rss_n_mib": round(rss("base_n") / MIB, 1) if rss("base_n") else None,
+            "baseline_rss_1_mib": round(rss("base_1") / MIB, 1) if rss("base_1") else None,
+        }
+        row["report_text_ms"] = med("report_text")
+        row["ratio_text"] = ratio(med("report_text"), med("walk_n"))
+        rows.append(row)
+    return rows
+
+
+def print_summary(rows, cores):
+    def cell(v, fmt="{:.0f}"):
+        return "-" if v is None else fmt.format(v)
+
+    print(f"summary ({cores} threads; times are medians in ms, memory peak RSS in MiB)")
+    print()
+    print(
+        f"| tree | folders | report {cores} thr | walk-limit {cores} thr | ratio "
+        f"| report 1 thr | walk-limit 1 thr | ratio | peak RSS {cores} thr | peak RSS 1 thr "
+        f"| RSS ratio | gdu |"
+    )
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    for r in rows:
+        gdu = "-" if r["gdu_ms"] is None else f"{r['gdu_ms']:.0f} ms, {cell(r['gdu_rss_mib'], '{:.0f}')} MiB"
+        print(
+            f"| {r['tree']} | {cell(r['folders'], '{:,}')} | {cell(r['report_n_ms'])} "
+            f"| {cell(r['walk_n_ms'])} | {cell(r['ratio_n'], '{:.2f}')} "
+            f"| {cell(r['report_1_ms'])} | {cell(r['walk_1_ms'])} | {cell(r['ratio_1'], '{:.2f}')} "
+            f"| {cell(r['rss_n_mib'], '{:.1f}')} | {cell(r['rss_1_mib'], '{:.1f}')} "
+            f"| {cell(r['rss_ratio'], '{:.2f}')} | {gdu} |"
+        )
+    if any(r["report_text_ms"] is not None for r in rows):
+        print()
+        print(f"| tree | full text report {cores} thr | / walk-limit {cores} thr |")
+        print("|---|---:|---:|")
+        for r in rows:
+            print(f"| {r['tree']} | {cell(r['report_text_ms'])} | {cell(r['ratio_text'], '{:.2f}')} |")
+    if any(r["baseline_n_ms"] is not None for r in rows):
+        print()
+        print("before (--baseline) and after, from the same rounds")
+        print()
+        print(
+            f"| tree | before {cores} thr | after {cores} thr | before / walk-limit "
+            f"| after / walk-limit | before 1 thr | after 1 thr | RSS {cores} thr before "
+            f"| after | RSS 1 thr before | after |"
+        )
+        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for r in rows:
+            print(
+                f"| {r['tree']} | {cell(r['baseline_n_ms'])} | {cell(r['report_n_ms'])} "
+                f"| {cell(r['baseline_ratio_n'], '{:.2f}')} | {cell(r['ratio_n'], '{:.2f}')} "
+                f"| {cell(r['baseline_1_ms'])} | {cell(r['report_1_ms'])} "
+                f"| {cell(r['baseline_rss_n_mib'], '{:.1f}')} | {cell(r['rss_n_mib'], '{:.1f}')} "
+                f"| {cell(r['baseline_rss_1_mib'], '{:.1f}')} | {cell(r['rss_1_mib'], '{:.1f}')} |"
+            )
+    print()
+    print("per folder (time and peak RSS less those of a scan of an empty folder, divided by the "
+          "folders)")
+    print()
+    print(
+        f"| tree | folders | ns/folder {cores} thr | bytes/folder {cores} thr "
+        f"| bytes/folder 1 thr | 1 thr beyond the names |"
+    )
+    print("|---|---:|---:|---:|---:|---:|")
+    for r in rows:
+        print(
+            f"| {r['tree']} | {cell(r['folders'], '{:,}')} | {cell(r['ns_per_folder_n'], '{:.0f}')} "
+            f"| {cell(r['bytes_per_folder_n'], '{:.1f}')} | {cell(r['bytes_per_folder_1'], '{:.1f}')} "
+            f"| {cell(r['bytes_per_folder_1_beyond_names'], '{:.1f}')} |"
+        )
+    growth = [r for r in rows if r["ns_per_folder_n"] and r["bytes_per_folder_n"]]
+    if len(growth) > 1:
+        ns = [r["ns_per_folder_n"] for r in growth]
+        mem = [r["bytes_per_folder_n"] for r in growth]
+        print()
+        print(
+            f"spread over these trees (largest / smallest per folder): time {max(ns) / min(ns):.2f}, "
+            f"memory {max(mem) / min(mem):.2f} (linear growth: within 1.2)"
+        )
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     where = parser.add_mutually_exclusive_group(required=True)
-    where.add_argument("--tree", help="an existing tree to scan")
+    where.add_argument("--tree", action="append", help="an existing tree to scan (repeatable)")
     where.add_argument(
-        "--generate", action="store_true", help="write a tree with tamrisk-gen-tree first"
+        "--generate", action="store_true", help="write each --preset's tree with tamrisk-gen-tree"
     )
     parser.add_argument(
-        "--preset", choices=sorted(PRESETS), default="small", help="tree size for --generate"
+        "--preset",
+        action="append",
+        choices=sorted(PRESETS),
+        help="tree shape for --generate (repeatable, one tree at a time; default small)",
     )
     parser.add_argument("--seed", type=int, default=1, help="generator seed (1)")
     parser.add_argument("--tmpdir", default="/tmp", help="where --generate writes its tree (/tmp)")
-    parser.add_argument("--keep", action="store_true", help="keep the generated tree and say where")
+    parser.add_argument("--keep", action="store_true", help="keep the generated trees and say where")
     parser.add_argument("--runs", type=int, default=5, help="timed runs per tool (5)")
     parser.add_argument(
         "--report",
@@ -508,10 +714,17 @@ def main():
         action="store_true",
         help="also time tamrisk-report writing its full text report (to a temporary file)",
     )
+    parser.add_argument(
+        "--untimed",
+        help="tools (report_1, walk_1, base_1, gdu, du, ncdu, ...) left out of the timed rounds; "
+        "their peak RSS is still taken",
+    )
     parser.add_argument("--json", action="store_true", help="print the results as JSON")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be 1 or more")
+    if args.preset and not args.generate:
+        parser.error("--preset goes with --generate")
 
     allowed = sorted(os.sched_getaffinity(0))
     explicit_threads = False
@@ -522,62 +735,48 @@ def main():
         explicit_threads = True
     cores = len(os.sched_getaffinity(0))
 
-    tmp = None
-    gen_totals = None
     if args.generate:
-        tree, tmp, gen_totals = generate(args)
+        shapes = [(p, None) for p in (args.preset or ["small"])]
     else:
-        tree = Path(args.tree)
-        if not tree.is_dir():
-            sys.exit(f"scan_bench: {tree} is not a folder")
-    try:
-        tools, notes = build_tools(args, tree, cores, explicit_threads)
-        if not GNU_TIME.is_file():
-            notes.append(f"{GNU_TIME} missing (Debian package time): peak RSS is only a floor")
-        for tool in tools:  # warm-up: fills the caches; measures RSS, not time
-            run_tool(tool, timed=False)
-        live = [t for t in tools if t.failure is None]
-        for i in range(args.runs):
-            shift = i % len(live) if live else 0
-            for tool in live[shift:] + live[:shift]:
-                if tool.failure is None:
-                    run_tool(tool, timed=True)
-            print(f"round {i + 1}/{args.runs} done", file=sys.stderr)
-        for tool in live:  # a second RSS sample, now that the caches are settled
-            if tool.failure is None:
-                run_tool(tool, timed=False)
+        for t in args.tree:
+            if not Path(t).is_dir():
+                sys.exit(f"scan_bench: {t} is not a folder")
+        shapes = [(Path(t).name, Path(t)) for t in args.tree]
 
-        mismatches, walk = check_totals(tools, gen_totals)
-        stats = {t.key: summarize(t) for t in tools}
-        result = {
-            "machine": describe_machine(tree, cores),
-            "tree": str(tree),
-            "tree_totals": walk,
-            "generator_totals": gen_totals,
-            "runs": args.runs,
-            "notes": notes,
-            "tools": stats,
-            "ratios": ratios(stats, cores, walk.get("dirs") if walk else None),
-            "mismatches": mismatches,
-            "totals_checked": any(t.totals for t in tools if t.key.startswith("report")),
-        }
-        if args.json:
-            json.dump(result, sys.stdout, indent=2)
-            print()
-        else:
+    empty_rss = measure_empty(args, cores, explicit_threads)
+    results = []
+    status = 0
+    for label, tree in shapes:
+        tmp = None
+        gen_totals = None
+        if tree is None:
+            tree, tmp, gen_totals = generate(args, label)
+        try:
+            result = measure_tree(args, tree, gen_totals, cores, explicit_threads, empty_rss)
+        finally:
+            if tmp is not None:
+                if args.keep:
+                    print(f"kept the tree: {tree}", file=sys.stderr)
+                else:
+                    subprocess.run(["rm", "-rf", "--one-file-system", str(tmp)], check=False)
+        result["shape"] = label
+        results.append((label, result))
+        if not args.json:
+            print(f"== {label}")
             print_text(result)
-        if mismatches:
-            print("scan_bench: TOTALS MISMATCH, see above", file=sys.stderr)
-        report_ok = any(t.key == "report_n" for t in tools) and all(
-            t.failure is None for t in tools if t.key.startswith("report")
-        )
-        return 1 if mismatches or not report_ok else 0
-    finally:
-        if tmp is not None:
-            if args.keep:
-                print(f"kept the tree: {tree}", file=sys.stderr)
-            else:
-                subprocess.run(["rm", "-rf", "--one-file-system", str(tmp)], check=False)
+            print()
+        if result["mismatches"]:
+            print(f"scan_bench: TOTALS MISMATCH on {label}, see above", file=sys.stderr)
+            status = 1
+        if not result["report_ok"]:
+            status = 1
+    rows = summary_rows(results, cores)
+    if args.json:
+        json.dump({"shapes": [r for _, r in results], "summary": rows}, sys.stdout, indent=2)
+        print()
+    else:
+        print_summary(rows, cores)
+    return status
 
 
 if __name__ == "__main__":

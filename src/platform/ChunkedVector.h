@@ -2,15 +2,20 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace tamrisk {
 
 // A growable array in fixed blocks of 2^Shift elements: indexing stays O(1), growth never copies
 // or moves elements (references stay valid), and unused capacity is at most one block. Used for
-// the per-folder arrays, where a std::vector's doubling would cost up to twice the memory.
+// the per-folder arrays, where a std::vector's doubling would cost up to twice the memory. An
+// element is constructed when it is appended, so the unused part of the last block is never
+// written and, for a block the system maps lazily, costs nothing.
 template <typename T, unsigned Shift = 12>
 class ChunkedVector {
+    static_assert(std::is_trivially_destructible_v<T>);
+
   public:
     static constexpr std::size_t kBlock = std::size_t{1} << Shift;
 
@@ -21,18 +26,20 @@ class ChunkedVector {
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
 
-    T& operator[](std::size_t i) { return m_blocks[i >> Shift][i & (kBlock - 1)]; }
-    const T& operator[](std::size_t i) const { return m_blocks[i >> Shift][i & (kBlock - 1)]; }
+    T& operator[](std::size_t i) { return m_blocks[i >> Shift].get()[i & (kBlock - 1)]; }
+    const T& operator[](std::size_t i) const {
+        return m_blocks[i >> Shift].get()[i & (kBlock - 1)];
+    }
     T& back() { return (*this)[m_size - 1]; }
     const T& back() const { return (*this)[m_size - 1]; }
 
     T& push_back(const T& value) {
         if ((m_size >> Shift) == m_blocks.size()) {
-            m_blocks.push_back(std::make_unique<T[]>(kBlock));
+            m_blocks.emplace_back(std::allocator<T>().allocate(kBlock));
         }
-        T& slot = (*this)[m_size++];
-        slot = value;
-        return slot;
+        T* slot = std::construct_at(&m_blocks[m_size >> Shift].get()[m_size & (kBlock - 1)], value);
+        ++m_size;
+        return *slot;
     }
 
     void clear() {
@@ -47,7 +54,11 @@ class ChunkedVector {
     }
 
   private:
-    std::vector<std::unique_ptr<T[]>> m_blocks;
+    struct FreeBlock {
+        void operator()(T* block) const { std::allocator<T>().deallocate(block, kBlock); }
+    };
+
+    std::vector<std::unique_ptr<T, FreeBlock>> m_blocks;
     std::size_t m_size = 0;
 };
 
