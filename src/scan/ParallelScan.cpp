@@ -129,7 +129,8 @@ struct Live {
     // Tasks of its sub-folders and chunks, live sub-folders, and threads that cache its reopened
     // descriptor.
     std::atomic<int> refs{0};
-    // Who still needs `fd`: the lister, its chunks, and its sub-folders when it is kept for them.
+    // Who still needs `fd`, which is closed when none is left: the lister, its chunks, and, when
+    // it is kept for them, its sub-folders until each has been opened.
     std::atomic<int> fdUsers{0};
     Handle fd = FileSystem::kInvalid;
     std::uint32_t slot = 0;
@@ -293,6 +294,7 @@ class ParallelWalk {
             t.join();
         }
         if (m_rootLive) {
+            DropFdUser(m_rootLive);
             ReleaseLive(m_rootLive);
         }
         Assemble();
@@ -462,22 +464,39 @@ class ParallelWalk {
     void DropFdUser(Live* live) {
         if (live->fdUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             m_fs.Close(live->fd);
+            if (live->budgetThread >= 0) {
+                m_threadState[static_cast<std::size_t>(live->budgetThread)]->keptFds.fetch_sub(
+                    1, std::memory_order_relaxed);
+            }
         }
+    }
+
+    // Becomes a user of the folder's descriptor if it is still open.
+    static bool TryUseFd(Live* live) {
+        int users = live->fdUsers.load(std::memory_order_relaxed);
+        while (users > 0) {
+            if (live->fdUsers.compare_exchange_weak(users, users + 1, std::memory_order_acquire,
+                                                    std::memory_order_relaxed)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Drops one reference, and ends every folder up the chain that no one needs any more.
     void ReleaseLive(Live* live) {
         while (live && live->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            if (live->childrenUseFd) {
-                if (live->budgetThread >= 0) {
-                    m_threadState[static_cast<std::size_t>(live->budgetThread)]->keptFds.fetch_sub(
-                        1, std::memory_order_relaxed);
-                }
-                DropFdUser(live);
-            }
             Live* parent = live->parent;
             delete live;
             live = parent;
+        }
+    }
+
+    // The task's folder has been opened, or will not be: its parent's descriptor has one user
+    // less.
+    void Opened(const Task& task) {
+        if (task.parent && task.parent->childrenUseFd) {
+            DropFdUser(task.parent);
         }
     }
 
@@ -512,13 +531,15 @@ class ParallelWalk {
         }
         from.above = m_rootLive->fd;
         from.aboveLevel = 0;
-        for (const Live* a = parent->parent; a && a->parent; a = a->parent) {
+        Live* borrowed = nullptr;  // an ancestor whose descriptor this thread uses meanwhile
+        for (Live* a = parent->parent; a && a->parent; a = a->parent) {
             if (!climb && a == old) {
                 from.above = oldFd;
                 from.aboveLevel = a->level;
                 break;
             }
-            if (a->childrenUseFd) {
+            if (a->childrenUseFd && TryUseFd(a)) {
+                borrowed = a;
                 from.above = a->fd;
                 from.aboveLevel = a->level;
                 break;
@@ -536,6 +557,9 @@ class ParallelWalk {
             m_fs, from, parent->level,
             [&](int k) { return m_slots[chain[static_cast<std::size_t>(k - base)]->slot].name; },
             [&](int k) { return chain[static_cast<std::size_t>(k - base)]->id; });
+        if (borrowed) {
+            DropFdUser(borrowed);
+        }
         if (!climb && oldFd != FileSystem::kInvalid) {
             m_fs.Close(oldFd);
         }
@@ -609,6 +633,7 @@ class ParallelWalk {
         ThreadState& ts = *m_threadState[static_cast<std::size_t>(thread)];
         Slot& slot = m_slots[task.slot];
         if (!Commit(task, slot)) {
+            Opened(task);
             ReleaseLive(task.parent);
             return;
         }
@@ -635,6 +660,7 @@ class ParallelWalk {
 
         DirIdentity id;
         Handle fd = OpenFolder(task, slot, ts, &id);
+        Opened(task);
         if (fd == FileSystem::kInvalid) {
             ReleaseLive(task.parent);
             return;
@@ -731,10 +757,12 @@ class ParallelWalk {
                 // descriptor are reopened down from it.
                 live->childrenUseFd = true;
                 live->refs.fetch_add(1, std::memory_order_relaxed);
+                live->fdUsers.fetch_add(1 + static_cast<int>(k), std::memory_order_relaxed);
                 m_rootLive = live;
             } else if (ts.keptFds.load(std::memory_order_relaxed) < m_fdQuota) {
                 live->childrenUseFd = true;
                 live->budgetThread = thread;
+                live->fdUsers.fetch_add(static_cast<int>(k), std::memory_order_relaxed);
                 ts.keptFds.fetch_add(1, std::memory_order_relaxed);
             }
             live->refs.fetch_add(static_cast<int>(k), std::memory_order_relaxed);
@@ -744,9 +772,7 @@ class ParallelWalk {
             }
         }
         if (live) {
-            if (!live->childrenUseFd) {
-                DropFdUser(live);  // kept for the chunks only
-            }
+            DropFdUser(live);  // the lister's use
             ReleaseLive(live);
         } else {
             m_fs.Close(fd);
