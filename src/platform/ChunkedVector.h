@@ -5,13 +5,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/PageMemory.h"
+
 namespace tamrisk {
 
 // A growable array in fixed blocks of 2^Shift elements: indexing stays O(1), growth never copies
 // or moves elements (references stay valid), and unused capacity is at most one block. Used for
 // the per-folder arrays, where a std::vector's doubling would cost up to twice the memory. An
 // element is constructed when it is appended, so the unused part of the last block is never
-// written and, for a block the system maps lazily, costs nothing.
+// written and costs nothing.
 template <typename T, unsigned Shift = 12>
 class ChunkedVector {
     static_assert(std::is_trivially_destructible_v<T>);
@@ -35,7 +37,7 @@ class ChunkedVector {
 
     T& push_back(const T& value) {
         if ((m_size >> Shift) == m_blocks.size()) {
-            m_blocks.emplace_back(std::allocator<T>().allocate(kBlock));
+            m_blocks.emplace_back(static_cast<T*>(MapPages(BlockBytes())));
         }
         T* slot = std::construct_at(&m_blocks[m_size >> Shift].get()[m_size & (kBlock - 1)], value);
         ++m_size;
@@ -50,12 +52,18 @@ class ChunkedVector {
 
     // Bytes held, including the unused tail of the last block.
     std::size_t MemoryUsage() const {
-        return m_blocks.size() * kBlock * sizeof(T) + m_blocks.capacity() * sizeof(void*);
+        return m_blocks.size() * BlockBytes() + m_blocks.capacity() * sizeof(void*);
     }
 
   private:
+    // Whole pages: blocks are mapped apart from the heap, so that a result that goes leaves the
+    // process at once rather than a heap of some thread that will not use it again.
+    static std::size_t BlockBytes() {
+        const std::size_t page = PageSize();
+        return (kBlock * sizeof(T) + page - 1) / page * page;
+    }
     struct FreeBlock {
-        void operator()(T* block) const { std::allocator<T>().deallocate(block, kBlock); }
+        void operator()(T* block) const { UnmapPages(block, BlockBytes()); }
     };
 
     std::vector<std::unique_ptr<T, FreeBlock>> m_blocks;

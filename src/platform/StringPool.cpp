@@ -2,17 +2,25 @@
 
 #include <cstring>
 
+#include "platform/PageMemory.h"
+
 namespace tamrisk {
+
+void StringPool::FreeBlock::operator()(char* block) const {
+    UnmapPages(block, bytes);
+}
 
 char* StringPool::Allocate(std::size_t size) {
     if (size > m_left) {
         if (size > kBlockSize / 4) {
             // A long text gets a block of its own, so the current block's tail is not wasted.
-            m_blocks.push_back(std::make_unique<char[]>(size));
-            m_reserved += size;
+            const std::size_t page = PageSize();
+            const std::size_t bytes = (size + page - 1) / page * page;
+            m_blocks.emplace_back(static_cast<char*>(MapPages(bytes)), FreeBlock{bytes});
+            m_reserved += bytes;
             return m_blocks.back().get();
         }
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        m_blocks.emplace_back(static_cast<char*>(MapPages(kBlockSize)), FreeBlock{kBlockSize});
         m_cursor = m_blocks.back().get();
         m_left = kBlockSize;
         m_reserved += kBlockSize;

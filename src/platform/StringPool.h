@@ -30,9 +30,15 @@ class StringPool {
   private:
     static constexpr std::size_t kBlockSize = 64 * 1024;
 
+    // Blocks are mapped apart from the heap (see ChunkedVector).
+    struct FreeBlock {
+        std::size_t bytes = 0;
+        void operator()(char* block) const;
+    };
+
     char* Allocate(std::size_t size);
 
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::unique_ptr<char, FreeBlock>> m_blocks;
     char* m_cursor = nullptr;
     std::size_t m_left = 0;
     std::size_t m_reserved = 0;

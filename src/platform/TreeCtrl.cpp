@@ -105,13 +105,12 @@ int TreeCtrl::GetItemRow(TreeItem item) const {
 }
 
 void TreeCtrl::SortChildren(TreeItem parent, CompareFunc compare, void* param) {
-    EnsureIndex();
-    const Item& p = At(parent);
-    auto first = m_children.begin() + p.childBegin;
-    auto last = first + p.childCount;
-    std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
-        return compare(m_items[a].data, m_items[b].data, param) < 0;
-    });
+    SortChildrenBy(
+        parent, [&](TreeItem a, TreeItem b) { return compare(At(a).data, At(b).data, param) < 0; });
+}
+
+void TreeCtrl::Renumber(std::vector<std::uint32_t>::iterator first,
+                        std::vector<std::uint32_t>::iterator last) {
     std::uint32_t row = 0;
     for (auto it = first; it != last; ++it) {
         m_items[*it].row = row++;

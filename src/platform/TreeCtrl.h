@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -69,6 +70,10 @@ class TreeCtrl {
     // Orders the direct children of `parent` (not recursively). Stable: children that compare equal
     // keep their order.
     void SortChildren(TreeItem parent, CompareFunc compare, void* param);
+    // The same with `less(a, b)`: whether item a goes before item b. For ordering a whole tree,
+    // where a call through CompareFunc per comparison would cost more than the comparison.
+    template <typename Less>
+    void SortChildrenBy(TreeItem parent, Less less);
 
     std::size_t GetCount() const { return m_items.size() - 1; }
     bool IsValid(TreeItem item) const {
@@ -106,10 +111,42 @@ class TreeCtrl {
         }
     }
 
+    // Sets the rows of children [first, last) after they moved.
+    void Renumber(std::vector<std::uint32_t>::iterator first,
+                  std::vector<std::uint32_t>::iterator last);
+
     // Slot 0 stands for the invisible top level, the parent of the top-level items.
     mutable ChunkedVector<Item> m_items;
     mutable std::vector<std::uint32_t> m_children;
     mutable std::size_t m_indexed = 1;
 };
+
+template <typename Less>
+void TreeCtrl::SortChildrenBy(TreeItem parent, Less less) {
+    EnsureIndex();
+    const Item& p = At(parent);
+    if (p.childCount < 2) {
+        return;
+    }
+    auto first = m_children.begin() + p.childBegin;
+    auto last = first + p.childCount;
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+        return less(static_cast<TreeItem>(a), static_cast<TreeItem>(b));
+    };
+    if (p.childCount <= 16) {
+        // Most folders have a few sub-folders: an insertion sort, stable and with no buffer.
+        for (auto it = first + 1; it != last; ++it) {
+            std::uint32_t id = *it;
+            auto hole = it;
+            for (; hole != first && before(id, *(hole - 1)); --hole) {
+                *hole = *(hole - 1);
+            }
+            *hole = id;
+        }
+    } else {
+        std::stable_sort(first, last, before);
+    }
+    Renumber(first, last);
+}
 
 }  // namespace tamrisk

@@ -1,5 +1,8 @@
 #include "views/TreeOrdering.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace tamrisk {
 
 int CompareByName(ItemData data1, ItemData data2, void* param) {
@@ -22,9 +25,40 @@ int CompareBySize(ItemData data1, ItemData data2, void* param) {
 }
 
 void SortTree(CTamriskDoc& doc, int sortType) {
-    TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
     TreeCtrl& tree = doc.GetTreeCtrl();
-    ForEachParentItem(tree, [&](TreeItem item, int) { tree.SortChildren(item, compare, &doc); });
+    // Every item with children, in handle order: each sort stands alone, so the order of the
+    // parents does not matter, and handle order reads the items in turn.
+    auto forEachParent = [&](auto&& sort) {
+        const auto count = static_cast<std::uint32_t>(tree.GetCount());
+        for (std::uint32_t id = 1; id <= count; ++id) {
+            if (tree.GetChildCount(static_cast<TreeItem>(id)) > 1) {
+                sort(static_cast<TreeItem>(id));
+            }
+        }
+    };
+    if (sortType == kSortByName) {
+        // The order of CompareByName.
+        forEachParent([&](TreeItem parent) {
+            tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
+                return tree.GetItemText(a) < tree.GetItemText(b);
+            });
+        });
+        return;
+    }
+    // The order of CompareBySize, with each item's key looked up once rather than per comparison.
+    std::vector<double> keys(tree.GetCount() + 1, 0.0);
+    for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
+        const FolderInfo& rec = doc.m_folders[i];
+        auto id = static_cast<std::size_t>(rec.hItem);
+        if (id < keys.size() && doc.FindFolder(0, rec.hItem) == static_cast<int>(i)) {
+            keys[id] = doc.DisplayedSize(rec);
+        }
+    }
+    forEachParent([&](TreeItem parent) {
+        tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
+            return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
+        });
+    });
 }
 
 void ExpandAllFolders(TreeCtrl& tree) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "document/DocBuilder.h"
 #include "views/TreeOrdering.h"
 
@@ -65,6 +67,54 @@ TEST(TreeOrdering, BySizeLargerFirstAndStableOnTies) {
               (std::vector<std::string>{"deep", "many-small", "one-big", "tie1", "tie2"}));
     SortTree(doc, 7);  // any other value sorts by size
     EXPECT_EQ(Children(doc, root).front(), "many-small");
+}
+
+// The whole-tree ordering gives the order of the comparison callbacks, stable on ties, for small
+// groups and for groups too large for its insertion sort. Items, not names, are compared: tied
+// items may share a name.
+TEST(TreeOrdering, WholeTreeOrderEqualsTheComparisonCallbacks) {
+    std::vector<testing::FolderSpec> folders{{"/r", 0, 0, 0}};
+    for (int i = 0; i < 40; ++i) {
+        const double size = (i * 7) % 5 * 1000.0;  // five sizes, many ties
+        folders.push_back({"w" + std::to_string((i * 13) % 40 / 3), 1, size, size + 4096});
+        if (i % 9 == 0) {
+            for (int k = 0; k < 6; ++k) {
+                folders.push_back({"s" + std::to_string(k % 3), 2, k % 2 * 10.0, 4096});
+            }
+        }
+    }
+    auto childItems = [](const CTamriskDoc& doc, TreeItem parent) {
+        std::vector<TreeItem> items;
+        const TreeCtrl& tree = doc.GetTreeCtrl();
+        for (TreeItem c = tree.GetChildItem(parent); c != TreeItem::kNone;
+             c = tree.GetNextSiblingItem(c)) {
+            items.push_back(c);
+        }
+        return items;
+    };
+    for (auto [order, compare] :
+         {std::pair{kSortByName, &CompareByName}, std::pair{kSortBySize, &CompareBySize}}) {
+        for (int cluster : {0, 1}) {
+            SCOPED_TRACE(order * 10 + cluster);
+            CTamriskDoc doc;
+            BuildDoc(doc, folders);
+            doc.m_nDispByCluster = cluster;
+            // Each group in the scan's order, stably sorted with the callback.
+            std::vector<std::vector<TreeItem>> expected;
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                expected.push_back(childItems(doc, doc.m_folders[i].hItem));
+                std::stable_sort(
+                    expected.back().begin(), expected.back().end(), [&](TreeItem a, TreeItem b) {
+                        return compare(static_cast<ItemData>(a), static_cast<ItemData>(b), &doc) <
+                               0;
+                    });
+            }
+            SortTree(doc, order);
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                EXPECT_EQ(childItems(doc, doc.m_folders[i].hItem), expected[i]) << i;
+            }
+        }
+    }
 }
 
 TEST(TreeOrdering, ExpandAllFoldAndDepth) {
