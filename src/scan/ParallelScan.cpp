@@ -46,15 +46,16 @@ using Handle = FileSystem::Handle;
 constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 // Slot ids stay below 2^31 (see PagedArray), which leaves the top bit of two fields for flags.
 constexpr std::uint32_t kFlagBit = 0x80000000u;
-// In a slot's allocBytes: its totals passed 64 bits and are kept apart (see WideTotals).
-constexpr std::uint64_t kWideTotals = std::numeric_limits<std::uint64_t>::max();
+// In a slot's `rounding`: its totals do not fit the slot and are kept apart (m_wide).
+constexpr std::uint32_t kWideTotals = std::numeric_limits<std::uint32_t>::max();
 
 // A folder of the walk, made when its parent is listed; then written by its own lister only (and,
 // for a first-level folder, marked read by whoever settles it, see Commit).
 struct Slot {
-    const char* name;          // NUL-terminated in the lister's name pool; a name holds no NUL
+    const char* name;          // NUL-terminated, in the lister's name pool
     std::uint64_t bytes;       // of the files its lister found directly in it
-    std::uint64_t allocBytes;  // the same rounded up to clusters, or kWideTotals
+    std::uint32_t rounding;    // what rounding up to clusters adds to them, or kWideTotals
+    std::uint32_t nameLength;  // kept here: the final pass never reads the name's bytes
     std::uint32_t first;       // its first sub-folder's slot; the top bit: taken for reading
     std::uint32_t count;       // how many sub-folders; the top bit: not read completely
 };
@@ -267,6 +268,7 @@ class ParallelWalk {
         m_rootName = m_setup.result.m_folders.Names().StoreTerminated(m_setup.params->strFolder);
         m_rootSlot = m_slots.ClaimBlocks(1);
         m_slots[m_rootSlot].name = m_rootName.data();
+        m_slots[m_rootSlot].nameLength = static_cast<std::uint32_t>(m_rootName.size());
         if (m_keepPlaces) {
             m_places.Map(m_rootSlot, 1);
             m_places[m_rootSlot] = {kNoSlot, 0};
@@ -621,7 +623,7 @@ class ParallelWalk {
         while (m_firstLevelItems.size() <= index) {
             Slot& s = m_slots[firstLevel + static_cast<std::uint32_t>(m_firstLevelItems.size())];
             s.first |= kFlagBit;
-            TreeItem item = m_sink.InsertItem(s.name, m_rootItem);
+            TreeItem item = m_sink.InsertItem({s.name, s.nameLength}, m_rootItem);
             m_sink.SetItemData(item, static_cast<ItemData>(item));
             m_sink.EnsureVisible(item);
             m_firstLevelItems.push_back(item);
@@ -739,7 +741,9 @@ class ParallelWalk {
         if (k > 0) {
             std::uint32_t first = NewSlots(ts, k);
             for (std::uint32_t i = 0; i < k; ++i) {
-                m_slots[first + i].name = subfolders[i].data();
+                Slot& child = m_slots[first + i];
+                child.name = subfolders[i].data();
+                child.nameLength = static_cast<std::uint32_t>(subfolders[i].size());
             }
             if (m_keepPlaces) {
                 m_places.Map(first, k);
@@ -780,14 +784,21 @@ class ParallelWalk {
         }
     }
 
+    // Whether totals fit a slot: bytes in 64 bits and the rounding in 32 (which a folder of more
+    // than a million files can pass).
+    static bool FitsSlot(const ByteTotals& totals) {
+        return totals.bytes <= std::numeric_limits<std::uint64_t>::max() &&
+               totals.allocBytes - totals.bytes < kWideTotals;
+    }
+
     static void StoreTotals(ThreadState& ts, Slot& slot, std::uint32_t id,
                             const ByteTotals& totals) {
-        if (totals.bytes < kWideTotals && totals.allocBytes < kWideTotals) {
+        if (FitsSlot(totals)) {
             slot.bytes = static_cast<std::uint64_t>(totals.bytes);
-            slot.allocBytes = static_cast<std::uint64_t>(totals.allocBytes);
+            slot.rounding = static_cast<std::uint32_t>(totals.allocBytes - totals.bytes);
         } else {
             slot.bytes = 0;
-            slot.allocBytes = kWideTotals;
+            slot.rounding = kWideTotals;
             ts.wide.push_back({id, totals});
         }
     }
@@ -902,9 +913,10 @@ class ParallelWalk {
         if (!parent) {
             return {};
         }
-        std::vector<std::string_view> names{slot.name};
+        std::vector<std::string_view> names{{slot.name, slot.nameLength}};
         for (const Live* l = parent; l->parent; l = l->parent) {
-            names.emplace_back(m_slots[l->slot].name);
+            const Slot& s = m_slots[l->slot];
+            names.emplace_back(s.name, s.nameLength);
         }
         std::string path;
         for (auto it = names.rbegin(); it != names.rend(); ++it) {
@@ -950,21 +962,22 @@ class ParallelWalk {
 
     // A slot's own totals, wherever they are kept.
     ByteTotals TotalsOf(const Slot& s, std::uint32_t id) const {
-        if (s.allocBytes == kWideTotals) {
+        if (s.rounding == kWideTotals) {
             return m_wide.at(id);
         }
-        return {s.bytes, s.allocBytes};
+        return {s.bytes, WideBytes{s.bytes} + s.rounding};
     }
 
     void AddTotals(std::uint32_t id, const ByteTotals& more) {
         Slot& s = m_slots[id];
         ByteTotals t = TotalsOf(s, id);
         t.Add(more);
-        if (t.bytes < kWideTotals && t.allocBytes < kWideTotals) {
+        if (FitsSlot(t)) {
             s.bytes = static_cast<std::uint64_t>(t.bytes);
-            s.allocBytes = static_cast<std::uint64_t>(t.allocBytes);
+            s.rounding = static_cast<std::uint32_t>(t.allocBytes - t.bytes);
+            m_wide.erase(id);
         } else {
-            s.allocBytes = kWideTotals;
+            s.rounding = kWideTotals;
             m_wide[id] = t;
         }
     }
@@ -1101,7 +1114,7 @@ class ParallelWalk {
                 }
                 const auto level = static_cast<std::int32_t>(frames.size());
                 const auto record = static_cast<std::int32_t>(folders.size());
-                FolderInfo& rec = folders.AppendStored(c.name, level, f.record);
+                FolderInfo& rec = folders.AppendStored({c.name, c.nameLength}, level, f.record);
                 if (level == 1) {
                     rec.hItem = m_firstLevelItems[at - f.first];
                 } else {
