@@ -107,6 +107,52 @@ TEST_P(ScanFake, TotalsBeyondSixtyFourBitsStayExactAndAboveEveryChild) {
     }
 }
 
+// A folder's own files can add up past what the walk keeps for a folder in the common case: past
+// 64 bits of bytes, or rounding that adds more than 32 bits. Its totals stay exact, also when the
+// folder is large enough for its files to be examined in chunks.
+TEST_P(ScanFake, OwnTotalsPastTheCommonRangeStayExact) {
+    using Wide = unsigned __int128;
+    constexpr std::uint64_t kMax = (1ull << 63) - 1;
+    struct Case {
+        const char* what;
+        std::uint32_t sectorsPerCluster;  // of 512 bytes
+        std::vector<std::uint64_t> sizes;
+        int extraFiles;  // of one byte each, for a folder examined in chunks
+    };
+    const Case cases[] = {
+        {"three files of the largest size", 8, {kMax, kMax, kMax}, 0},
+        {"rounding of 2^30-byte clusters", 1u << 21, {1, 1, 1, 1, 1}, 0},
+        {"both, in a folder of many files", 1u << 21, {kMax, kMax, kMax}, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFileSystem fs;
+        fs.SetGeometry(DiskGeometry{c.sectorsPerCluster, 512, 1000, 2000});
+        const std::uint64_t cluster = std::uint64_t{c.sectorsPerCluster} * 512;
+        auto big = fs.AddFolder(fs.Root(), "big");
+        fs.AddFile(fs.AddFolder(fs.Root(), "small"), "one", 5);
+        Wide bytes = 0;
+        Wide alloc = 0;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            fs.AddFile(big, "f" + std::to_string(i), c.sizes[i]);
+            bytes += c.sizes[i];
+            alloc += AllocatedSize(c.sizes[i], static_cast<std::uint32_t>(cluster));
+        }
+        for (int i = 0; i < c.extraFiles; ++i) {
+            fs.AddFile(big, "x" + std::to_string(i), 1);
+        }
+        bytes += static_cast<Wide>(c.extraFiles);
+        alloc += static_cast<Wide>(c.extraFiles) * cluster;
+        auto run = RunScan("/fake", GetParam(), &fs);
+        const FolderInfo* b = FindByName(run->result.m_folders, "big");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->dSize, static_cast<double>(bytes));
+        EXPECT_EQ(b->dAllocSize, static_cast<double>(alloc));
+        EXPECT_EQ(run->result.m_folders[0].dSize, static_cast<double>(bytes + 5));
+        EXPECT_EQ(run->result.m_folders[0].dAllocSize, static_cast<double>(alloc + cluster));
+    }
+}
+
 TEST_P(ScanFake, AFolderMountedInsideItselfIsRecordedButNotEntered) {
     FakeFileSystem fs;
     auto a = fs.AddFolder(fs.Root(), "a");
