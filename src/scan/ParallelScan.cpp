@@ -155,9 +155,10 @@ struct StatChunk {
     std::vector<std::uint32_t> ordinals;  // each name's place in the folder's listing
 };
 
+// What a waiting thread is given: some of another thread's folders, oldest first, or a chunk.
 struct SharedTask {
-    Task task;
-    std::unique_ptr<StatChunk> chunk;  // set: a chunk instead of a folder
+    std::vector<Task> tasks;
+    std::unique_ptr<StatChunk> chunk;
 };
 
 // What a chunk of a large folder's files added, kept by the thread that examined it.
@@ -273,7 +274,7 @@ class ParallelWalk {
             m_places.Map(m_rootSlot, 1);
             m_places[m_rootSlot] = {kNoSlot, 0};
         }
-        m_pool.push_back({Task{m_rootSlot, nullptr}, nullptr});
+        m_pool.push_back({{Task{m_rootSlot, nullptr}}, nullptr});
         UpdateWanted();
         std::vector<std::thread> workers;
         m_busy = 1;
@@ -347,10 +348,7 @@ class ParallelWalk {
         ThreadState& ts = *m_threadState[static_cast<std::size_t>(index)];
         for (;;) {
             std::unique_ptr<StatChunk> chunk;
-            Task task;
-            if (!ts.local.empty()) {
-                task = ts.local.pop();
-            } else if (!TakeShared(ts, task, chunk)) {
+            if (ts.local.empty() && !TakeShared(ts, chunk)) {
                 break;
             }
             if (chunk) {
@@ -358,7 +356,7 @@ class ParallelWalk {
                 DropFdUser(chunk->folder);
                 ReleaseLive(chunk->folder);
             } else {
-                ReadFolder(task, index);
+                ReadFolder(ts.local.pop(), index);
             }
             ShareIfWanted(ts);
         }
@@ -367,11 +365,12 @@ class ParallelWalk {
         DropCache(ts);
     }
 
-    // Waits for a shared task; false when the walk is over: no thread has work and none is shared.
+    // Waits for shared work: folders onto the thread's stack, or a chunk. False when the walk is
+    // over: no thread has work and none is shared.
     // Threads run out of work often and for moments only (a subtree of a few folders is soon
     // read), so a thread looks for a while before it sleeps: a sleep and a wake-up cost more than
     // the folders it waits for.
-    bool TakeShared(ThreadState& ts, Task& task, std::unique_ptr<StatChunk>& chunk) {
+    bool TakeShared(ThreadState& ts, std::unique_ptr<StatChunk>& chunk) {
         Publish(ts);
         std::unique_lock lock(m_poolMutex);
         if (m_pool.empty()) {
@@ -402,10 +401,14 @@ class ParallelWalk {
             }
             ++m_busy;
         }
-        task = m_pool.back().task;
-        chunk = std::move(m_pool.back().chunk);
+        SharedTask shared = std::move(m_pool.back());
         m_pool.pop_back();
         UpdateWanted();
+        lock.unlock();
+        chunk = std::move(shared.chunk);
+        for (const Task& t : shared.tasks) {
+            ts.local.push(t);
+        }
         return true;
     }
 
@@ -424,7 +427,8 @@ class ParallelWalk {
         m_poolSize.store(m_pool.size(), std::memory_order_relaxed);
     }
 
-    // Hands the oldest of this thread's folders to the threads that wait for work. When another
+    // Hands the oldest of this thread's folders to the threads that wait for work, an even share of
+    // them to each: a thread given a single small subtree would soon wait again. When another
     // thread holds the lock it is sharing or taking already: this one goes on reading.
     void ShareIfWanted(ThreadState& ts) {
         if (ts.local.size() < 2 || m_wanted.load(std::memory_order_relaxed) == 0) {
@@ -436,7 +440,14 @@ class ParallelWalk {
         }
         for (int want = m_waiting - static_cast<int>(m_pool.size());
              want > 0 && ts.local.size() > 1; --want) {
-            m_pool.push_back({ts.local.popFront(), nullptr});
+            std::size_t n =
+                std::max<std::size_t>(1, ts.local.size() / static_cast<std::size_t>(want + 1));
+            SharedTask shared;
+            shared.tasks.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                shared.tasks.push_back(ts.local.popFront());
+            }
+            m_pool.push_back(std::move(shared));
             m_wake.notify_one();
         }
         UpdateWanted();
@@ -444,7 +455,7 @@ class ParallelWalk {
 
     void ShareChunk(std::unique_ptr<StatChunk> chunk) {
         std::lock_guard lock(m_poolMutex);
-        m_pool.push_back({Task{}, std::move(chunk)});
+        m_pool.push_back({{}, std::move(chunk)});
         UpdateWanted();
         m_wake.notify_one();
     }
