@@ -204,22 +204,23 @@ class OneThreadWalk {
           m_findings(setup.options.largestFiles) {}
 
     void Run() {
-        m_pending.push_back({m_setup.params->strFolder, 0});
+        m_pending.push_back(m_folders.Names().StoreTerminated(m_setup.params->strFolder));
         while (!m_pending.empty() && !m_setup.Cancelled()) {
-            Pending p = std::move(m_pending.back());
+            const std::string_view p = m_pending.back();
             m_pending.pop_back();
-            ShowProgress(p);
+            EnterPath(p);
+            ShowProgress();
             FolderInfo& rec = CreateRecord(p);
             DirIdentity id;
             FileTally tally;
             Handle fd = OpenFolder(p, &id, tally);
             m_found.clear();
-            if (fd != FileSystem::kInvalid && !ListFolder(p, fd, tally)) {
+            if (fd != FileSystem::kInvalid && !ListFolder(fd, tally)) {
                 m_interrupted = true;
             }
             CountFiles(tally);
             if (tally.incomplete) {
-                MarkIncomplete(p, rec);
+                MarkIncomplete(rec);
             }
             if (fd != FileSystem::kInvalid) {
                 if (m_found.empty()) {
@@ -228,7 +229,7 @@ class OneThreadWalk {
                     m_chain.Set(m_depth, fd, id.id);
                 }
             }
-            QueueSubfolders(p);
+            QueueSubfolders();
             Advance(m_found.size());
             ++m_created;
         }
@@ -245,18 +246,32 @@ class OneThreadWalk {
     bool Partial() const { return m_interrupted || !m_pending.empty(); }
 
   private:
-    struct Pending {
-        std::string path;
-        std::size_t nameOffset;  // the record's name is path.substr(nameOffset)
-    };
     struct Level {
         std::int32_t record = 0;
         ByteTotals subtree;  // of the files found below the level's folder so far
     };
 
-    void ShowProgress(const Pending& p) {
+    // Makes m_path the path of the next folder, whose name is `name`, at the current depth: the
+    // path of its parent, which the walk has just left or read, and the name.
+    void EnterPath(std::string_view name) {
+        if (m_depth == 0) {
+            m_path.assign(name);
+        } else {
+            m_path.resize(m_pathEnds[static_cast<std::size_t>(m_depth) - 1]);
+            if (m_path.empty() || m_path.back() != '/') {
+                m_path += '/';
+            }
+            m_path += name;
+        }
+        if (static_cast<std::size_t>(m_depth) >= m_pathEnds.size()) {
+            m_pathEnds.resize(static_cast<std::size_t>(m_depth) + 1);
+        }
+        m_pathEnds[static_cast<std::size_t>(m_depth)] = m_path.size();
+    }
+
+    void ShowProgress() {
         if (m_setup.showFolder) {
-            m_sink.ShowText(p.path);
+            m_sink.ShowText(m_path);
         }
         if (int position = m_setup.Position(m_countedClusters); position >= 0) {
             m_sink.ShowPosition(position);
@@ -271,21 +286,20 @@ class OneThreadWalk {
     }
 
     // The record and the tree item of the next folder, at the current depth.
-    FolderInfo& CreateRecord(const Pending& p) {
-        std::string_view name = std::string_view(p.path).substr(p.nameOffset);
+    FolderInfo& CreateRecord(std::string_view name) {
         Level& level = LevelAt(m_depth);
         level.record = m_created;
         level.subtree = {};
         FolderInfo* rec;
         TreeItem item;
         if (m_depth == 0) {
-            rec = &m_folders.Append(name, 0, -1);
+            rec = &m_folders.AppendStored(name, 0, -1);
             item = m_sink.InsertItem(rec->strName, TreeItem::kNone);
             m_sink.SetItemData(item, static_cast<ItemData>(item));
             m_sink.SetItemImage(item, m_setup.rootImage, m_setup.rootImage);
         } else {
             std::int32_t parent = m_levels[static_cast<std::size_t>(m_depth) - 1].record;
-            rec = &m_folders.Append(name, m_depth, parent);
+            rec = &m_folders.AppendStored(name, m_depth, parent);
             item =
                 m_sink.InsertItem(rec->strName, m_folders[static_cast<std::size_t>(parent)].hItem);
             m_sink.SetItemData(item, static_cast<ItemData>(item));
@@ -299,20 +313,20 @@ class OneThreadWalk {
 
     // Opens the folder relative to its parent; kInvalid when it is gone, is not entered, or
     // cannot be read (which leaves it incomplete).
-    Handle OpenFolder(const Pending& p, DirIdentity* id, FileTally& tally) {
+    Handle OpenFolder(std::string_view name, DirIdentity* id, FileTally& tally) {
         FileSystem::Opened opened;
         if (m_depth == 0) {
-            opened = m_fs.OpenPath(p.path);
+            opened = m_fs.OpenPath(m_setup.params->strFolder);
         } else {
             Handle parent = m_chain.Get(m_depth - 1, [&](int level) {
                 return m_folders[static_cast<std::size_t>(
                                      m_levels[static_cast<std::size_t>(level)].record)]
                     .strName;
             });
-            // The name is the path's tail, so the path's own NUL ends it.
+            // Names are stored with a NUL after them.
             opened = parent == FileSystem::kInvalid
                          ? FileSystem::Opened{FileSystem::kInvalid, EBADF}
-                         : m_fs.OpenAt(parent, p.path.c_str() + p.nameOffset);
+                         : m_fs.OpenAt(parent, name.data());
         }
         if (opened.handle == FileSystem::kInvalid) {
             tally.incomplete = !OpenFailureMeansGone(opened.error);
@@ -340,10 +354,10 @@ class OneThreadWalk {
 
     // Lists the open folder: files into `tally`, sub-folders into m_found. False when a cancel
     // stopped it.
-    bool ListFolder(const Pending& p, Handle fd, FileTally& tally) {
+    bool ListFolder(Handle fd, FileTally& tally) {
         EntryPlace place{fd, static_cast<std::uintptr_t>(m_created), {}};
         if (m_setup.excludes.NeedsPath()) {
-            m_folderPath = PathBelowRoot(p.path);
+            m_folderPath = PathBelowRoot(m_path);
             place.folderPath = m_folderPath;
         }
         std::uint32_t ordinal = 0;
@@ -363,7 +377,7 @@ class OneThreadWalk {
                 }
                 if (ExamineEntry(m_fs, m_setup.rules, place, e, ordinal++, tally, m_findings,
                                  now) == EntryStep::kFolder) {
-                    m_found.emplace_back(e.name, e.length);
+                    m_found.push_back(m_folders.Names().StoreTerminated({e.name, e.length}));
                 }
             }
         }
@@ -395,23 +409,13 @@ class OneThreadWalk {
         }
     }
 
-    void MarkIncomplete(const Pending& p, const FolderInfo& rec) {
-        m_setup.result.unreadable.push_back(p.path);
+    void MarkIncomplete(const FolderInfo& rec) {
+        m_setup.result.unreadable.push_back(m_path);
         m_sink.SetItemImage(rec.hItem, kImageIncompleteFolder, kImageIncompleteFolder);
     }
 
     // The sub-folders go in ahead of everything that was waiting, the first one on top.
-    void QueueSubfolders(const Pending& p) {
-        for (auto it = m_found.rbegin(); it != m_found.rend(); ++it) {
-            std::string path = p.path;
-            if (path.empty() || path.back() != '/') {
-                path += '/';
-            }
-            std::size_t offset = path.size();
-            path += *it;
-            m_pending.push_back({std::move(path), offset});
-        }
-    }
+    void QueueSubfolders() { m_pending.insert(m_pending.end(), m_found.rbegin(), m_found.rend()); }
 
     // Keeps the depth at the level of the next pending folder, closing every folder whose
     // subtree is now read.
@@ -463,9 +467,13 @@ class OneThreadWalk {
     std::int32_t m_created = 0;
     std::vector<std::uint64_t> m_remaining{1};
     std::vector<Level> m_levels;
-    // The pending folders with the next one at the back.
-    std::vector<Pending> m_pending;
-    std::vector<std::string> m_found;  // names of the sub-folders of the folder being read
+    // The names of the pending folders, with the next one at the back. Names are stored in the
+    // result's pool as they are found (with a NUL, for opening them), so a pending folder costs
+    // its view alone, and its path is built only when it is read.
+    std::vector<std::string_view> m_pending;
+    std::vector<std::string_view> m_found;  // of the sub-folders of the folder being read
+    std::string m_path;                     // of the folder being read
+    std::vector<std::size_t> m_pathEnds;    // m_path's length at each level of the chain
     DirPage m_page;
     std::uint64_t m_rootDevice = 0;
     bool m_interrupted = false;
