@@ -592,6 +592,9 @@ def summary_rows(shapes, cores):
                                      / folders, 1)
             if med("report_n") and folders and "report_n" in r["empty_tree_ms"]
             else None,
+            "walk_ns_per_folder_n": round(med("walk_n") * 1e6 / folders, 1)
+            if med("walk_n") and folders
+            else None,
             "gdu_ms": med("gdu"),
             "gdu_rss_mib": round(rss("gdu") / MIB, 1) if rss("gdu") else None,
             "baseline_n_ms": med("base_n"),
@@ -656,25 +659,35 @@ def print_summary(rows, cores):
           "folders)")
     print()
     print(
-        f"| tree | folders | ns/folder {cores} thr | bytes/folder {cores} thr "
-        f"| bytes/folder 1 thr | 1 thr beyond the names |"
+        f"| tree | folders | ns/folder {cores} thr | walk-limit ns/folder (all of its time) "
+        f"| bytes/folder {cores} thr | bytes/folder 1 thr | 1 thr beyond the names |"
     )
-    print("|---|---:|---:|---:|---:|---:|")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         print(
             f"| {r['tree']} | {cell(r['folders'], '{:,}')} | {cell(r['ns_per_folder_n'], '{:.0f}')} "
+            f"| {cell(r['walk_ns_per_folder_n'], '{:.0f}')} "
             f"| {cell(r['bytes_per_folder_n'], '{:.1f}')} | {cell(r['bytes_per_folder_1'], '{:.1f}')} "
             f"| {cell(r['bytes_per_folder_1_beyond_names'], '{:.1f}')} |"
         )
-    growth = [r for r in rows if r["ns_per_folder_n"] and r["bytes_per_folder_n"]]
+    # Linear growth is judged on one shape at several sizes: the folders-N presets.
+    growth = [
+        r for r in rows
+        if r["tree"].startswith("folders-") and r["ns_per_folder_n"] and r["bytes_per_folder_n"]
+    ]
     if len(growth) > 1:
-        ns = [r["ns_per_folder_n"] for r in growth]
-        mem = [r["bytes_per_folder_n"] for r in growth]
         print()
-        print(
-            f"spread over these trees (largest / smallest per folder): time {max(ns) / min(ns):.2f}, "
-            f"memory {max(mem) / min(mem):.2f} (linear growth: within 1.2)"
-        )
+        for what, key in [
+            (f"time {cores} thr", "ns_per_folder_n"),
+            (f"memory {cores} thr", "bytes_per_folder_n"),
+            ("memory 1 thr", "bytes_per_folder_1"),
+        ]:
+            values = [r[key] for r in growth if r[key]]
+            print(
+                f"linear growth over {', '.join(r['tree'] for r in growth)}: {what} per folder "
+                f"from {min(values):.1f} to {max(values):.1f}, spread {max(values) / min(values):.2f}"
+                " (target: within 1.2)"
+            )
 
 
 def main():
