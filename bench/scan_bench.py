@@ -232,7 +232,23 @@ def generate(args, preset):
         sys.exit(f"scan_bench: the generator failed: {result.stderr.strip()}")
     totals = parse_pairs(result.stdout)
     print(f"generated:  {result.stdout.strip()}", file=sys.stderr)
+    # Beside the tree, for a later run on it with --tree (see kept_tree_info).
+    (tmp / KEPT_INFO).write_text(f"preset={preset} {result.stdout.strip()}\n")
     return tree, tmp, totals
+
+
+KEPT_INFO = "generated.txt"
+
+
+def kept_tree_info(tree):
+    """The preset and the generator's figures of a tree that --generate --keep left, or
+    (the folder's name, None) for any other tree."""
+    info = tree.parent / KEPT_INFO
+    if tree.name == "tree" and info.is_file():
+        pairs = parse_pairs(info.read_text())
+        if "preset" in pairs:
+            return str(pairs["preset"]), pairs
+    return tree.name, None
 
 
 def build_tools(args, tree, cores, explicit_threads):
@@ -749,19 +765,20 @@ def main():
     cores = len(os.sched_getaffinity(0))
 
     if args.generate:
-        shapes = [(p, None) for p in (args.preset or ["small"])]
+        shapes = [(p, None, None) for p in (args.preset or ["small"])]
     else:
+        shapes = []
         for t in args.tree:
             if not Path(t).is_dir():
                 sys.exit(f"scan_bench: {t} is not a folder")
-        shapes = [(Path(t).name, Path(t)) for t in args.tree]
+            label, gen = kept_tree_info(Path(t).resolve())
+            shapes.append((label, Path(t), gen))
 
     empty_rss = measure_empty(args, cores, explicit_threads)
     results = []
     status = 0
-    for label, tree in shapes:
+    for label, tree, gen_totals in shapes:
         tmp = None
-        gen_totals = None
         if tree is None:
             tree, tmp, gen_totals = generate(args, label)
         try:
