@@ -27,8 +27,14 @@ struct DirEntry {
 // One page of a directory listing. Reused from page to page so that listing allocates nothing
 // per entry.
 struct DirPage {
+    static constexpr std::size_t kBytes = 64 * 1024;
+
     DirPage();
-    std::unique_ptr<char[]> buffer;  // not cleared: the listing fills what it uses
+    // Mapped apart from the heap, so that the buffers of a walk's threads leave with them.
+    struct FreePages {
+        void operator()(char* buffer) const;
+    };
+    std::unique_ptr<char, FreePages> buffer;  // not cleared: the listing fills what it uses
     std::size_t capacity;
     std::vector<DirEntry> entries;
 };

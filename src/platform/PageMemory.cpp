@@ -1,5 +1,6 @@
 #include "platform/PageMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ void UnmapPages(void* pages, std::size_t bytes) {
 
 void ReleasePages(void* pages, std::size_t bytes) {
     madvise(pages, bytes, MADV_DONTNEED);
+}
+
+void ReturnFreeHeapMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace tamrisk

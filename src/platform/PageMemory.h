@@ -18,4 +18,8 @@ void UnmapPages(void* pages, std::size_t bytes);
 // Gives the pages of a mapped range back; the range stays mapped and reads as zeros.
 void ReleasePages(void* pages, std::size_t bytes);
 
+// Gives what the heap holds free back to the system (threads that have ended leave their heaps
+// behind); nothing where the C library cannot.
+void ReturnFreeHeapMemory();
+
 }  // namespace tamrisk

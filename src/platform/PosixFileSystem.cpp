@@ -12,6 +12,7 @@
 
 #include "platform/DriveList.h"
 #include "platform/FileSystem.h"
+#include "platform/PageMemory.h"
 
 namespace tamrisk {
 
@@ -19,7 +20,6 @@ namespace {
 
 using Opened = FileSystem::Opened;
 
-constexpr std::size_t kPageBytes = 64 * 1024;
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 struct LinuxDirent64 {
@@ -199,9 +199,12 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-DirPage::DirPage()
-    : buffer(std::make_unique_for_overwrite<char[]>(kPageBytes)), capacity(kPageBytes) {
-    entries.reserve(kPageBytes / 24);
+DirPage::DirPage() : buffer(static_cast<char*>(MapPages(kBytes))), capacity(kBytes) {
+    entries.reserve(kBytes / 24);
+}
+
+void DirPage::FreePages::operator()(char* buffer) const {
+    UnmapPages(buffer, kBytes);
 }
 
 FileSystem& RealFileSystem() {

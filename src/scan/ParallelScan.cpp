@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PageMemory.h"
 #include "platform/PagedArray.h"
 #include "platform/StringPool.h"
 #include "scan/LargestFiles.h"
@@ -300,6 +301,13 @@ class ParallelWalk {
             DropFdUser(m_rootLive);
             ReleaseLive(m_rootLive);
         }
+        // What the threads needed for walking goes before the records are built, so that the peak
+        // at the end of it does not hold it: the threads' stacks and listing buffers, and what
+        // their heaps keep free.
+        for (auto& ts : m_threadState) {
+            ts->ReleaseWalking();
+        }
+        ReturnFreeHeapMemory();
         Assemble();
     }
 
@@ -310,6 +318,15 @@ class ParallelWalk {
   private:
     struct alignas(64) ThreadState {
         ThreadState(std::size_t largest, const PlaceArray* places) : findings(largest, places) {}
+
+        void ReleaseWalking() {
+            local = TaskStack();
+            page.buffer.reset();
+            page.entries = {};
+            subfolders = {};
+            chain = {};
+            folderPath = {};
+        }
 
         TaskStack local;
         // The last parent this thread had to reopen (see ParentFd), with a reference on it.
