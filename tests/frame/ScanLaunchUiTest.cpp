@@ -29,6 +29,7 @@
 #include "scan/Cp932Codec.h"
 #include "scan/ProgressDialog.h"
 #include "support/TempTree.h"
+#include "views/TamriskList.h"
 #include "views/TamriskView.h"
 
 namespace tamrisk {
@@ -281,19 +282,31 @@ void Drop(QWidget* target, const QUrl& url) {
 TEST_F(ScanLaunchTest, ADroppedFolderIsScannedADroppedFileIsNot) {
     auto frame = MakeFrame();
     frame->show();
-    Drop(frame->TreeView()->viewport(),
-         QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media"))));
-    WaitForScanStart(*frame, doc);
-    WaitForScanEnd(*frame);
-    ASSERT_FALSE(doc.m_folders.empty());
-    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media"));
-    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("drive/media"));
+    // On the tree and on the graph beside it alike.
+    for (QWidget* target : {frame->TreeView()->viewport(), frame->GraphView()->viewport()}) {
+        for (const char* folder : {"drive/media", "drive/docs"}) {
+            Drop(target, QUrl::fromLocalFile(QString::fromStdString(t.Path(folder))));
+            QElapsedTimer timer;
+            timer.start();
+            while ((frame->Scanning() || doc.m_folders.empty() ||
+                    doc.m_folders[0].strName != t.Path(folder)) &&
+                   timer.elapsed() < 5000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            ASSERT_FALSE(doc.m_folders.empty());
+            EXPECT_EQ(doc.m_folders[0].strName, t.Path(folder));
+            EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path(folder));
+        }
+    }
 
     Drop(frame->TreeView()->viewport(),
          QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media/c.bin"))));
+    // The drag's source (a file manager) waits for the drop to return: the notice comes after.
+    EXPECT_TRUE(notices.empty()) << "no notice inside the drop";
+    QApplication::processEvents();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], QString::fromUtf8("フォルダ（ディレクトリ）をドロップしてください"));
-    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media")) << "the result is untouched";
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/docs")) << "the result is untouched";
 
     Drop(frame->TreeView()->viewport(), QUrl("https://example.com/folder/"));
     QApplication::processEvents();

@@ -110,7 +110,8 @@ TEST(TamriskList, TheWorkedExampleRow) {
     EXPECT_EQ(image.pixelColor(53, top + 1), large) << "the hollow end's outline";
     // Inside the hollow end, on a pixel row that the digits' glyphs leave free, the window colour.
     CTamriskList::RowDrawing drawn = panes.graph->ComputeRow(1, 1, rh);
-    QRect glyphs = fm.tightBoundingRect(drawn.sizeText).translated(drawn.sizeX, drawn.textY + fm.ascent());
+    QRect glyphs =
+        fm.tightBoundingRect(drawn.sizeText).translated(drawn.sizeX, drawn.textY + fm.ascent());
     QRect inside = drawn.hollow.adjusted(2, 2, -2, -2);
     int freeRow = -1;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
