@@ -17,6 +17,12 @@ TEST(FrameRules, WindowRectangleBeforeCreation) {
         {{2000, 1200, 2300, 1500}, {0, 0, 300, 300}},          // beyond the desktop
         {{10, 20, 10, 20}, {10, 20, 1930, 1100}},              // no size: the desktop's
         {{10, 20, 5, 10}, {10, 20, 1930, 1100}},               // an inverted one too
+        {{50, 1080, 750, 1580}, {50, 0, 750, 500}},            // a top at the desktop's bottom
+        {{1920, 60, 2620, 560}, {0, 60, 700, 560}},            // a left at its right edge
+        {{0, 0, 2147483647, 2147483647}, {0, 0, 1920, 1080}},  // larger than the desktop
+        {{-2147483648LL, -2147483648LL, -2147483648LL - 5, -2147483648LL - 5},
+         {0, 0, 1920, 1080}},  // far off and inverted, exact in 64 bits
+        {{1919, 1079, 1919 + 2147483647LL, 1079 + 2147483647LL}, {1919, 1079, 3839, 2159}},
     };
     for (const Case& c : cases) {
         Rect r = c.stored;

@@ -338,6 +338,47 @@ TEST_F(ScanLaunchTest, ClosingDuringAScanEndsItCleanly) {
     EXPECT_EQ(fs.OpenHandles(), 0);
 }
 
+TEST_F(ScanLaunchTest, TheClusterToggleDuringAScanOrdersTheResultAtItsEnd) {
+    // "many" holds the most clusters, "big" the most bytes: the two orders differ.
+    FakeFileSystem fs(t.Path("drive"));
+    DiskGeometry g;
+    g.sectorsPerCluster = 8;
+    g.bytesPerSector = 512;
+    g.totalClusters = 1000000;
+    g.freeClusters = 10;
+    fs.SetGeometry(g);
+    auto many = fs.AddFolder(fs.Root(), "many");
+    for (int i = 0; i < 20; ++i) {
+        fs.AddFile(many, "f" + std::to_string(i), 1);
+    }
+    auto big = fs.AddFolder(fs.Root(), "big");
+    fs.AddFile(big, "b", 50000);
+    std::atomic<bool> slow{true};
+    fs.SetOnOpen([&](FakeFileSystem::NodeId) {
+        if (slow.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    auto frame = MakeFrame(&fs);
+    frame->show();
+    doc.m_nDispByCluster = 1;
+    frame->OnCommand(kCmdStartScan);
+    ASSERT_TRUE(frame->Scanning());
+    QAction* toggle = frame->Action(kCmdToggleCluster);
+    ASSERT_TRUE(toggle->isEnabled()) << "always available";
+    toggle->trigger();
+    EXPECT_EQ(doc.m_nDispByCluster, 0) << "taken at once";
+    slow = false;
+    WaitForScanEnd(*frame);
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    const TreeItem first = tree.GetChildItem(tree.GetRootItem());
+    ASSERT_NE(first, TreeItem::kNone);
+    EXPECT_EQ(tree.GetItemText(first), "big") << "ordered by exact sizes";
+    toggle->trigger();
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "many")
+        << "and by clusters after the toggle";
+}
+
 TEST_F(ScanLaunchTest, AStartFolderIsScannedAtStartUp) {
     g_strStartFolder = t.Path("drive/docs");
     auto frame = MakeFrame();

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "app/Settings.h"
@@ -229,6 +230,15 @@ TEST(TamriskList, StaysBesideTheTreeRows) {
     panes.tree->EndReorder();
     panes.graph->RepaintAll();
     EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after a sort";
+
+    // The wheel over the graph scrolls the tree, and the graph with it.
+    panes.tree->verticalScrollBar()->setValue(0);
+    const QPoint at(panes.graph->viewport()->width() / 2, 20);
+    QWheelEvent wheel(at, panes.graph->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panes.graph->viewport(), &wheel);
+    EXPECT_GT(panes.tree->verticalScrollBar()->value(), 0) << "a notch down";
+    EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after the wheel over the graph";
 }
 
 }  // namespace
