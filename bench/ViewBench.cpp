@@ -143,35 +143,35 @@ void BenchTree(const std::string& dir) {
         };
     };
     auto start = [&] { frame.StartButton()->click(); };
-    struct Step {
-        const char* name;
-        Busy busy;
+    // Each step is printed as soon as it is measured: a slow one shows where it is.
+    bool headed = false;
+    auto report = [&](const char* name, const Busy& busy) {
+        if (!headed) {
+            std::printf("%s: %zu folders, platform %s\n", dir.c_str(), doc.m_folders.size(),
+                        QGuiApplication::platformName().toUtf8().constData());
+            std::printf("  %-8s %12s %10s\n", "step", "longest busy", "total");
+            headed = true;
+        }
+        std::printf("  %-8s %11.3fs %9.3fs\n", name, busy.longest, busy.total);
+        std::fflush(stdout);
     };
-    std::vector<Step> steps;
-    steps.push_back({"scan", Measure(start, scanned)});
-    const std::size_t folders = doc.m_folders.size();
-    steps.push_back({"expand", Measure(command(kCmdExpandAll), now)});
-    steps.push_back({"by-name", Measure(command(kCmdSortByName), now)});
-    steps.push_back({"by-size", Measure(command(kCmdSortBySize), now)});
-    steps.push_back({"cluster", Measure(command(kCmdToggleCluster), now)});
-    steps.push_back({"cluster", Measure(command(kCmdToggleCluster), now)});
-    steps.push_back({"fold", Measure(command(kCmdFoldFolders), now)});
-    steps.push_back({"expand", Measure(command(kCmdExpandAll), now)});
-    steps.push_back({"START", Measure(start, scanned)});
-    steps.push_back({"expand", Measure(command(kCmdExpandAll), now)});
+    report("scan", Measure(start, scanned));
+    report("expand", Measure(command(kCmdExpandAll), now));
+    report("by-name", Measure(command(kCmdSortByName), now));
+    report("by-size", Measure(command(kCmdSortBySize), now));
+    report("cluster", Measure(command(kCmdToggleCluster), now));
+    report("cluster", Measure(command(kCmdToggleCluster), now));
+    report("fold", Measure(command(kCmdFoldFolders), now));
+    report("expand", Measure(command(kCmdExpandAll), now));
+    report("START", Measure(start, scanned));
+    report("expand", Measure(command(kCmdExpandAll), now));
     // The drop posts its scan: done once that scan has run and ended.
     bool sawScan = false;
-    steps.push_back({"drop", Measure([&] { DropFolder(frame, dir); },
-                                     [&] {
-                                         sawScan = sawScan || frame.Scanning();
-                                         return sawScan && !frame.Scanning();
-                                     })});
-    std::printf("%s: %zu folders, platform %s\n", dir.c_str(), folders,
-                QGuiApplication::platformName().toUtf8().constData());
-    std::printf("  %-8s %12s %10s\n", "step", "longest busy", "total");
-    for (const Step& s : steps) {
-        std::printf("  %-8s %11.3fs %9.3fs\n", s.name, s.busy.longest, s.busy.total);
-    }
+    report("drop", Measure([&] { DropFolder(frame, dir); },
+                           [&] {
+                               sawScan = sawScan || frame.Scanning();
+                               return sawScan && !frame.Scanning();
+                           }));
     if (notices != 0) {
         std::printf("  (%d notices shown)\n", notices);
     }

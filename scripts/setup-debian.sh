@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
-# present (desktop-file-utils and appstream validate the desktop entry and the metainfo). Uses sudo
-# when not run as root.
+# present (desktop-file-utils and appstream validate the desktop entry and the metainfo; xvfb,
+# twm with its fonts from xfonts-base, and xdotool run the window's tests on a real X server).
+# Uses sudo when not run as root.
 set -eu
 
 packages="
@@ -18,6 +19,10 @@ qt6-translations-l10n
 fonts-ipafont-gothic
 desktop-file-utils
 appstream
+xvfb
+twm
+xfonts-base
+xdotool
 "
 
 missing=""
