@@ -68,7 +68,7 @@ CTamriskView::CTamriskView(CTamriskDoc* doc, const QPixmap* images, QWidget* par
         if (rows != 0) {
             emit ScrolledRows(rows);
         }
-        FitColumn(true);
+        FitColumnLater(true);
     });
     // The one column is as wide as the rows on screen need, so that a deep folder's name is
     // reached with the horizontal scroll bar instead of being cut to an ellipsis.
@@ -111,7 +111,7 @@ void CTamriskView::ShowResult() {
     // A new result is shown from its root, whatever the live list had scrolled to.
     scrollToTop();
     m_scrollValue = verticalScrollBar()->value();
-    FitColumn(false);
+    FitColumnLater(false);
     emit RowsChanged();
 }
 
@@ -143,7 +143,7 @@ void CTamriskView::BeginLiveList() {
     m_live.clear();
     setModel(&m_live);
     m_scrollValue = 0;
-    FitColumn(false);
+    FitColumnLater(false);
 }
 
 void CTamriskView::AddLiveItems(const std::vector<WindowScanSink::LiveItem>& items) {
@@ -179,7 +179,7 @@ void CTamriskView::FlushLiveItems() {
         setExpanded(root->index(), true);
         scrollTo(last->index());
     }
-    FitColumn(true);
+    FitColumnLater(true);
     const qint64 now = m_liveClock.nsecsElapsed();
     m_liveNextFlush = now + (now - start) * kLiveShareOfTime;
 }
@@ -191,7 +191,7 @@ void CTamriskView::ExpandAllFolders() {
         expandAll();  // the view's own, far faster than opening items one by one
         m_syncing = false;
     });
-    FitColumn(false);
+    FitColumnLater(false);
     emit RowsChanged();
 }
 
@@ -209,7 +209,7 @@ void CTamriskView::FoldFolders() {
         }
     }
     m_syncing = false;
-    FitColumn(false);
+    FitColumnLater(false);
     emit RowsChanged();
 }
 
@@ -220,7 +220,7 @@ void CTamriskView::OnExpanded(const QModelIndex& index, bool expanded) {
     m_doc->GetTreeCtrl().ExpandItem(
         m_model.ItemOf(index), expanded ? TreeCtrl::Expand::kExpand : TreeCtrl::Expand::kCollapse);
     if (!m_syncing && g_bScanning.load() == 0) {
-        FitColumn(false);
+        FitColumnLater(false);
         emit RowsChanged();
     }
 }
@@ -255,6 +255,20 @@ void CTamriskView::doItemsLayout() {
     OnViewStack([this] { QTreeView::doItemsLayout(); });
 }
 
+void CTamriskView::FitColumnLater(bool grow) {
+    // Once for all the changes of one event: the view may report thousands of rows opened in one
+    // call (the keyboard's "*"), and measuring the rows on screen in each report costs.
+    m_fitGrowOnly = m_fitPending ? m_fitGrowOnly && grow : grow;
+    if (m_fitPending) {
+        return;
+    }
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        FitColumn(m_fitGrowOnly);
+    });
+}
+
 void CTamriskView::FitColumn(bool grow) {
     if (!model()) {
         return;
@@ -282,7 +296,7 @@ QModelIndex CTamriskView::FirstVisibleIndex() const {
 
 void CTamriskView::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
-    FitColumn(false);
+    FitColumnLater(false);
 }
 
 bool CTamriskView::CanDrop(const QMimeData* data) {

@@ -93,6 +93,7 @@ class CTamriskView : public QTreeView {
     // Widens the column to the rows on screen, so that deep folders scroll sideways into view
     // rather than being elided. `grow`: keep the width when the rows now need less.
     void FitColumn(bool grow);
+    void FitColumnLater(bool grow);
 
     CTamriskDoc* m_doc;
     const QPixmap* m_images;
@@ -105,6 +106,8 @@ class CTamriskView : public QTreeView {
     std::unique_ptr<DeepStack> m_deepStack;
     int m_scrollValue = 0;
     bool m_syncing = false;
+    bool m_fitPending = false;
+    bool m_fitGrowOnly = false;
 };
 
 }  // namespace tamrisk
