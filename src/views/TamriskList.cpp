@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/Settings.h"
@@ -122,11 +123,18 @@ void CTamriskList::paintEvent(QPaintEvent* event) {
         return;
     }
     const int rowHeight = m_tree->RowHeight();
-    auto [first, last] = RowsToDraw(clip.top(), clip.bottom() + 1, rowHeight);
+    // No further than the tree shows rows: its horizontal scroll bar, when it has one, covers
+    // the rows below.
+    const int bottom = std::min(clip.bottom() + 1, m_tree->viewport()->height());
+    if (bottom <= clip.top()) {
+        return;
+    }
+    auto [first, last] = RowsToDraw(clip.top(), bottom, rowHeight);
     for (int row = 0; row < first && index.isValid(); ++row) {
         index = m_tree->indexBelow(index);
     }
     QPainter p(viewport());
+    p.setClipRect(QRect(0, 0, viewport()->width(), bottom), Qt::IntersectClip);
     p.setFont(font());
     for (int row = first; row <= last && index.isValid(); ++row) {
         int record = m_doc->FindFolder(0, m_tree->Model().ItemOf(index));
@@ -143,7 +151,15 @@ void CTamriskList::ScrollRows(int rows) {
     if (g_bScanning.load() != 0) {
         return;
     }
-    viewport()->scroll(0, rows * m_tree->RowHeight());
+    const int dy = rows * m_tree->RowHeight();
+    const int treeHeight = m_tree->viewport()->height();
+    if (treeHeight >= viewport()->height()) {
+        viewport()->scroll(0, dy);
+        return;
+    }
+    // Only the band beside the tree's rows moves: below it, beside the tree's horizontal scroll
+    // bar, the graph stays blank.
+    viewport()->scroll(0, dy, QRect(0, 0, viewport()->width(), treeHeight));
 }
 
 void CTamriskList::wheelEvent(QWheelEvent* event) {

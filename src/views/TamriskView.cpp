@@ -72,7 +72,6 @@ CTamriskView::CTamriskView(CTamriskDoc* doc, const QPixmap* images, QWidget* par
     });
     // The one column is as wide as the rows on screen need, so that a deep folder's name is
     // reached with the horizontal scroll bar instead of being cut to an ellipsis.
-    header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(1);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int i = 0; i < 7; ++i) {
@@ -243,6 +242,10 @@ bool CTamriskView::event(QEvent* event) {
 }
 
 bool CTamriskView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        // A horizontal scroll bar came or went: the rows beside the graph did too.
+        emit RowsChanged();
+    }
     if (!m_deepStack) {
         return QTreeView::viewportEvent(event);
     }
@@ -275,10 +278,15 @@ void CTamriskView::FitColumn(bool grow) {
     }
     // The rows on screen only (the header's precision 0): a million rows are not measured.
     header()->setResizeContentsPrecision(0);
-    int need = std::max(sizeHintForColumn(0), viewport()->width());
-    if (grow) {
-        need = std::max(need, columnWidth(0));
+    const int hint = sizeHintForColumn(0);
+    const int current = header()->stretchLastSection() ? 0 : columnWidth(0);
+    const int need = grow ? std::max(hint, current) : hint;
+    if (need <= viewport()->width()) {
+        // The rows fit: the column follows the window, with no scroll bar to come and go.
+        header()->setStretchLastSection(true);
+        return;
     }
+    header()->setStretchLastSection(false);
     if (need != columnWidth(0)) {
         setColumnWidth(0, need);
     }

@@ -239,6 +239,27 @@ TEST(TamriskList, StaysBesideTheTreeRows) {
     QApplication::sendEvent(panes.graph->viewport(), &wheel);
     EXPECT_GT(panes.tree->verticalScrollBar()->value(), 0) << "a notch down";
     EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after the wheel over the graph";
+
+    // A tree too narrow for its names scrolls sideways; its scroll bar covers the last rows,
+    // and the graph draws no row the tree does not show.
+    panes.splitter.setSizes({40, 560});
+    QApplication::processEvents();
+    ASSERT_TRUE(panes.tree->horizontalScrollBar()->isVisible());
+    ASSERT_LT(panes.tree->viewport()->height(), panes.graph->viewport()->height());
+    for (int value : {9, 4, 11}) {
+        panes.tree->verticalScrollBar()->setValue(value);
+        scrolled = OnScreen(panes.graph);
+        EXPECT_EQ(scrolled, Fresh(panes.graph)) << "beside a horizontal scroll bar, at " << value;
+    }
+    const QImage beside = Fresh(panes.graph);
+    const QPoint origin = panes.graph->viewport()->geometry().topLeft();
+    const QRgb blank = panes.graph->palette().color(QPalette::Base).rgb();
+    for (int y = panes.tree->viewport()->height(); y < panes.graph->viewport()->height(); ++y) {
+        for (int x = 0; x < panes.graph->viewport()->width(); ++x) {
+            ASSERT_EQ(beside.pixel(origin.x() + x, origin.y() + y), blank)
+                << "nothing below the tree's rows: " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
