@@ -349,7 +349,9 @@ TEST_F(ScanLaunchTest, TheClusterToggleDuringAScanOrdersTheResultAtItsEnd) {
     fs.SetGeometry(g);
     auto many = fs.AddFolder(fs.Root(), "many");
     for (int i = 0; i < 20; ++i) {
-        fs.AddFile(many, "f" + std::to_string(i), 1);
+        std::string name = "f";
+        name += std::to_string(i);
+        fs.AddFile(many, name, 1);
     }
     auto big = fs.AddFolder(fs.Root(), "big");
     fs.AddFile(big, "b", 50000);

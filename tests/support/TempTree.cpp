@@ -60,7 +60,8 @@ void TempTree::Folder(const std::string& relative) const {
         if (end == std::string::npos) {
             end = relative.size();
         }
-        path += "/" + relative.substr(pos, end - pos);
+        path += '/';
+        path.append(relative, pos, end - pos);
         if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
             Check(false, "mkdir " + path);
         }

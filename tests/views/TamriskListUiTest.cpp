@@ -171,10 +171,14 @@ std::vector<FolderSpec> ManyFolders() {
     double total = 0;
     for (int i = 0; i < 60; ++i) {
         double size = 1000.0 * (i + 1);
-        f.push_back({"f" + std::to_string(100 + i), 1, size, size, i % 7 == 0});
+        std::string name = "f";
+        name += std::to_string(100 + i);
+        f.push_back({name, 1, size, size, i % 7 == 0});
         total += size;
         if (i % 7 == 0) {
-            f.push_back({"sub" + std::to_string(i), 2, size, size});
+            name = "sub";
+            name += std::to_string(i);
+            f.push_back({name, 2, size, size});
         }
     }
     f[0].size = f[0].allocSize = total;

@@ -27,6 +27,13 @@ namespace {
 using testing::BuildDoc;
 using testing::FolderSpec;
 
+// A name with a number (built in steps: GCC 12 warns falsely about "x" + std::to_string(n)).
+std::string Named(const char* prefix, std::size_t n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
+
 struct Tree {
     explicit Tree(CTamriskDoc& doc, QSize size = QSize(300, 400)) : images(DriveImageStrip()) {
         view = std::make_unique<CTamriskView>(&doc, &images);
@@ -47,7 +54,7 @@ std::vector<FolderSpec> Ternary(int folders) {
     while (!stack.empty() && static_cast<int>(f.size()) < folders) {
         const int level = stack.back();
         stack.pop_back();
-        f.push_back({level == 0 ? "/r" : "f" + std::to_string(f.size()), level, 1, 1});
+        f.push_back({level == 0 ? "/r" : Named("f", f.size()), level, 1, 1});
         if (level < 12) {
             stack.insert(stack.end(), 3, level + 1);
         }
@@ -112,10 +119,10 @@ TEST(FolderTreeModel, IndexesSpreadOverQtsHashTables) {
 std::vector<FolderSpec> Chain(int depth) {
     std::vector<FolderSpec> f{{"/r", 0, 0, 0, true}};
     for (int i = 1; i <= depth; ++i) {
-        f.push_back({"d" + std::to_string(i), i, 1, 1, false});
+        f.push_back({Named("d", i), i, 1, 1, false});
     }
     for (int i = depth; i >= 1; --i) {
-        f.push_back({"leaf" + std::to_string(i), i, 100, 100, false});
+        f.push_back({Named("leaf", i), i, 100, 100, false});
     }
     return f;
 }
@@ -185,7 +192,7 @@ TEST(TamriskView, DeepNamesScrollSidewaysIntoView) {
     CTamriskDoc doc;
     std::vector<FolderSpec> f{{"/r", 0, 0, 0, true}};
     for (int i = 1; i <= 40; ++i) {
-        f.push_back({"deep-folder-" + std::to_string(i), i, 1, 1, true});
+        f.push_back({Named("deep-folder-", i), i, 1, 1, true});
     }
     BuildDoc(doc, f);
     Tree tree(doc, QSize(200, 300));
