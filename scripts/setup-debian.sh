@@ -1,8 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
-# present (desktop-file-utils and appstream validate the desktop entry and the metainfo; xvfb,
-# twm with its fonts from xfonts-base, and xdotool run the window's tests on a real X server).
-# Uses sudo when not run as root.
+# present (desktop-file-utils and appstream validate the desktop entry and the metainfo). Uses sudo
+# when not run as root.
 set -eu
 
 packages="
