@@ -1,7 +1,9 @@
 #include "app/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 
 namespace tamrisk {
 
@@ -19,6 +21,12 @@ int g_nDispByCluster = 0;
 
 namespace {
 
+// A window coordinate as the store keeps it. What the load read fits; what the frame wrote back
+// fits too, since it lies on the desktop.
+std::int32_t Stored(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 SettingEntry IntSetting(const char* section, const char* key, std::int32_t def, int* variable) {
     return {section, key, def, [variable] { return static_cast<std::int32_t>(*variable); },
             [variable](std::int32_t v) { *variable = v; }};
@@ -31,18 +39,18 @@ SettingEntry ColorSetting(const char* key, std::int32_t def, ColorRef* variable)
 
 const std::array<SettingEntry, 14>& Table() {
     static const std::array<SettingEntry, 14> table = {{
-        {"WinPos", "Top", 0, [] { return g_rcWindow.top; },
+        {"WinPos", "Top", 0, [] { return Stored(g_rcWindow.top); },
          [](std::int32_t v) { g_rcWindow.top = v; }},
-        {"WinPos", "Left", 0, [] { return g_rcWindow.left; },
+        {"WinPos", "Left", 0, [] { return Stored(g_rcWindow.left); },
          [](std::int32_t v) { g_rcWindow.left = v; }},
-        {"WinPos", "Height", 480, [] { return g_rcWindow.Height(); },
+        {"WinPos", "Height", 480, [] { return Stored(g_rcWindow.Height()); },
          [](std::int32_t v) { g_rcWindow.bottom = g_rcWindow.top + v; }},
-        {"WinPos", "Width", 320, [] { return g_rcWindow.Width(); },
+        {"WinPos", "Width", 320, [] { return Stored(g_rcWindow.Width()); },
          [](std::int32_t v) { g_rcWindow.right = g_rcWindow.left + v; }},
         IntSetting("WinPos", "SplitterPos", 100, &g_nSplitterPos),
         IntSetting("Option", "DoOnStart", 0, &g_bDoOnStart),
-        ColorSetting("LargeColor", static_cast<std::int32_t>(Rgb(255, 0, 0)), &g_crLargeColor),
-        ColorSetting("SmallColor", static_cast<std::int32_t>(Rgb(0, 192, 0)), &g_crSmallColor),
+        ColorSetting("LargeColor", static_cast<std::int32_t>(kDefaultLargeColor), &g_crLargeColor),
+        ColorSetting("SmallColor", static_cast<std::int32_t>(kDefaultSmallColor), &g_crSmallColor),
         IntSetting("Option", "BaseUnit", 0, &g_nBaseUnit),
         IntSetting("Option", "Threshold", 10, &g_nThreshold),
         IntSetting("Option", "Orikaesi", 0, &g_nOrikaesi),
@@ -97,6 +105,20 @@ void LoadSettingsFrom(
             value = ParseSettingValue(*text);
         }
         e->set(value.value_or(e->defaultValue));
+    }
+    NormaliseSettings();
+}
+
+void NormaliseSettings() {
+    // One meaning, one value: a non-zero flag is on, and a value with bits above 0x00BBGGRR is no
+    // colour, so the default one is drawn and shown.
+    g_nDispByCluster = g_nDispByCluster != 0 ? 1 : 0;
+    g_bNoShowFolder = g_bNoShowFolder != 0 ? 1 : 0;
+    if ((g_crLargeColor & 0xFF000000u) != 0) {
+        g_crLargeColor = kDefaultLargeColor;
+    }
+    if ((g_crSmallColor & 0xFF000000u) != 0) {
+        g_crSmallColor = kDefaultSmallColor;
     }
 }
 

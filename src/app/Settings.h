@@ -9,14 +9,16 @@
 
 namespace tamrisk {
 
-// A window rectangle in screen pixels, right and bottom one past the last pixel.
+// A window rectangle in screen pixels, right and bottom one past the last pixel. Stored as four
+// 32-bit values (position and size); held in 64 bits, so that any stored position plus any
+// stored size is exact until the frame has made it fit the desktop.
 struct Rect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    std::int32_t Width() const { return right - left; }
-    std::int32_t Height() const { return bottom - top; }
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+    std::int64_t Width() const { return right - left; }
+    std::int64_t Height() const { return bottom - top; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -25,6 +27,8 @@ using ColorRef = std::uint32_t;
 constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b) {
     return r | (g << 8) | (b << 16);
 }
+inline constexpr ColorRef kDefaultLargeColor = Rgb(255, 0, 0);
+inline constexpr ColorRef kDefaultSmallColor = Rgb(0, 192, 0);
 
 // The settings variables: loaded once at start-up, saved once at exit; in between the program reads
 // and changes them in memory. Zero before the load, as the store's defaults come only with it.
@@ -60,9 +64,13 @@ std::span<const SettingEntry* const> LoadOrder();
 std::optional<std::int32_t> ParseSettingValue(std::string_view text);
 
 // Walks the table for a store: `read` returns the stored text of section/key, if any; `write`
-// stores a value. Loading gives every missing or unreadable value its default.
+// stores a value. Loading gives every missing or unreadable value its default, then normalises.
 void LoadSettingsFrom(
     const std::function<std::optional<std::string>(const char* section, const char* key)>& read);
+// Values that mean the same are made the same: DispByCluster and NoShowFolder become 0 or 1 (any
+// non-zero value is on), and a colour with bits above 0x00BBGGRR becomes its default.
+void NormaliseSettings();
+
 void SaveSettingsTo(
     const std::function<void(const char* section, const char* key, std::int32_t value)>& write);
 

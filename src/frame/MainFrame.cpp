@@ -18,9 +18,11 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "app/AboutDialog.h"
@@ -134,34 +136,62 @@ void CMainFrame::PreCreateWindow() {
     QRect d = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     Rect desktop{d.left(), d.top(), d.left() + d.width(), d.top() + d.height()};
     ValidateWindowRect(g_rcWindow, desktop);
-    // The stored rectangle is the outer frame; the frame's own margins are taken off once the
-    // window manager has told them (showEvent).
-    move(g_rcWindow.left, g_rcWindow.top);
-    resize(g_rcWindow.Width(), g_rcWindow.Height());
+    // The stored rectangle is the outer frame. The window manager's decoration is known only once
+    // it has framed the window, which may be well after the window is shown: until then the
+    // window is as large as the frame will be, and FitToFrame takes the decoration off when it
+    // comes (and whenever it changes), so that a start and an exit leave the rectangle as stored.
+    move(static_cast<int>(g_rcWindow.left), static_cast<int>(g_rcWindow.top));
+    resize(static_cast<int>(g_rcWindow.Width()), static_cast<int>(g_rcWindow.Height()));
 }
 
-void CMainFrame::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (m_frameFitted) {
+void CMainFrame::FitToFrame() {
+    if (!isWindow() || !isVisible()) {
         return;
     }
-    m_frameFitted = true;
-    QTimer::singleShot(0, this, [this] {
-        QSize outer = frameGeometry().size();
-        QSize extra = outer - size();
-        if (extra.width() > 0 || extra.height() > 0) {
-            resize(g_rcWindow.Width() - extra.width(), g_rcWindow.Height() - extra.height());
-        }
-    });
+    const QSize extra = frameGeometry().size() - size();
+    if (extra == m_frameExtra) {
+        return;
+    }
+    // The outer size stays: what the decoration now takes, the inside gives up.
+    const QSize inner = size() + m_frameExtra - extra;
+    m_frameExtra = extra;
+    if (inner.isValid() && inner != size()) {
+        resize(inner);
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    switch (event->type()) {
+        case QEvent::PaletteChange:
+            // The system colours changed: the images' ink follows the text.
+            m_driveImages = DriveImageStrip(palette().color(QPalette::Text));
+            if (m_listFolder) {
+                m_listFolder->SetImageList(m_driveImages, 2);
+            }
+            for (CDriveButton* button : m_driveButtons) {
+                button->update();
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            FitToFrame();
+            break;
+        default:
+            break;
+    }
+    return result;
 }
 
 bool CMainFrame::OnCreateClient() {
-    const int W = g_rcWindow.Width();
+    const int W = static_cast<int>(g_rcWindow.Width());
     g_nSplitterPos = ValidateSplitterPos(g_nSplitterPos, W);
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName("splitter");
     m_wndSplitter->setChildrenCollapsible(false);
-    m_driveImages = DriveImageStrip();
+    m_driveImages = DriveImageStrip(palette().color(QPalette::Text));
     m_view = new CTamriskView(m_doc, &m_driveImages, m_wndSplitter);
     m_view->setObjectName("treeView");
     m_graph = new CTamriskList(m_doc, m_view, m_wndSplitter);
@@ -272,37 +302,16 @@ void CMainFrame::EnumerateDrives() {
 }
 
 void CMainFrame::BuildDrivePanel() {
-    const int wrap = DriveButtonsPerRow(g_nOrikaesi);
     EnumerateDrives();
     const int n = static_cast<int>(m_driveNames.size());
 
     m_panel = new CDrivePanel(m_wndToolBar);
     m_panel->setObjectName("drivePanel");
-    QFontMetrics fm(font());
-    const QSize sizeW = fm.size(Qt::TextSingleLine, "W:");
-    const QSize sample = fm.size(Qt::TextSingleLine, "C:\\WINDOWS\\SYSTEM\\MYDIRECTORY");
-    // Captions are mount points: as wide as the widest needs, a very long one elided in the middle.
-    const int maxCaption = fm.horizontalAdvance("/media/MYDIRECTORY");
-    std::vector<QString> captions;
-    int widest = sizeW.width();
-    for (const std::string& name : m_driveNames) {
-        QString caption = fm.elidedText(PathText(name), Qt::ElideMiddle, maxCaption);
-        widest = std::max(widest, fm.horizontalAdvance(caption));
-        captions.push_back(caption);
-    }
-
-    PanelMetrics m;
-    m.imageWidth = 16;
-    m.imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
-    m.captionHeight = sizeW.height();
-    m.widestCaption = widest;
-    const int rows = DriveRowCount(n, wrap);
-    const int rowHeight = DriveRowHeight(m.imageHeight, m.captionHeight);
+    const int imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
 
     m_listFolder = new CFolderListBox(m_panel, m_services.fileSystem);
     m_listFolder->setObjectName("folderList");
-    m_listFolder->Create(m.imageHeight);
-    m_listFolder->resize(sample.width(), ChooserHeight(rows, rowHeight, sample.height()));
+    m_listFolder->Create(imageHeight);
     m_listFolder->SetImageList(m_driveImages, 2);
     m_listFolder->SetDriveTypeOf([this](const std::string& path) {
         auto it = std::find(m_driveNames.begin(), m_driveNames.end(), path);
@@ -312,40 +321,101 @@ void CMainFrame::BuildDrivePanel() {
     });
     m_listFolder->setToolTip(Text(kStrTipFolderList));
     connect(m_listFolder, &CFolderListBox::SelectionShown, this, &CMainFrame::UpdateFolderTitle);
-    m.listWidth = m_listFolder->width();
-    m.listHeight = m_listFolder->height();
+    connect(m_listFolder, &CFolderListBox::FolderListed, this, &CMainFrame::OnFolderListed);
 
-    PanelLayout layout = LayOutDrivePanel(n, wrap, m);
     for (int i = 0; i < n; ++i) {
-        auto* button = new CDriveButton(captions[static_cast<std::size_t>(i)],
-                                        PathText(m_driveNames[static_cast<std::size_t>(i)]),
-                                        m_driveTypes[static_cast<std::size_t>(i)], i, m_panel);
-        const PanelRect& r = layout.buttons[static_cast<std::size_t>(i)];
-        button->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        const QString name = PathText(m_driveNames[static_cast<std::size_t>(i)]);
+        auto* button =
+            new CDriveButton(name, name, m_driveTypes[static_cast<std::size_t>(i)], i, m_panel);
         button->SetImageList(&m_driveImages);
         connect(button, &CDriveButton::Command, this,
                 [this](int command, int index) { OnCommand(command, index); });
         m_driveButtons.push_back(button);
     }
-    const PanelRect& l = layout.list;
-    m_listFolder->setGeometry(l.left, l.top, l.right - l.left, l.bottom - l.top);
-    m_panel->SetFramedRect(m_listFolder->geometry());
+
+    m_btnStart = new QPushButton("START", m_panel);
+    m_btnStart->setObjectName("start");
+    m_btnStart->setToolTip(Text(kStrTipStart));
+    connect(m_btnStart, &QPushButton::clicked, this, [this] { OnCommand(kCmdStartScan); });
+
+    // Laid out for the window's width now, and again whenever the tool bar's width changes.
+    LayOutPanel(static_cast<int>(g_rcWindow.Width()) - PanelMargins());
+    m_wndToolBar->addWidget(m_panel);
+    m_wndToolBar->installEventFilter(this);
 
     // The default drive; its selection fills the status panes once.
     m_listFolder->ListFolder(m_strDefaultDrive, false);
     if (m_nDefaultDrive >= 0) {
         SelectDrive(m_nDefaultDrive);
     }
+}
 
-    m_btnStart = new QPushButton("START", m_panel);
-    m_btnStart->setObjectName("start");
+int CMainFrame::PanelMargins() const {
+    // What the tool bar keeps for itself around its one widget: its handle, frame and margins.
+    QStyle* s = m_wndToolBar->style();
+    const int handle = m_wndToolBar->isMovable()
+                           ? s->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, m_wndToolBar)
+                           : 0;
+    const int margins = 2 * (s->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_wndToolBar) +
+                             s->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_wndToolBar));
+    const int spacing = s->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_wndToolBar);
+    return handle + margins + spacing;
+}
+
+void CMainFrame::LayOutPanel(int width) {
+    if (width == m_panelWidth && m_panelWidth != 0) {
+        return;
+    }
+    m_panelWidth = width;
+    QFontMetrics fm(font());
+    const QSize sizeW = fm.size(Qt::TextSingleLine, "W:");
+    const QSize sample = fm.size(Qt::TextSingleLine, "C:\\WINDOWS\\SYSTEM\\MYDIRECTORY");
+    // Captions are mount points, each as wide as it needs; a very long one elided in the middle.
+    const int maxCaption = fm.horizontalAdvance("/media/MYDIRECTORY");
+    std::vector<QString> captions;
+    PanelMetrics m;
+    for (const std::string& name : m_driveNames) {
+        captions.push_back(fm.elidedText(PathText(name), Qt::ElideMiddle, maxCaption));
+        m.captionWidths.push_back(fm.horizontalAdvance(captions.back()));
+    }
+    m.imageWidth = 16;
+    m.imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
+    m.captionHeight = sizeW.height();
+    m.minCaptionWidth = sizeW.width();
+    m.sampleHeight = sample.height();
+    m.listWidth = sample.width();
+    // Enough for the way up and a short name beside the images, and the scroll bar.
+    m.listMinWidth =
+        std::min(m.listWidth, 3 * m.imageWidth + 6 + fm.horizontalAdvance(Text(kStrUpperLevel)) +
+                                  m_listFolder->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+
+    const PanelLayout layout =
+        LayOutDrivePanel(DriveButtonsPerRow(g_nOrikaesi), std::max(width, 1), m);
+    for (std::size_t i = 0; i < m_driveButtons.size(); ++i) {
+        const PanelRect& r = layout.buttons[i];
+        m_driveButtons[i]->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        // A button narrowed below its caption shows it elided in the middle.
+        const int room = r.right - r.left - DriveButtonWidth(0, m.imageWidth);
+        m_driveButtons[i]->setText(m.captionWidths[i] > room
+                                       ? fm.elidedText(captions[i], Qt::ElideMiddle, room)
+                                       : captions[i]);
+    }
+    const PanelRect& l = layout.list;
+    m_listFolder->setGeometry(l.left, l.top, l.right - l.left, l.bottom - l.top);
+    m_panel->SetFramedRect(m_listFolder->geometry());
     const PanelRect& s = layout.start;
     m_btnStart->setGeometry(s.left, s.top, s.right - s.left, s.bottom - s.top);
-    m_btnStart->setToolTip(Text(kStrTipStart));
-    connect(m_btnStart, &QPushButton::clicked, this, [this] { OnCommand(kCmdStartScan); });
-
     m_panel->setFixedSize(layout.width, layout.height);
-    m_wndToolBar->addWidget(m_panel);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_wndToolBar && event->type() == QEvent::Resize && m_panel) {
+        const Qt::Orientation orientation = m_wndToolBar->orientation();
+        if (orientation == Qt::Horizontal) {
+            LayOutPanel(m_wndToolBar->width() - PanelMargins());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::SetupStatusPanes() {
@@ -389,12 +459,30 @@ int CMainFrame::SelectDrive(int index) {
     }
     CheckDriveButton(index);
     const std::string& name = m_driveNames[static_cast<std::size_t>(index)];
-    if (!m_listFolder->ListFolder(name, false)) {
-        Notice(Text(kStrDriveUnusable), true);
-        m_listFolder->ListFolder(m_strDefaultDrive, false);
-        CheckDriveButton(m_nDefaultDrive);
+    bool listed = false;
+    {
+        // This fill is the drive's own: it is made current below, once.
+        const bool wasSelecting = m_selectingDrive;
+        m_selectingDrive = true;
+        listed = m_listFolder->ListFolder(name, false);
+        if (!listed) {
+            Notice(Text(kStrDriveUnusable), true);
+            m_listFolder->ListFolder(m_strDefaultDrive, false);
+            CheckDriveButton(m_nDefaultDrive);
+        }
+        m_selectingDrive = wasSelecting;
+    }
+    if (!listed) {
         return 0;
     }
+    MakeDriveCurrent(index);
+    return 1;
+}
+
+void CMainFrame::MakeDriveCurrent(int index) {
+    const std::string& name = m_driveNames[static_cast<std::size_t>(index)];
+    CheckDriveButton(index);
+    m_nCurrentDrive = index;
     m_strDrive = name;
     DiskGeometry g;
     if (m_services.geometry(name, &g)) {
@@ -412,7 +500,24 @@ int CMainFrame::SelectDrive(int index) {
         m_dwTotalClusters > m_dwFreeClusters ? m_dwTotalClusters - m_dwFreeClusters : 0;
     m_doc->m_dUsed = static_cast<double>(used) * static_cast<double>(cb);
     UpdateStatusPanes();
-    return 1;
+}
+
+void CMainFrame::OnFolderListed() {
+    if (m_selectingDrive) {
+        return;
+    }
+    // The chooser went into a drive mounted below the current one, or up out of it: the drive
+    // that holds the folder it shows is the current drive.
+    const std::string drive =
+        GetDriveSpec(m_listFolder->ShownFolder(), PathStyle::kPosix, &m_driveNames);
+    auto it = std::find(m_driveNames.begin(), m_driveNames.end(), drive);
+    if (it == m_driveNames.end()) {
+        return;
+    }
+    const int index = static_cast<int>(it - m_driveNames.begin());
+    if (index != m_nCurrentDrive) {
+        MakeDriveCurrent(index);
+    }
 }
 
 void CMainFrame::CheckDriveButton(int index) {
@@ -422,7 +527,13 @@ void CMainFrame::CheckDriveButton(int index) {
 }
 
 void CMainFrame::SelectFolder(const std::string& path) {
+    // The chooser lists real folders only: a symbolic link (given on the command line, dropped)
+    // is followed to the folder it names, on whatever drive that is.
     std::string copy = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        copy = real;
+        std::free(real);
+    }
     while (copy.size() > 1 && copy.back() == '/') {
         copy.pop_back();
     }
@@ -640,9 +751,7 @@ void CMainFrame::PollScan() {
     if (!m_scanSink) {
         return;
     }
-    for (WindowScanSink::LiveItem& item : m_scanSink->TakeLiveItems()) {
-        m_view->AddLiveItem(item.level, item.name, item.image);
-    }
+    m_view->AddLiveItems(m_scanSink->TakeLiveItems());
     if (m_scanSink->Ended()) {
         OnCommand(kCmdScanFinished);  // the walk's end, as the scan-finished command
     }
@@ -684,19 +793,26 @@ void CMainFrame::OnScanFinished() {
 }
 
 void CMainFrame::SortTree(int sortType) {
-    m_view->BeginReorder();
-    tamrisk::SortTree(*m_doc, sortType);
-    m_view->EndReorder();
+    // A tree already in this order keeps the view's layout: laying out a million open rows, or
+    // a chain of folders tens of thousands deep, takes the view a second or more.
+    if (SortWouldMove(*m_doc, sortType)) {
+        m_view->BeginReorder();
+        tamrisk::SortTree(*m_doc, sortType);
+        m_view->EndReorder();
+    }
     m_graph->RepaintAll();
 }
 
 void CMainFrame::OnToggleCluster() {
+    // While a scan runs, the flag alone: the tree being filled is not the document's yet, and the
+    // end of the scan orders it with the flag as it then is.
+    m_doc->m_nDispByCluster = m_doc->m_nDispByCluster == 1 ? 0 : 1;
     if (Scanning()) {
         return;
     }
-    m_view->BeginReorder();
-    ToggleCluster(*m_doc, m_nSortType);
-    m_view->EndReorder();
+    if (m_nSortType == kSortBySize) {
+        SortTree(kSortBySize);  // the keys have changed
+    }
     m_graph->RepaintAll();
 }
 

@@ -89,6 +89,9 @@ class CMainFrame : public QMainWindow {
     // 1 when drive `index` became current, 0 when it cannot be used (after a warning, the default
     // drive is shown again).
     int SelectDrive(int index);
+    // Drive `index` becomes the current one without a new fill of the chooser: its button, its
+    // geometry, the document's drive figures and the status panes.
+    void MakeDriveCurrent(int index);
     void CheckDriveButton(int index);
     void UpdateStatusPanes();
     void UpdateFolderTitle();
@@ -129,20 +132,27 @@ class CMainFrame : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void PreCreateWindow();
+    // Keeps the outer size when the window manager's decoration appears or changes.
+    void FitToFrame();
     bool OnCreateClient();
     void BuildMenus();
     void BuildAccelerators();
     void EnumerateDrives();
     void BuildDrivePanel();
+    // Places the drive buttons, START and the chooser for a panel `width` pixels wide.
+    void LayOutPanel(int width);
+    int PanelMargins() const;
     void SetupStatusPanes();
     void StartFolderStep();
     bool ValidateStartFolder(const std::string& path) const;
     void OnInitMenuPopup();
     void StoreSettings();
+    void OnFolderListed();
     void Notice(const QString& text, bool warning);
     void CyclePane(int step);
     // The scan's launch and end.
@@ -180,8 +190,11 @@ class CMainFrame : public QMainWindow {
     std::vector<QMenu*> m_menus;
     QLabel* m_panes[6] = {};
     CStatusPaneStrip* m_paneStrip = nullptr;
+    int m_panelWidth = 0;           // the width the panel was last laid out for
+    int m_nCurrentDrive = -1;       // the index of m_strDrive
+    bool m_selectingDrive = false;  // SelectDrive's own fills of the chooser
     bool m_settingsStored = false;
-    bool m_frameFitted = false;
+    QSize m_frameExtra{0, 0};  // the decoration's share of the outer size, as last seen
 
     CTamriskView* m_view = nullptr;
     CTamriskList* m_graph = nullptr;

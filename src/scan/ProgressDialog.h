@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,10 @@ class QTimer;
 namespace tamrisk {
 
 class DialogLayout;
+
+// `text` in at most `lines` lines of `width` pixels, broken anywhere; when it needs more, the last
+// line holds its end after an ellipsis (the middle is left out).
+QString FitInLines(const QString& text, const QFontMetrics& fm, int width, int lines);
 
 // What a running scan shows: the folder being read and the position, written by the walk's
 // threads and read by the progress dialog on a timer.

@@ -46,6 +46,12 @@ class CTamriskList : public QAbstractScrollArea {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int, int) override {}
+    // The graph has no rows of its own: the wheel scrolls the tree (and so the graph), and a drop
+    // is the tree's.
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void DrawRow(class QPainter& painter, int record, int row, int rowHeight);

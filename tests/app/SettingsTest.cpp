@@ -84,5 +84,47 @@ TEST(Settings, BadValuesReadAsTheirDefaults) {
     EXPECT_EQ(g_rcWindow.Width(), 320);
 }
 
+TEST(Settings, OneMeaningOneValue) {
+    // What the program reads with one meaning loads as the value it writes for it.
+    const struct {
+        const char* key;
+        const char* stored;
+        std::int32_t loaded;
+    } cases[] = {
+        {"DispByCluster", "2", 1},  // any non-zero is on, for the graph as for the sort
+        {"DispByCluster", "-1", 1},
+        {"DispByCluster", "0", 0},
+        {"NoShowFolder", "7", 1},
+        {"LargeColor", "-1", 0x0000FF},        // no colour: the default red
+        {"LargeColor", "16777216", 0x0000FF},  // 0x01000000
+        {"LargeColor", "16777215", 0xFFFFFF},  // white is a colour
+        {"SmallColor", "-2", 0x00C000},
+        {"SmallColor", "255", 0x0000FF},
+    };
+    for (const auto& c : cases) {
+        Load({{{"Option", c.key}, c.stored}});
+        Store saved = Save();
+        const std::string value = saved[{"Option", c.key}];
+        EXPECT_EQ(value, std::to_string(c.loaded)) << c.key << "=" << c.stored;
+    }
+    Load({{{"Option", "BaseUnit"}, "2"}});
+    EXPECT_EQ(g_nBaseUnit, 2) << "BaseUnit 2 acts as 1 and stays 2 until the options say 1";
+}
+
+TEST(Settings, ExtremeWindowValuesLoadWithoutOverflow) {
+    Load({{{"WinPos", "Top"}, "-2147483648"},
+          {{"WinPos", "Height"}, "-5"},
+          {{"WinPos", "Left"}, "2147483647"},
+          {{"WinPos", "Width"}, "2147483647"}});
+    EXPECT_EQ(g_rcWindow.top, -2147483648LL);
+    EXPECT_EQ(g_rcWindow.Height(), -5);
+    EXPECT_EQ(g_rcWindow.right, 2LL * 2147483647);
+    EXPECT_EQ(g_rcWindow.Width(), 2147483647);
+    Store saved = Save();
+    auto value = [&](const char* key) { return saved[{"WinPos", key}]; };
+    EXPECT_EQ(value("Height"), "-5") << "saved as read";
+    EXPECT_EQ(value("Width"), "2147483647");
+}
+
 }  // namespace
 }  // namespace tamrisk

@@ -32,6 +32,7 @@
 #include "scan/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
+#include "views/TamriskList.h"
 #include "views/TamriskView.h"
 
 namespace tamrisk {
@@ -337,19 +338,31 @@ void Drop(QWidget* target, const QUrl& url) {
 TEST_F(ScanLaunchTest, ADroppedFolderIsScannedADroppedFileIsNot) {
     auto frame = MakeFrame();
     frame->show();
-    Drop(frame->TreeView()->viewport(),
-         QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media"))));
-    WaitForScanStart(*frame, doc);
-    WaitForScanEnd(*frame);
-    ASSERT_FALSE(doc.m_folders.empty());
-    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media"));
-    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("drive/media"));
+    // On the tree and on the graph beside it alike.
+    for (QWidget* target : {frame->TreeView()->viewport(), frame->GraphView()->viewport()}) {
+        for (const char* folder : {"drive/media", "drive/docs"}) {
+            Drop(target, QUrl::fromLocalFile(QString::fromStdString(t.Path(folder))));
+            QElapsedTimer timer;
+            timer.start();
+            while ((frame->Scanning() || doc.m_folders.empty() ||
+                    doc.m_folders[0].strName != t.Path(folder)) &&
+                   timer.elapsed() < 5000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            ASSERT_FALSE(doc.m_folders.empty());
+            EXPECT_EQ(doc.m_folders[0].strName, t.Path(folder));
+            EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path(folder));
+        }
+    }
 
     Drop(frame->TreeView()->viewport(),
          QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media/c.bin"))));
+    // The drag's source (a file manager) waits for the drop to return: the notice comes after.
+    EXPECT_TRUE(notices.empty()) << "no notice inside the drop";
+    QApplication::processEvents();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], QString::fromUtf8("フォルダ（ディレクトリ）をドロップしてください"));
-    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media")) << "the result is untouched";
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/docs")) << "the result is untouched";
 
     Drop(frame->TreeView()->viewport(), QUrl("https://example.com/folder/"));
     QApplication::processEvents();
@@ -379,6 +392,49 @@ TEST_F(ScanLaunchTest, ClosingDuringAScanEndsItCleanly) {
     frame.reset();
     QApplication::processEvents();  // a late end of scan finds nobody
     EXPECT_EQ(fs.OpenHandles(), 0);
+}
+
+TEST_F(ScanLaunchTest, TheClusterToggleDuringAScanOrdersTheResultAtItsEnd) {
+    // "many" holds the most clusters, "big" the most bytes: the two orders differ.
+    FakeFileSystem fs(t.Path("drive"));
+    DiskGeometry g;
+    g.sectorsPerCluster = 8;
+    g.bytesPerSector = 512;
+    g.totalClusters = 1000000;
+    g.freeClusters = 10;
+    fs.SetGeometry(g);
+    auto many = fs.AddFolder(fs.Root(), "many");
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "f";
+        name += std::to_string(i);
+        fs.AddFile(many, name, 1);
+    }
+    auto big = fs.AddFolder(fs.Root(), "big");
+    fs.AddFile(big, "b", 50000);
+    std::atomic<bool> slow{true};
+    fs.SetOnOpen([&](FakeFileSystem::NodeId) {
+        if (slow.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    auto frame = MakeFrame(&fs);
+    frame->show();
+    doc.m_nDispByCluster = 1;
+    frame->OnCommand(kCmdStartScan);
+    ASSERT_TRUE(frame->Scanning());
+    QAction* toggle = frame->Action(kCmdToggleCluster);
+    ASSERT_TRUE(toggle->isEnabled()) << "always available";
+    toggle->trigger();
+    EXPECT_EQ(doc.m_nDispByCluster, 0) << "taken at once";
+    slow = false;
+    WaitForScanEnd(*frame);
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    const TreeItem first = tree.GetChildItem(tree.GetRootItem());
+    ASSERT_NE(first, TreeItem::kNone);
+    EXPECT_EQ(tree.GetItemText(first), "big") << "ordered by exact sizes";
+    toggle->trigger();
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "many")
+        << "and by clusters after the toggle";
 }
 
 TEST_F(ScanLaunchTest, AStartFolderIsScannedAtStartUp) {
