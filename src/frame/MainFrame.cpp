@@ -45,7 +45,6 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
-#include "scan/WindowScanSink.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
@@ -195,6 +194,8 @@ bool CMainFrame::OnCreateClient() {
     m_view = new CTamriskView(m_doc, &m_driveImages, m_wndSplitter);
     m_view->setObjectName("treeView");
     m_graph = new CTamriskList(m_doc, m_view, m_wndSplitter);
+    m_view->SetScanJob(&m_scanJob);
+    m_graph->SetScanJob(&m_scanJob);
     m_graph->setObjectName("graphView");
     m_wndSplitter->addWidget(m_view);
     m_wndSplitter->addWidget(m_graph);
@@ -699,33 +700,20 @@ void CMainFrame::OnStartScan() {
     if (folder.empty()) {
         return;  // nothing selected, nothing to scan
     }
-    m_bCancelScan.store(0);
-    m_progressState = std::make_unique<ScanProgressState>();
-    m_scanResult = std::make_unique<ScanResult>();
-    m_scanTree = std::make_unique<TreeCtrl>();
-    m_scanSink = std::make_unique<WindowScanSink>(*m_scanTree, m_progressState.get());
-    m_scanParams = ScanParams{};
-    m_scanParams.pSink = m_scanSink.get();
-    m_scanParams.pResult = m_scanResult.get();
-    m_scanParams.strFolder = folder;
-    m_scanParams.pbCancel = &m_bCancelScan;
-    m_scanParams.nFlags = g_bNoShowFolder != 0 ? kScanNoShowFolder : 0;
-    m_scanParams.pFileSystem = m_services.fileSystem;
-    m_scanParams.nThreads = m_services.scanThreads;
+    ScanRequest request;
+    request.folder = folder;
+    request.threads = m_services.scanThreads;
+    request.showFolder = g_bNoShowFolder == 0;
+    request.fileSystem = m_services.fileSystem;
     // The walk writes only its own fresh result, so it may start before the previous one goes;
     // when no thread can be had (a process limit), the previous result stays.
-    try {
-        m_scanThread = std::thread([this] { ScanFolderTree(&m_scanParams); });
-    } catch (const std::system_error& e) {
-        m_scanSink.reset();
-        m_scanTree.reset();
-        m_scanResult.reset();
-        m_progressState.reset();
-        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(e.code().message()), true);
+    std::string why;
+    if (!m_scanJob.Start(request, &why)) {
+        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
         return;
     }
 
-    m_pProgressDlg = new CProgressDialog(&m_bCancelScan, m_progressState.get(), this);
+    m_pProgressDlg = new CProgressDialog(&m_scanJob, this);
     const bool wholeDrive =
         std::find(m_driveNames.begin(), m_driveNames.end(), folder) != m_driveNames.end();
     if (!wholeDrive) {
@@ -748,11 +736,11 @@ void CMainFrame::OnStartScan() {
 }
 
 void CMainFrame::PollScan() {
-    if (!m_scanSink) {
+    if (!Scanning()) {
         return;
     }
-    m_view->AddLiveItems(m_scanSink->TakeLiveItems());
-    if (m_scanSink->Ended()) {
+    m_view->AddLiveItems(m_scanJob.TakeLiveItems());
+    if (m_scanJob.Ended()) {
         OnCommand(kCmdScanFinished);  // the walk's end, as the scan-finished command
     }
 }
@@ -761,7 +749,7 @@ void CMainFrame::FinishScan() {
     if (!Scanning()) {
         return;
     }
-    m_bCancelScan.store(1);
+    m_scanJob.Cancel();
     OnScanFinished();
 }
 
@@ -769,18 +757,15 @@ void CMainFrame::OnScanFinished() {
     if (!Scanning()) {
         return;  // already taken (the window closed during the scan)
     }
-    m_scanThread.join();
     m_scanTimer->stop();
     if (m_pProgressDlg) {
         m_pProgressDlg->close();
         delete m_pProgressDlg;
         m_pProgressDlg = nullptr;
     }
-    m_scanSink.reset();
-    m_doc->AdoptScan(std::move(*m_scanResult), std::move(*m_scanTree));
-    m_scanResult.reset();
-    m_scanTree.reset();
-    m_progressState.reset();
+    TreeCtrl tree;
+    ScanResult result = m_scanJob.TakeResult(&tree);  // waits for the walk's last step
+    m_doc->AdoptScan(std::move(result), std::move(tree));
     m_btnStart->setEnabled(true);
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.

@@ -13,7 +13,7 @@
 #include "platform/DiskGeometry.h"
 #include "platform/DriveList.h"
 #include "platform/TreeCtrl.h"
-#include "scan/ScanParams.h"
+#include "scan/ScanJob.h"
 
 class QAction;
 class QLabel;
@@ -34,8 +34,6 @@ class CTamriskDoc;
 class CTamriskList;
 class CTamriskView;
 class FileSystem;
-class ScanProgressState;
-class WindowScanSink;
 struct ScanResult;
 
 // The start folder given on the command line, rewritten with its folders' names as on disk;
@@ -111,7 +109,8 @@ class CMainFrame : public QMainWindow {
     CTamriskView* TreeView() const { return m_view; }
     CTamriskList* GraphView() const { return m_graph; }
     CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
-    bool Scanning() const { return m_scanThread.joinable(); }
+    bool Scanning() const { return m_scanJob.Running(); }
+    const ScanJob& Job() const { return m_scanJob; }
     // Stops a running scan: raises the cancel flag, waits for the walk to end and takes its
     // partial result (on shutdown, before anything the walk writes goes).
     void FinishScan();
@@ -198,15 +197,9 @@ class CMainFrame : public QMainWindow {
 
     CTamriskView* m_view = nullptr;
     CTamriskList* m_graph = nullptr;
-    // A running scan: its parameters, its cancel flag, its dialog and what the walk fills.
-    ScanParams m_scanParams;
-    std::atomic<int> m_bCancelScan{0};
+    // A running scan and its dialog; the timer polls the job for the live list and the end.
+    ScanJob m_scanJob;
     CProgressDialog* m_pProgressDlg = nullptr;
-    std::unique_ptr<ScanProgressState> m_progressState;
-    std::unique_ptr<ScanResult> m_scanResult;
-    std::unique_ptr<TreeCtrl> m_scanTree;
-    std::unique_ptr<WindowScanSink> m_scanSink;
-    std::thread m_scanThread;
     class QTimer* m_scanTimer = nullptr;
     bool m_resultEnabled = false;  // a scan produced records: the result commands stay enabled
 };

@@ -7,26 +7,9 @@
 
 #include "resources/DialogLayout.h"
 #include "resources/Resources.h"
+#include "scan/ScanJob.h"
 
 namespace tamrisk {
-
-void ScanProgressState::SetText(std::string_view text) {
-    std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (lock.owns_lock()) {
-        m_text.assign(text);
-        m_changed = true;
-    }
-}
-
-bool ScanProgressState::TakeText(std::string* text) {
-    std::lock_guard lock(m_mutex);
-    if (!m_changed) {
-        return false;
-    }
-    *text = m_text;
-    m_changed = false;
-    return true;
-}
 
 namespace {
 
@@ -69,9 +52,7 @@ QString FitInLines(const QString& text, const QFontMetrics& fm, int width, int l
     return out.join(u'\n');
 }
 
-CProgressDialog::CProgressDialog(std::atomic<int>* pbCancel, ScanProgressState* state,
-                                 QWidget* parent)
-    : QDialog(parent), m_pbCancel(pbCancel), m_state(state) {
+CProgressDialog::CProgressDialog(ScanJob* job, QWidget* parent) : QDialog(parent), m_job(job) {
     // A caption and a frame, but no system menu and so no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
@@ -104,7 +85,7 @@ QProgressBar* CProgressDialog::ProgressBar() const {
 
 void CProgressDialog::Poll() {
     std::string text;
-    if (m_state->TakeText(&text)) {
+    if (m_job->TakeFolderText(&text)) {
         if (QLabel* label = FolderText()) {
             const QFontMetrics fm(label->font());
             const int lines = std::max(1, label->contentsRect().height() / fm.lineSpacing());
@@ -112,7 +93,7 @@ void CProgressDialog::Poll() {
                                       fm, label->contentsRect().width(), lines));
         }
     }
-    int position = m_state->Position();
+    int position = m_job->Counts().position;
     if (position >= 0) {
         if (QProgressBar* bar = ProgressBar()) {
             bar->setValue(std::min(position, 100));
@@ -122,7 +103,7 @@ void CProgressDialog::Poll() {
 
 void CProgressDialog::reject() {
     // Only the flag: the dialog stays open until the worker has stopped.
-    m_pbCancel->store(1);
+    m_job->Cancel();
 }
 
 }  // namespace tamrisk

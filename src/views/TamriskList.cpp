@@ -11,7 +11,6 @@
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
-#include "scan/ScanWorker.h"
 #include "views/TamriskView.h"
 
 namespace tamrisk {
@@ -111,7 +110,7 @@ void CTamriskList::DrawRow(QPainter& p, int record, int row, int rowHeight) {
 }
 
 void CTamriskList::paintEvent(QPaintEvent* event) {
-    if (m_doc->m_folders.empty() || g_bScanning.load() != 0 || m_tree->ShowsLiveList()) {
+    if (m_doc->m_folders.empty() || ScanRuns() || m_tree->ShowsLiveList()) {
         return;
     }
     const QRect clip = event->rect();
@@ -148,7 +147,7 @@ void CTamriskList::RepaintAll() {
 }
 
 void CTamriskList::ScrollRows(int rows) {
-    if (g_bScanning.load() != 0) {
+    if (ScanRuns()) {
         return;
     }
     const int dy = rows * m_tree->RowHeight();

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include "scan/ScanJob.h"
+
 namespace tamrisk {
 
 class CTamriskDoc;
@@ -17,6 +19,8 @@ class CTamriskList : public QAbstractScrollArea {
     Q_OBJECT
   public:
     CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent = nullptr);
+    // The scan the view asks whether one runs (while one does, the result is not read).
+    void SetScanJob(const ScanJob* job) { m_scanJob = job; }
 
     // What one row draws, in the viewport's coordinates.
     struct RowDrawing {
@@ -58,6 +62,8 @@ class CTamriskList : public QAbstractScrollArea {
 
     CTamriskDoc* m_doc;
     CTamriskView* m_tree;
+    const ScanJob* m_scanJob = nullptr;
+    bool ScanRuns() const { return m_scanJob && m_scanJob->Running(); }
 };
 
 }  // namespace tamrisk

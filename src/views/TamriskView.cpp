@@ -14,7 +14,6 @@
 
 #include "document/TamriskDoc.h"
 #include "platform/DeepStack.h"
-#include "scan/ScanWorker.h"
 #include "views/TreeOrdering.h"
 
 namespace tamrisk {
@@ -145,7 +144,7 @@ void CTamriskView::BeginLiveList() {
     FitColumnLater(false);
 }
 
-void CTamriskView::AddLiveItems(const std::vector<WindowScanSink::LiveItem>& items) {
+void CTamriskView::AddLiveItems(const std::vector<LiveItem>& items) {
     m_livePending.insert(m_livePending.end(), items.begin(), items.end());
     if (!m_livePending.empty() && m_liveClock.nsecsElapsed() >= m_liveNextFlush) {
         FlushLiveItems();
@@ -155,14 +154,15 @@ void CTamriskView::AddLiveItems(const std::vector<WindowScanSink::LiveItem>& ite
 void CTamriskView::FlushLiveItems() {
     const qint64 start = m_liveClock.nsecsElapsed();
     QList<QStandardItem*> children;
-    auto make = [this](const WindowScanSink::LiveItem& live) {
-        auto* item = new QStandardItem(live.name);
+    auto make = [this](const LiveItem& live) {
+        auto* item = new QStandardItem(
+            QString::fromUtf8(live.name.data(), static_cast<qsizetype>(live.name.size())));
         item->setEditable(false);
         item->setIcon(m_liveIcons[live.image >= 0 && live.image < 7 ? live.image : 0]);
         return item;
     };
     QStandardItem* root = m_live.rowCount() > 0 ? m_live.item(0) : nullptr;
-    for (const WindowScanSink::LiveItem& live : m_livePending) {
+    for (const LiveItem& live : m_livePending) {
         if (live.level == 0 || !root) {
             // Before the root, nothing can be listed under it: the item stands at the top.
             m_live.appendRow(make(live));
@@ -218,7 +218,7 @@ void CTamriskView::OnExpanded(const QModelIndex& index, bool expanded) {
     }
     m_doc->GetTreeCtrl().ExpandItem(
         m_model.ItemOf(index), expanded ? TreeCtrl::Expand::kExpand : TreeCtrl::Expand::kCollapse);
-    if (!m_syncing && g_bScanning.load() == 0) {
+    if (!m_syncing && !ScanRuns()) {
         FitColumnLater(false);
         emit RowsChanged();
     }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "scan/WindowScanSink.h"
+#include "scan/ScanJob.h"
 #include "views/FolderTreeModel.h"
 
 namespace tamrisk {
@@ -24,6 +24,8 @@ class CTamriskView : public QTreeView {
     Q_OBJECT
   public:
     CTamriskView(CTamriskDoc* doc, const QPixmap* images, QWidget* parent = nullptr);
+    // The scan the view asks whether one runs (while one does, the result is not read).
+    void SetScanJob(const ScanJob* job) { m_scanJob = job; }
     ~CTamriskView() override;
 
     // Shows the document's tree as it now is, with its expanded items open.
@@ -34,7 +36,7 @@ class CTamriskView : public QTreeView {
     // they wait for a later call, so that the list never takes more than a small share of the
     // window's time however wide the folder.
     void BeginLiveList();
-    void AddLiveItems(const std::vector<WindowScanSink::LiveItem>& items);
+    void AddLiveItems(const std::vector<LiveItem>& items);
     bool ShowsLiveList() const { return model() == &m_live; }
     // Live items taken but not yet shown.
     int PendingLiveItems() const { return static_cast<int>(m_livePending.size()); }
@@ -100,7 +102,7 @@ class CTamriskView : public QTreeView {
     FolderTreeModel m_model;
     QStandardItemModel m_live;
     QIcon m_liveIcons[7];
-    std::vector<WindowScanSink::LiveItem> m_livePending;
+    std::vector<LiveItem> m_livePending;
     QElapsedTimer m_liveClock;
     qint64 m_liveNextFlush = 0;  // ns on m_liveClock
     std::unique_ptr<DeepStack> m_deepStack;
@@ -108,6 +110,8 @@ class CTamriskView : public QTreeView {
     bool m_syncing = false;
     bool m_fitPending = false;
     bool m_fitGrowOnly = false;
+    const ScanJob* m_scanJob = nullptr;
+    bool ScanRuns() const { return m_scanJob && m_scanJob->Running(); }
 };
 
 }  // namespace tamrisk

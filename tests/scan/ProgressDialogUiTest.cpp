@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <atomic>
 
+#include "platform/FakeFileSystem.h"
 #include "scan/ProgressDialog.h"
+#include "scan/ScanJob.h"
 
 namespace tamrisk {
 namespace {
@@ -48,15 +50,20 @@ TEST(ProgressDialog, FitInLines) {
 }
 
 TEST(ProgressDialog, ShowsADeepPathInTheLinesOfItsTemplate) {
-    std::atomic<int> cancel{0};
-    ScanProgressState state;
-    CProgressDialog dialog(&cancel, &state);
-    dialog.show();
     std::string deep = "/srv";
     for (int i = 0; i < 300; ++i) {
         deep += "/folder-" + std::to_string(i);
     }
-    state.SetText(deep);
+    // A scan whose folder being read is that deep path.
+    FakeFileSystem fs(deep);
+    ScanJob job;
+    ScanRequest request;
+    request.folder = deep;
+    request.fileSystem = &fs;
+    ASSERT_TRUE(job.Start(request));
+    ASSERT_TRUE(job.WaitFor(10000));
+    CProgressDialog dialog(&job);
+    dialog.show();
     dialog.Poll();
     QLabel* label = dialog.FolderText();
     const QFontMetrics fm(label->font());

@@ -229,9 +229,9 @@ TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
     view.BeginLiveList();
     ASSERT_TRUE(view.ShowsLiveList());
     QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
-    std::vector<WindowScanSink::LiveItem> batch{{0, "/wide", 3}};
+    std::vector<LiveItem> batch{{0, "/wide", 3}};
     for (int i = 0; i < 3000; ++i) {
-        batch.push_back({1, QString("sub%1").arg(i, 4, 10, QChar('0')), 0});
+        batch.push_back({1, QString("sub%1").arg(i, 4, 10, QChar('0')).toStdString(), 0});
     }
     view.AddLiveItems(batch);
     EXPECT_EQ(inserted.count(), 2) << "the root, then its 3000 folders at once";
@@ -244,7 +244,7 @@ TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
         << "the last one is scrolled into view";
     // What waits is shown by a later call; nothing is lost.
     for (int round = 0; round < 200; ++round) {
-        view.AddLiveItems({{1, "more" + QString::number(round), 0}});
+        view.AddLiveItems({{1, "more" + std::to_string(round), 0}});
         QTest::qWait(1);
     }
     EXPECT_GT(view.model()->rowCount(root), 3000);
