@@ -2,9 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -210,6 +212,99 @@ void CTamriskView::FoldFolders() {
     m_syncing = false;
     FitColumnLater(false);
     emit RowsChanged();
+}
+
+TreeItem CTamriskView::TopItem() const {
+    return model() == &m_model ? m_model.ItemOf(FirstVisibleIndex()) : TreeItem::kNone;
+}
+
+TreeItem CTamriskView::CurrentItem() const {
+    return model() == &m_model ? m_model.ItemOf(currentIndex()) : TreeItem::kNone;
+}
+
+void CTamriskView::ShowEdit(TreeItem changed, TreeItem top, TreeItem current) {
+    const TreeCtrl& tree = m_doc->GetTreeCtrl();
+    if (tree.IsValid(changed)) {
+        // Only the changed folder's subtree: the rest kept its open rows through the change.
+        OnViewStack([&] {
+            m_syncing = true;
+            std::vector<TreeItem> stack{changed};
+            while (!stack.empty()) {
+                const TreeItem item = stack.back();
+                stack.pop_back();
+                if (!tree.ItemHasChildren(item)) {
+                    continue;
+                }
+                if (tree.IsExpanded(item) && !isExpanded(m_model.IndexOf(item))) {
+                    setExpanded(m_model.IndexOf(item), true);
+                }
+                for (TreeItem c = tree.GetChildItem(item); c != TreeItem::kNone;
+                     c = tree.GetNextSiblingItem(c)) {
+                    stack.push_back(c);
+                }
+            }
+            m_syncing = false;
+        });
+    }
+    if (tree.IsValid(current)) {
+        setCurrentIndex(m_model.IndexOf(current));
+    }
+    if (tree.IsValid(top)) {
+        OnViewStack([&] { scrollTo(m_model.IndexOf(top), QAbstractItemView::PositionAtTop); });
+    }
+    m_scrollValue = verticalScrollBar()->value();
+    FitColumnLater(false);
+    emit RowsChanged();
+}
+
+void CTamriskView::RequestContextMenuAtCurrent() {
+    if (model() != &m_model) {
+        return;
+    }
+    QModelIndex index = currentIndex();
+    if (!index.isValid()) {
+        index = FirstVisibleIndex();
+        if (!index.isValid()) {
+            return;
+        }
+        setCurrentIndex(index);
+    }
+    scrollTo(index);
+    const QRect row = visualRect(index);
+    const QPoint at(std::clamp(row.left() + row.height(), 0, viewport()->width() - 1),
+                    std::clamp(row.bottom(), 0, viewport()->height() - 1));
+    emit ContextMenuRequested(m_model.ItemOf(index), viewport()->mapToGlobal(at));
+}
+
+void CTamriskView::contextMenuEvent(QContextMenuEvent* event) {
+    if (model() != &m_model) {
+        return;  // the live list of a scan: nothing to act on yet
+    }
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        RequestContextMenuAtCurrent();
+        return;
+    }
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) {
+        return;
+    }
+    setCurrentIndex(index);
+    emit ContextMenuRequested(m_model.ItemOf(index), event->globalPos());
+}
+
+void CTamriskView::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 asks for the context menu as the Menu key does.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        RequestContextMenuAtCurrent();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CTamriskView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    emit CurrentItemChanged();
 }
 
 void CTamriskView::OnExpanded(const QModelIndex& index, bool expanded) {
