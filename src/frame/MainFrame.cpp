@@ -1085,20 +1085,21 @@ void CMainFrame::OnFolderCommand(int command) {
 
 namespace {
 
-// Whether `path` is still a folder: false when it is missing, or a file or a link now. `device`
-// gets the device it is on, 0 when it cannot be opened (unreadable, but there).
-bool FolderStillThere(FileSystem& fs, const std::string& path, std::uint64_t* device) {
+// Whether `path` is still a folder: false when it is missing, or a file or a symbolic link now
+// (the scanned folder itself may be reached through a link: its user named it). `device` gets
+// the device it is on, 0 when it cannot be examined (but is there).
+bool FolderStillThere(FileSystem& fs, const std::string& path, bool isRoot, std::uint64_t* device) {
     *device = 0;
-    FileSystem::Opened opened = fs.OpenPath(path);
-    if (opened.handle == FileSystem::kInvalid) {
-        return opened.error != ENOENT && opened.error != ENOTDIR && opened.error != ELOOP;
+    EntryStat st;
+    const int error = fs.StatPath(path, isRoot, &st);
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+        return false;
     }
-    DirIdentity id;
-    if (fs.Identify(opened.handle, &id) == 0) {
-        *device = id.id.device;
+    if (error != 0) {
+        return true;
     }
-    fs.Close(opened.handle);
-    return true;
+    *device = st.device;
+    return st.isDirectory;
 }
 
 }  // namespace
@@ -1111,14 +1112,14 @@ void CMainFrame::OnRescanFolder() {
     FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
     const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
     std::uint64_t device = 0;
-    if (!FolderStillThere(fs, path, &device)) {
+    if (!FolderStillThere(fs, path, record == 0, &device)) {
         Notice(Text(kStrFolderGone) + "\n" + PathText(path), true);
         return;
     }
     // A folder on another file system was recorded but not read: so would a fresh scan leave it.
     std::uint64_t rootDevice = 0;
     if (record > 0 && !m_doc->options.crossFileSystems &&
-        FolderStillThere(fs, m_doc->m_folders.PathOf(0), &rootDevice) && device != 0 &&
+        FolderStillThere(fs, m_doc->m_folders.PathOf(0), true, &rootDevice) && device != 0 &&
         rootDevice != 0 && device != rootDevice) {
         Notice(Text(kStrOtherFileSystem) + "\n" + PathText(path), false);
         return;
@@ -1179,7 +1180,7 @@ void CMainFrame::FinishRescan() {
         return;
     }
     std::uint64_t device = 0;
-    if (!FolderStillThere(fs, m_rescanPath, &device)) {
+    if (!FolderStillThere(fs, m_rescanPath, record == 0, &device)) {
         EnableResultCommands(m_resultEnabled);
         Notice(Text(kStrFolderGone) + "\n" + PathText(m_rescanPath), true);
         return;

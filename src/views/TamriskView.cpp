@@ -85,22 +85,26 @@ CTamriskView::CTamriskView(CTamriskDoc* doc, const QPixmap* images, QWidget* par
 
 CTamriskView::~CTamriskView() = default;
 
+void CTamriskView::FitStackTo(std::int32_t depth, bool mayShrink) {
+    if (depth <= ShallowDepth()) {
+        if (mayShrink && (!m_deepStack || !m_deepStack->Running())) {
+            m_deepStack.reset();
+        }
+        return;
+    }
+    const std::size_t need = kStackBase + static_cast<std::size_t>(depth) * kStackPerLevel;
+    if (!m_deepStack || (m_deepStack->Size() < need && !m_deepStack->Running())) {
+        m_deepStack = std::make_unique<DeepStack>(need);
+    }
+}
+
 void CTamriskView::ShowResult() {
     m_livePending.clear();
     std::int32_t depth = 0;
     for (std::size_t i = 0; i < m_doc->m_folders.size(); ++i) {
         depth = std::max(depth, m_doc->m_folders[i].nLevel);
     }
-    if (depth <= ShallowDepth()) {
-        if (!m_deepStack || !m_deepStack->Running()) {
-            m_deepStack.reset();
-        }
-    } else {
-        const std::size_t need = kStackBase + static_cast<std::size_t>(depth) * kStackPerLevel;
-        if (!m_deepStack || (m_deepStack->Size() < need && !m_deepStack->Running())) {
-            m_deepStack = std::make_unique<DeepStack>(need);
-        }
-    }
+    FitStackTo(depth, true);
     OnViewStack([this] {
         m_syncing = true;
         setModel(&m_model);
@@ -225,6 +229,12 @@ TreeItem CTamriskView::CurrentItem() const {
 void CTamriskView::ShowEdit(TreeItem changed, TreeItem top, TreeItem current) {
     const TreeCtrl& tree = m_doc->GetTreeCtrl();
     if (tree.IsValid(changed)) {
+        // A rescan may have brought a chain deeper than the view's stack holds.
+        std::int32_t depth = 0;
+        for (std::int32_t r : m_doc->SubtreeRecords(m_doc->FindFolder(0, changed))) {
+            depth = std::max(depth, m_doc->m_folders[static_cast<std::size_t>(r)].nLevel);
+        }
+        FitStackTo(depth, false);
         // Only the changed folder's subtree: the rest kept its open rows through the change.
         OnViewStack([&] {
             m_syncing = true;

@@ -108,6 +108,9 @@ class CTamriskView : public QTreeView {
     void OnExpanded(const QModelIndex& index, bool expanded);
     // Opens in the view what the tree has open.
     void SyncExpandedFromTree();
+    // A stack of its own for the view when the result is deeper than the thread's stack holds;
+    // `mayShrink`: a shallow result gives it up.
+    void FitStackTo(std::int32_t depth, bool mayShrink);
     // Runs `f` where the view's recursion is safe: on the deep stack when the result needs it.
     void OnViewStack(const std::function<void()>& f);
     void FlushLiveItems();

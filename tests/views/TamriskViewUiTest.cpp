@@ -148,6 +148,30 @@ int ListedRows(CTamriskView& view) {
     return rows;
 }
 
+TEST(DeepTree, ARescanThatBringsADeepChainOpensItOnTheViewsOwnStack) {
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 1, 1}, {"a", 1, 1, 1}});
+    Tree tree(doc);
+    EXPECT_FALSE(tree.view->UsesDeepStack()) << "a shallow result needs none";
+    CTamriskDoc scan;
+    std::vector<FolderSpec> chain = Chain(6000);
+    for (FolderSpec& f : chain) {
+        f.expanded = true;
+    }
+    BuildDoc(scan, chain);
+    TreeCtrl scanTree = std::move(scan.GetTreeCtrl());
+    const TreeItem a = doc.m_folders[1].hItem;
+    ASSERT_TRUE(doc.ReplaceSubtree(1, std::move(scan), std::move(scanTree), kSortByName,
+                                   &tree.view->Model()));
+    doc.GetTreeCtrl().ExpandItem(a, TreeCtrl::Expand::kExpand);
+    tree.view->ShowEdit(a, TreeItem::kNone, TreeItem::kNone);
+    QApplication::processEvents();
+    // Laid out whole, as any later change does it; on a 1 MiB stack (ctest's second run) only
+    // the view's own stack holds the chain.
+    static_cast<QAbstractItemView*>(tree.view.get())->doItemsLayout();
+    EXPECT_EQ(ListedRows(*tree.view), 2 + 2 * 6000) << "the whole chain open";
+}
+
 TEST(DeepTree, ExpandSortFoldAndOpenByHand) {
     const int depth = 6000;
     CTamriskDoc doc;
