@@ -442,7 +442,7 @@ void CMainFrame::UpdateStatusPanes() {
     if (!m_paneStrip) {
         SetupStatusPanes();  // the first update comes while the panel is built
     }
-    m_panes[0]->setText(Text(ReadyPaneText(m_doc->unreadable.size())));
+    m_panes[0]->setText(Text(ReadyPaneText(*m_doc)));
     std::array<std::string, 5> texts =
         StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
                         m_doc->m_nBytesPerCluster);
@@ -702,7 +702,8 @@ void CMainFrame::OnStartScan() {
     }
     ScanRequest request;
     request.folder = folder;
-    request.threads = m_services.scanThreads;
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
+    request.options = ScanOptionsFromSettings();
     request.showFolder = g_bNoShowFolder == 0;
     request.fileSystem = m_services.fileSystem;
     // The walk writes only its own fresh result, so it may start before the previous one goes;
@@ -726,7 +727,7 @@ void CMainFrame::OnStartScan() {
     m_view->BeginLiveList();
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
-    m_panes[0]->setText(Text(ReadyPaneText(0)));
+    m_panes[0]->setText(Text(kStrReady));
     m_graph->RepaintAll();
 
     // Nothing reads the model while the walk writes it: the commands on it wait for the end.

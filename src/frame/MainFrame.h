@@ -57,7 +57,7 @@ struct FrameServices {
     std::function<int(class COptionSheet1&)> runOptions;
     std::function<bool(const QString&)> openUrl;  // the help page's opener; empty: the desktop's
     FileSystem* fileSystem = nullptr;             // null: the real one
-    int scanThreads = 0;                          // 0: one per core
+    int scanThreads = 0;  // 0: as the ScanThreads setting says (0 there: one per core)
 };
 
 // The program's one window and its hub: the menu, the tool bar with the drive panel (drive

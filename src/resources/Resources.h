@@ -91,6 +91,7 @@ enum class ControlKind {
     kGroupBox,
     kEdit,
     kSpin,
+    kMultiLineEdit,
 };
 
 struct DialogControl {
@@ -108,7 +109,8 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
-// Templates 100 (about box), 130 (progress), 136 and 137 (option pages), 138 (drive information).
+// Templates 100 (about box), 130 (progress), 136 and 137 (option pages), 138 (drive information),
+// 140 (the scan's option page).
 const DialogTemplate& FindDialogTemplate(int id);
 
 }  // namespace tamrisk
