@@ -45,6 +45,7 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
+#include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
@@ -642,6 +643,9 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdDriveInfo:
             OnDriveInfo();
             break;
+        case kCmdLargestFiles:
+            OnLargestFiles();
+            break;
         case kCmdAppAbout:
             OnAppAbout();
             break;
@@ -685,7 +689,7 @@ void CMainFrame::OnCommand(int command, long long param) {
 
 void CMainFrame::EnableResultCommands(bool enable) {
     for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-                   kCmdSortByName, kCmdSortBySize}) {
+                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }
@@ -727,6 +731,9 @@ void CMainFrame::OnStartScan() {
     m_view->BeginLiveList();
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
     m_panes[0]->setText(Text(kStrReady));
     m_graph->RepaintAll();
 
@@ -776,6 +783,29 @@ void CMainFrame::OnScanFinished() {
     m_view->ShowResult();
     m_graph->RepaintAll();
     UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+}
+
+void CMainFrame::OnLargestFiles() {
+    if (!m_largestFiles) {
+        m_largestFiles = new CLargestFilesDialog(m_doc, this);
+        m_largestFiles->setObjectName("largestFiles");
+        connect(m_largestFiles, &CLargestFilesDialog::FolderWanted, this, [this](int file) {
+            if (Scanning() || file < 0 ||
+                static_cast<std::size_t>(file) >= m_doc->largestFiles.size()) {
+                return;
+            }
+            const auto folder = static_cast<std::size_t>(
+                m_doc->largestFiles[static_cast<std::size_t>(file)].folder);
+            m_view->RevealFolder(m_doc->m_folders[folder].hItem);
+        });
+    }
+    m_largestFiles->Reload();
+    m_largestFiles->show();
+    m_largestFiles->raise();
+    m_largestFiles->activateWindow();
 }
 
 void CMainFrame::SortTree(int sortType) {

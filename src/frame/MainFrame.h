@@ -107,6 +107,9 @@ class CMainFrame : public QMainWindow {
     QPushButton* StartButton() const { return m_btnStart; }
     CDrivePanel* DrivePanel() const { return m_panel; }
     CTamriskView* TreeView() const { return m_view; }
+    class CLargestFilesDialog* LargestFiles() const {
+        return m_largestFiles;
+    }
     CTamriskList* GraphView() const { return m_graph; }
     CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
     bool Scanning() const { return m_scanJob.Running(); }
@@ -172,6 +175,7 @@ class CMainFrame : public QMainWindow {
     void OnFolderDropped(const QString& path);
     void OnOptions();
     void OnDriveInfo();
+    void OnLargestFiles();
     void OnAppAbout();
     void OnHelp();
 
@@ -197,6 +201,7 @@ class CMainFrame : public QMainWindow {
 
     CTamriskView* m_view = nullptr;
     CTamriskList* m_graph = nullptr;
+    class CLargestFilesDialog* m_largestFiles = nullptr;  // made when first asked for
     // A running scan and its dialog; the timer polls the job for the live list and the end.
     ScanJob m_scanJob;
     CProgressDialog* m_pProgressDlg = nullptr;

@@ -31,6 +31,7 @@ const std::vector<MenuPopup>& MainMenu() {
              {kCmdSortBySize, "サイズ順(&O)", true},
              {0, "", false},
              {kCmdDriveInfo, "ドライブ情報(&D)", false},
+             {kCmdLargestFiles, "大きいファイル一覧(&L)", true},
              {0, "", false},
              {kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", false},
              {kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", false},
@@ -81,6 +82,8 @@ std::string_view CommandPrompt(int command) {
             return "フォルダをサイズ順に並べます\nサイズ順";
         case kCmdDriveInfo:
             return "選択したドライブの情報を表示します\nドライブ情報";
+        case kCmdLargestFiles:
+            return "調べたフォルダの中の大きいファイルを一覧にします\n大きいファイル一覧";
         case kCmdViewToolBar:
             return "ツール バーの表示/非表示を切り替えます\nツール バーの表示切り替え";
         case kCmdViewStatusBar:

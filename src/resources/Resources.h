@@ -21,6 +21,7 @@ enum Command : int {
     kCmdOptions = 32792,
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
+    kCmdLargestFiles = 32800,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
