@@ -5,6 +5,8 @@
 #include <charconv>
 #include <climits>
 
+#include "scan/ExcludeRules.h"
+
 namespace tamrisk {
 
 Rect g_rcWindow;
@@ -18,6 +20,11 @@ int g_nOrikaesi = 0;
 int g_bNoShowFolder = 0;
 int g_nSortType = 0;
 int g_nDispByCluster = 0;
+int g_nLargestFiles = 0;
+int g_bHardLinksOnce = 0;
+int g_bCrossFileSystems = 0;
+int g_nScanThreads = 0;
+std::string g_strExcludePatterns;
 
 namespace {
 
@@ -61,7 +68,35 @@ const std::array<SettingEntry, 14>& Table() {
     return table;
 }
 
+const std::array<SettingEntry, 4>& ScanTable() {
+    static const std::array<SettingEntry, 4> table = {{
+        IntSetting("Option", "LargestFiles", 1000, &g_nLargestFiles),
+        IntSetting("Option", "HardLinksOnce", 0, &g_bHardLinksOnce),
+        IntSetting("Option", "CrossFileSystems", 0, &g_bCrossFileSystems),
+        IntSetting("Option", "ScanThreads", 0, &g_nScanThreads),
+    }};
+    return table;
+}
+
+// The most a scan keeps of each: a longer list is no list to read, more threads than that no
+// machine has.
+constexpr int kMostLargestFiles = 100000;
+constexpr int kMostScanThreads = 1024;
+
 }  // namespace
+
+std::span<const SettingEntry> ScanSettingsTable() {
+    return ScanTable();
+}
+
+ScanOptions ScanOptionsFromSettings() {
+    ScanOptions options;
+    options.largestFiles = static_cast<std::size_t>(std::max(g_nLargestFiles, 0));
+    options.hardLinksOnce = g_bHardLinksOnce != 0;
+    options.crossFileSystems = g_bCrossFileSystems != 0;
+    options.excludes = ParsePatternLines(g_strExcludePatterns);
+    return options;
+}
 
 std::span<const SettingEntry> SettingsTable() {
     return Table();
@@ -106,6 +141,14 @@ void LoadSettingsFrom(
         }
         e->set(value.value_or(e->defaultValue));
     }
+    for (const SettingEntry& e : ScanTable()) {
+        std::optional<std::int32_t> value;
+        if (std::optional<std::string> text = read(e.section, e.key)) {
+            value = ParseSettingValue(*text);
+        }
+        e.set(value.value_or(e.defaultValue));
+    }
+    g_strExcludePatterns = read("Option", kExcludePatternsKey).value_or(std::string());
     NormaliseSettings();
 }
 
@@ -120,11 +163,23 @@ void NormaliseSettings() {
     if ((g_crSmallColor & 0xFF000000u) != 0) {
         g_crSmallColor = kDefaultSmallColor;
     }
+    g_bHardLinksOnce = g_bHardLinksOnce != 0 ? 1 : 0;
+    g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;
+    g_nLargestFiles = std::clamp(g_nLargestFiles, 0, kMostLargestFiles);
+    g_nScanThreads = std::clamp(g_nScanThreads, 0, kMostScanThreads);
 }
 
-void SaveSettingsTo(const std::function<void(const char*, const char*, std::int32_t)>& write) {
+void SaveSettingsTo(
+    const std::function<void(const char*, const char*, std::int32_t)>& write,
+    const std::function<void(const char*, const char*, const std::string&)>& writeText) {
     for (const SettingEntry& e : Table()) {
         write(e.section, e.key, e.get());
+    }
+    for (const SettingEntry& e : ScanTable()) {
+        write(e.section, e.key, e.get());
+    }
+    if (writeText) {
+        writeText("Option", kExcludePatternsKey, g_strExcludePatterns);
     }
 }
 

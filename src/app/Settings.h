@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "scan/ScanOptions.h"
+
 namespace tamrisk {
 
 // A window rectangle in screen pixels, right and bottom one past the last pixel. Stored as four
@@ -43,6 +45,14 @@ extern int g_nOrikaesi;
 extern int g_bNoShowFolder;
 extern int g_nSortType;
 extern int g_nDispByCluster;
+// The scan's own options (the 検索 page), kept beside the fourteen: how many of the largest files
+// a scan names, hard links counted once, other file systems entered, the thread count (0: one per
+// core) and the exclusion patterns, one a line.
+extern int g_nLargestFiles;
+extern int g_bHardLinksOnce;
+extern int g_bCrossFileSystems;
+extern int g_nScanThreads;
+extern std::string g_strExcludePatterns;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {
@@ -57,21 +67,32 @@ struct SettingEntry {
 // (LoadOrder), since Width and Height are offsets from Left and Top.
 std::span<const SettingEntry> SettingsTable();
 std::span<const SettingEntry* const> LoadOrder();
+// The scan's integer settings, saved and loaded after the fourteen, in the "Option" section.
+std::span<const SettingEntry> ScanSettingsTable();
+// The one text setting: Option/ExcludePatterns, g_strExcludePatterns.
+inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";
+
+// What the scan settings ask of the next scan.
+ScanOptions ScanOptionsFromSettings();
 
 // Reads a stored text as a setting's value: a decimal 32-bit integer with optional blanks around
 // it, or nothing (then the default applies). Unlike a lenient conversion it never turns "abc" into
 // 0 or wraps 2147483648.
 std::optional<std::int32_t> ParseSettingValue(std::string_view text);
 
-// Walks the table for a store: `read` returns the stored text of section/key, if any; `write`
-// stores a value. Loading gives every missing or unreadable value its default, then normalises.
+// Walks the tables for a store: `read` returns the stored text of section/key, if any; `write`
+// stores a value, `writeText` the text setting. Loading gives every missing or unreadable value
+// its default, then normalises.
 void LoadSettingsFrom(
     const std::function<std::optional<std::string>(const char* section, const char* key)>& read);
-// Values that mean the same are made the same: DispByCluster and NoShowFolder become 0 or 1 (any
-// non-zero value is on), and a colour with bits above 0x00BBGGRR becomes its default.
+// Values that mean the same are made the same: DispByCluster, NoShowFolder and the scan's flags
+// become 0 or 1 (any non-zero value is on), a colour with bits above 0x00BBGGRR becomes its
+// default, and the scan's counts are kept within what a scan can use.
 void NormaliseSettings();
 
 void SaveSettingsTo(
-    const std::function<void(const char* section, const char* key, std::int32_t value)>& write);
+    const std::function<void(const char* section, const char* key, std::int32_t value)>& write,
+    const std::function<void(const char* section, const char* key, const std::string& text)>&
+        writeText = {});
 
 }  // namespace tamrisk

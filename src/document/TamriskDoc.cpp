@@ -57,6 +57,7 @@ void CTamriskDoc::AdoptScan(ScanResult&& result, TreeCtrl&& tree) {
 void CTamriskDoc::DeleteAllFolders() {
     m_folders.Clear();
     unreadable.clear();
+    largestFiles.clear();  // they name records
     m_recordOfItem.clear();
     m_recordOfItem.shrink_to_fit();
 }

@@ -52,12 +52,31 @@ std::string GroupedCount(std::int64_t value) {
     return value < 0 ? "-" + grouped : grouped;
 }
 
-std::string ReadyPaneText(std::size_t incompleteFolders) {
-    if (incompleteFolders == 0) {
+std::string ReadyPaneText(const ScanResult& result) {
+    std::vector<std::string> parts;
+    if (!result.options.excludes.empty()) {
+        parts.push_back("除外あり");
+    }
+    if (result.options.hardLinksOnce) {
+        parts.push_back("ﾊｰﾄﾞﾘﾝｸは1回(重複 " +
+                        GroupedCount(static_cast<std::int64_t>(result.hardLinkBytes)) + " ﾊﾞｲﾄ)");
+    }
+    if (result.options.crossFileSystems) {
+        parts.push_back("他のﾌｧｲﾙｼｽﾃﾑも");
+    }
+    if (!result.unreadable.empty()) {
+        parts.push_back("完全には読めなかったﾌｫﾙﾀﾞ " +
+                        GroupedCount(static_cast<std::int64_t>(result.unreadable.size())));
+    }
+    if (parts.empty()) {
         return std::string(kStrReady);
     }
-    return "完全には読めなかったﾌｫﾙﾀﾞ " +
-           GroupedCount(static_cast<std::int64_t>(incompleteFolders));
+    std::string text = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        text += "、";
+        text += parts[i];
+    }
+    return text;
 }
 
 std::array<std::string, 5> StatusPaneTexts(double capacity, double used, std::int64_t files,

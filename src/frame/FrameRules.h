@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "scan/ScanResult.h"
 
 namespace tamrisk {
 
@@ -28,8 +29,10 @@ inline constexpr std::array<std::string_view, 5> kStatusPaneTemplates = {
 std::int32_t Megabytes(double bytes);
 // A count in decimal with commas in threes.
 std::string GroupedCount(std::int64_t value);
-// The first pane's text: ready, or how many folders of the result could not be read completely.
-std::string ReadyPaneText(std::size_t incompleteFolders);
+// The first pane's text after a scan: ready, or briefly what makes the result differ from a plain
+// scan: exclusions, hard links counted once (with the bytes not counted twice), other file
+// systems entered, and how many folders could not be read completely.
+std::string ReadyPaneText(const ScanResult& result);
 // The five pane texts for the document's figures (-1 counts: not examined).
 std::array<std::string, 5> StatusPaneTexts(double capacity, double used, std::int64_t files,
                                            std::int64_t folders, std::uint32_t bytesPerCluster);

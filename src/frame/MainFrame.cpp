@@ -49,6 +49,7 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
+#include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
@@ -448,7 +449,7 @@ void CMainFrame::UpdateStatusPanes() {
     if (!m_paneStrip) {
         SetupStatusPanes();  // the first update comes while the panel is built
     }
-    m_panes[0]->setText(Text(ReadyPaneText(m_doc->unreadable.size())));
+    m_panes[0]->setText(Text(ReadyPaneText(*m_doc)));
     std::array<std::string, 5> texts =
         StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
                         m_doc->m_nBytesPerCluster);
@@ -648,6 +649,9 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdDriveInfo:
             OnDriveInfo();
             break;
+        case kCmdLargestFiles:
+            OnLargestFiles();
+            break;
         case kCmdAppAbout:
             OnAppAbout();
             break;
@@ -698,7 +702,7 @@ void CMainFrame::OnCommand(int command, long long param) {
 
 void CMainFrame::EnableResultCommands(bool enable) {
     for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-                   kCmdSortByName, kCmdSortBySize}) {
+                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }
@@ -716,7 +720,8 @@ void CMainFrame::OnStartScan() {
     }
     ScanRequest request;
     request.folder = folder;
-    request.threads = m_services.scanThreads;
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
+    request.options = ScanOptionsFromSettings();
     request.showFolder = g_bNoShowFolder == 0;
     request.fileSystem = m_services.fileSystem;
     // The walk writes only its own fresh result, so it may start before the previous one goes;
@@ -740,7 +745,10 @@ void CMainFrame::OnStartScan() {
     m_view->BeginLiveList();
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
-    m_panes[0]->setText(Text(ReadyPaneText(0)));
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+    m_panes[0]->setText(Text(kStrReady));
     m_graph->RepaintAll();
 
     // Nothing reads the model while the walk writes it: the commands on it wait for the end.
@@ -789,6 +797,29 @@ void CMainFrame::OnScanFinished() {
     m_view->ShowResult();
     m_graph->RepaintAll();
     UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+}
+
+void CMainFrame::OnLargestFiles() {
+    if (!m_largestFiles) {
+        m_largestFiles = new CLargestFilesDialog(m_doc, this);
+        m_largestFiles->setObjectName("largestFiles");
+        connect(m_largestFiles, &CLargestFilesDialog::FolderWanted, this, [this](int file) {
+            if (Scanning() || file < 0 ||
+                static_cast<std::size_t>(file) >= m_doc->largestFiles.size()) {
+                return;
+            }
+            const auto folder = static_cast<std::size_t>(
+                m_doc->largestFiles[static_cast<std::size_t>(file)].folder);
+            m_view->RevealFolder(m_doc->m_folders[folder].hItem);
+        });
+    }
+    m_largestFiles->Reload();
+    m_largestFiles->show();
+    m_largestFiles->raise();
+    m_largestFiles->activateWindow();
 }
 
 void CMainFrame::SortTree(int sortType) {
@@ -1125,7 +1156,7 @@ void CMainFrame::OnRescanFolder() {
         return;
     }
     ScanRequest request = m_doc->RescanRequest(record);
-    request.threads = m_services.scanThreads;
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
     request.showFolder = g_bNoShowFolder == 0;
     request.fileSystem = m_services.fileSystem;
     std::string why;
@@ -1192,6 +1223,9 @@ void CMainFrame::FinishRescan() {
     m_view->ShowEdit(m_rescanItem, follow[0], follow[1]);
     m_graph->RepaintAll();
     UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
     EnableResultCommands(m_resultEnabled);
 }
 
@@ -1262,6 +1296,9 @@ void CMainFrame::OnTrashFolder() {
     m_view->ShowEdit(TreeItem::kNone, top, current);
     m_graph->RepaintAll();
     UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
 }
 
 bool CMainFrame::TrashFile(const LargeFile& file) {
@@ -1283,6 +1320,9 @@ bool CMainFrame::TrashFile(const LargeFile& file) {
     m_view->ShowEdit(TreeItem::kNone, top, current);
     m_graph->RepaintAll();
     UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
     return true;
 }
 

@@ -59,7 +59,7 @@ struct FrameServices {
     std::function<int(class COptionSheet1&)> runOptions;
     std::function<bool(const QString&)> openUrl;  // the help page's opener; empty: the desktop's
     FileSystem* fileSystem = nullptr;             // null: the real one
-    int scanThreads = 0;                          // 0: one per core
+    int scanThreads = 0;  // 0: as the ScanThreads setting says (0 there: one per core)
     // What the actions on a folder or a file ask of the desktop (the file manager, the trash,
     // the question before the trash); empty parts: the real ones.
     PathActionServices pathActions;
@@ -112,6 +112,9 @@ class CMainFrame : public QMainWindow {
     QPushButton* StartButton() const { return m_btnStart; }
     CDrivePanel* DrivePanel() const { return m_panel; }
     CTamriskView* TreeView() const { return m_view; }
+    class CLargestFilesDialog* LargestFiles() const {
+        return m_largestFiles;
+    }
     CTamriskList* GraphView() const { return m_graph; }
     CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
     bool Scanning() const { return m_scanJob.Running(); }
@@ -191,6 +194,7 @@ class CMainFrame : public QMainWindow {
     void OnFolderDropped(const QString& path);
     void OnOptions();
     void OnDriveInfo();
+    void OnLargestFiles();
     void OnAppAbout();
     void OnHelp();
     // The commands on the current folder of the result.
@@ -228,6 +232,7 @@ class CMainFrame : public QMainWindow {
 
     CTamriskView* m_view = nullptr;
     CTamriskList* m_graph = nullptr;
+    class CLargestFilesDialog* m_largestFiles = nullptr;  // made when first asked for
     // A running scan and its dialog; the timer polls the job for the live list and the end.
     ScanJob m_scanJob;
     CProgressDialog* m_pProgressDlg = nullptr;

@@ -21,6 +21,7 @@ enum Command : int {
     kCmdOptions = 32792,
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
+    kCmdLargestFiles = 32800,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -126,6 +127,7 @@ enum class ControlKind {
     kGroupBox,
     kEdit,
     kSpin,
+    kMultiLineEdit,
 };
 
 struct DialogControl {
@@ -143,7 +145,8 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
-// Templates 100 (about box), 130 (progress), 136 and 137 (option pages), 138 (drive information).
+// Templates 100 (about box), 130 (progress), 136 and 137 (option pages), 138 (drive information),
+// 140 (the scan's option page).
 const DialogTemplate& FindDialogTemplate(int id);
 
 }  // namespace tamrisk

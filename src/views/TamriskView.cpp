@@ -267,6 +267,29 @@ void CTamriskView::ShowEdit(TreeItem changed, TreeItem top, TreeItem current) {
     emit RowsChanged();
 }
 
+void CTamriskView::RevealFolder(TreeItem item) {
+    const TreeCtrl& tree = m_doc->GetTreeCtrl();
+    if (model() != &m_model || !tree.IsValid(item)) {
+        return;
+    }
+    std::vector<TreeItem> ancestors;
+    for (TreeItem p = tree.GetParentItem(item); p != TreeItem::kNone; p = tree.GetParentItem(p)) {
+        ancestors.push_back(p);
+    }
+    OnViewStack([&] {
+        m_syncing = true;  // one RowsChanged for all of them
+        for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+            setExpanded(m_model.IndexOf(*it), true);
+        }
+        m_syncing = false;
+        const QModelIndex index = m_model.IndexOf(item);
+        setCurrentIndex(index);
+        scrollTo(index, QAbstractItemView::PositionAtCenter);
+    });
+    FitColumnLater(false);
+    emit RowsChanged();
+}
+
 void CTamriskView::RequestContextMenuAtCurrent() {
     if (model() != &m_model) {
         return;

@@ -41,6 +41,9 @@ class CTamriskView : public QTreeView {
     // Live items taken but not yet shown.
     int PendingLiveItems() const { return static_cast<int>(m_livePending.size()); }
 
+    // Opens the folder's ancestors, selects it and scrolls it into the middle of the view.
+    void RevealFolder(TreeItem item);
+
     // Every folder open; the root's direct sub-folders folded (deeper ones keep their state).
     void ExpandAllFolders();
     void FoldFolders();

@@ -40,7 +40,38 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(g_bNoShowFolder, 0);
     EXPECT_EQ(g_nSortType, 2);
     EXPECT_EQ(g_nDispByCluster, 1);
-    EXPECT_EQ(Save().size(), 14u);
+    // The scan's own settings: the largest thousand files named, nothing else changed.
+    EXPECT_EQ(g_nLargestFiles, 1000);
+    EXPECT_EQ(g_bHardLinksOnce, 0);
+    EXPECT_EQ(g_bCrossFileSystems, 0);
+    EXPECT_EQ(g_nScanThreads, 0);
+    EXPECT_EQ(g_strExcludePatterns, "");
+    ScanOptions options = ScanOptionsFromSettings();
+    EXPECT_EQ(options.largestFiles, 1000u);
+    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.empty());
+    EXPECT_EQ(Save().size(), 14u + 4u) << "the fourteen, then the scan's four numbers";
+}
+
+TEST(Settings, TheScanSettingsAndTheirLimits) {
+    Load({{{"Option", "LargestFiles"}, "-5"},
+          {{"Option", "HardLinksOnce"}, "7"},
+          {{"Option", "ScanThreads"}, "100000"},
+          {{"Option", "ExcludePatterns"}, "*.iso\n\n# a comment\nnode_modules\n"}});
+    EXPECT_EQ(g_nLargestFiles, 0);
+    EXPECT_EQ(g_bHardLinksOnce, 1);
+    EXPECT_EQ(g_nScanThreads, 1024);
+    ScanOptions options = ScanOptionsFromSettings();
+    EXPECT_EQ(options.largestFiles, 0u);
+    EXPECT_TRUE(options.hardLinksOnce);
+    EXPECT_EQ(options.excludes, (std::vector<std::string>{"*.iso", "node_modules"}));
+    std::string text;
+    SaveSettingsTo([](const char*, const char*, std::int32_t) {},
+                   [&](const char* section, const char* key, const std::string& value) {
+                       EXPECT_STREQ(section, "Option");
+                       EXPECT_STREQ(key, "ExcludePatterns");
+                       text = value;
+                   });
+    EXPECT_EQ(text, "*.iso\n\n# a comment\nnode_modules\n") << "kept as the user wrote it";
 }
 
 TEST(Settings, RoundTripAndTheWindowAsPositionAndSize) {

@@ -70,6 +70,24 @@ PanelMetrics Metrics(std::vector<int> captions) {
     return m;
 }
 
+TEST(FrameRules, TheFirstPaneSaysWhatMakesTheResultDiffer) {
+    ScanResult plain;
+    EXPECT_EQ(ReadyPaneText(plain), "ﾚﾃﾞｨ");
+    ScanResult all;
+    all.options.excludes = {"*.iso"};
+    all.options.hardLinksOnce = true;
+    all.hardLinkBytes = 1234567;
+    all.options.crossFileSystems = true;
+    all.options.largestFiles = 1000;  // no difference to the totals: not named
+    all.unreadable = {"/a", "/b"};
+    EXPECT_EQ(ReadyPaneText(all),
+              "除外あり、ﾊｰﾄﾞﾘﾝｸは1回(重複 1,234,567 ﾊﾞｲﾄ)、他のﾌｧｲﾙｼｽﾃﾑも、"
+              "完全には読めなかったﾌｫﾙﾀﾞ 2");
+    ScanResult incomplete;
+    incomplete.unreadable = {"/a"};
+    EXPECT_EQ(ReadyPaneText(incomplete), "完全には読めなかったﾌｫﾙﾀﾞ 1");
+}
+
 TEST(FrameRules, DrivePanelLayoutOfTheParts) {
     // Unlimited width, Orikaesi 0: the buttons side by side, START below across them.
     PanelMetrics m = Metrics({20, 20, 20});

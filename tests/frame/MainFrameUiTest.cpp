@@ -111,6 +111,7 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         {2, kCmdSortByName, "名前順(&N)", false},
         {2, kCmdSortBySize, "サイズ順(&O)", false},
         {2, kCmdDriveInfo, "ドライブ情報(&D)", true},
+        {2, kCmdLargestFiles, "大きいファイル一覧(&L)", false},
         {2, kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", true},
         {2, kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", true},
         {3, kCmdOptions, "オプション(&O)", true},
@@ -130,9 +131,9 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         EXPECT_EQ(a->data().toInt(), e.command);
         EXPECT_TRUE(frame->Menu(e.menu)->actions().contains(a)) << e.command;
     }
-    // Separators where the menu has them: file 4 entries, view 12.
+    // Separators where the menu has them: file 4 entries, view 13 (the largest files list added).
     EXPECT_EQ(frame->Menu(0)->actions().size(), 4);
-    EXPECT_EQ(frame->Menu(2)->actions().size(), 12);
+    EXPECT_EQ(frame->Menu(2)->actions().size(), 13);
     EXPECT_EQ(frame->Action(kCmdCopyToClipboard)->statusTip(),
               QString::fromUtf8("クリップボードにコピー"));
 }

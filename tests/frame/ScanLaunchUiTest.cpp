@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QUrl>
 #include <condition_variable>
@@ -32,6 +34,7 @@
 #include "scan/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
+#include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 
@@ -39,6 +42,10 @@ namespace tamrisk {
 namespace {
 
 using testing::TempTree;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A scan posted for later (a drop, the start-up) has begun or even ended.
 void WaitForScanStart(CMainFrame& frame, const CTamriskDoc& doc) {
@@ -58,8 +65,9 @@ void WaitForScanEnd(CMainFrame& frame) {
     ASSERT_FALSE(frame.Scanning()) << "the scan did not end";
 }
 
-const int kResultCommands[] = {kCmdFileSaveAs,      kCmdSaveCsv,    kCmdFoldFolders, kCmdExpandAll,
-                               kCmdCopyToClipboard, kCmdSortByName, kCmdSortBySize};
+const int kResultCommands[] = {kCmdFileSaveAs, kCmdSaveCsv,         kCmdFoldFolders,
+                               kCmdExpandAll,  kCmdCopyToClipboard, kCmdSortByName,
+                               kCmdSortBySize, kCmdLargestFiles};
 
 class ScanLaunchTest : public ::testing::Test {
   protected:
@@ -199,6 +207,63 @@ TEST_F(ScanLaunchTest, NoThreadForTheScanLeavesThePreviousResult) {
     EXPECT_EQ(doc.m_folders.size(), 4u) << "the previous result stays";
     EXPECT_TRUE(frame->StartButton()->isEnabled());
     EXPECT_TRUE(frame->Action(kCmdFileSaveAs)->isEnabled());
+}
+
+TEST_F(ScanLaunchTest, TheScanOptionsReachTheScanAndTheLargestFilesListShowsThem) {
+    t.File("drive/media/deep/er/movie.mkv", 900000, true);
+    t.File("drive/media/disk.iso", 5000000, true);
+    t.File("drive/docs/old/notes.txt", 700, true);
+    g_nLargestFiles = 3;
+    g_strExcludePatterns = "*.iso\n";
+    auto frame = MakeFrame();
+    frame->OnCommand(kCmdStartScan);
+    WaitForScanEnd(*frame);
+    g_nLargestFiles = 1000;
+    g_strExcludePatterns.clear();
+    EXPECT_EQ(frame->StatusPane(0)->text(), QString::fromUtf8("除外あり"));
+    ASSERT_EQ(doc.largestFiles.size(), 3u);
+    EXPECT_EQ(doc.largestFiles[0].name, "movie.mkv") << "the image was left out";
+
+    ASSERT_TRUE(frame->Action(kCmdLargestFiles)->isEnabled());
+    frame->OnCommand(kCmdLargestFiles);
+    CLargestFilesDialog* list = frame->LargestFiles();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    QTableView* table = list->Table();
+    QAbstractItemModel* model = table->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, 0), "900,000");
+    EXPECT_EQ(cell(0, 1), "movie.mkv");
+    EXPECT_EQ(cell(0, 2), Q(t.Path("drive/media/deep/er")));
+    EXPECT_EQ(cell(1, 1), "c.bin");  // 20,000 bytes
+    // A click on a header orders by that column.
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(table->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    if (table->horizontalHeader()->sortIndicatorOrder() != Qt::AscendingOrder) {
+        table->sortByColumn(1, Qt::AscendingOrder);
+    }
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(cell(0, 1), "a.txt");
+    EXPECT_EQ(cell(2, 1), "movie.mkv");
+    // A double click on a file shows its folder in the tree, its ancestors opened.
+    const QModelIndex movie = model->index(2, 1);
+    table->setCurrentIndex(movie);
+    emit table->activated(movie);
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    TreeItem current = frame->TreeView()->Model().ItemOf(frame->TreeView()->currentIndex());
+    ASSERT_NE(current, TreeItem::kNone);
+    EXPECT_EQ(tree.GetItemText(current), "er");
+    EXPECT_TRUE(tree.IsExpanded(tree.GetParentItem(current)));
+    EXPECT_TRUE(frame->TreeView()->isExpanded(
+        frame->TreeView()->Model().IndexOf(tree.GetParentItem(current))));
+
+    // A new scan empties the list until it has its own.
+    frame->OnCommand(kCmdStartScan);
+    EXPECT_EQ(model->rowCount(), 0);
+    WaitForScanEnd(*frame);
+    EXPECT_EQ(model->rowCount(), 6) << "every file of the tree, the image too";
+    EXPECT_EQ(frame->StatusPane(0)->text(), QString::fromUtf8("ﾚﾃﾞｨ"));
 }
 
 // A walk that stops at a folder until the test lets it go on.
