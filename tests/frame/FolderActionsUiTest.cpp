@@ -2,7 +2,12 @@
 // context menu (right click, Menu key, Shift+F10, on the tree and on the graph), the file
 // manager, the path on the clipboard, a rescan, a new scan of the folder, the trash.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -16,11 +21,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 
@@ -301,12 +306,40 @@ class FakeFileManager : public QDBusVirtualObject {
 };
 
 TEST_F(FolderActionsTest, TheDesktopsFileManagerIsAskedOnTheBusWithTheBytesOfThePath) {
-    QProcess daemon;
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000)) {
+    // A bus of the test's own, its daemon a child of the test that says where it listens.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t daemonPid = fork();
+    if (daemonPid == 0) {
+        // It goes with the test, however the test ends, and keeps none of its other outputs.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    struct StopDaemon {
+        pid_t pid;
+        int fd;
+        ~StopDaemon() {
+            close(fd);
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{daemonPid, out[0]};
+    std::string line;
+    pollfd ready{out[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 5000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    if (line.empty()) {
         GTEST_SKIP() << "no dbus-daemon to run a bus of the test's own";
     }
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    const QString address = QString::fromStdString(line);
     QDBusConnection bus = QDBusConnection::connectToBus(address, "fake-file-manager");
     ASSERT_TRUE(bus.isConnected());
     FakeFileManager manager;
@@ -346,8 +379,6 @@ TEST_F(FolderActionsTest, TheDesktopsFileManagerIsAskedOnTheBusWithTheBytesOfThe
     EXPECT_EQ(opened[0].toLocalFile().toStdString(), t.Path("drive/docs"));
     QDBusConnection::disconnectFromBus("fake-file-manager");
     QDBusConnection::disconnectFromBus("tamrisk:" + address);
-    daemon.kill();
-    daemon.waitForFinished();
 }
 
 TEST_F(FolderActionsTest, F5RescansTheFolderAndKeepsTheRestOfTheView) {
