@@ -23,6 +23,7 @@ xvfb
 twm
 xfonts-base
 xdotool
+dbus-daemon
 "
 
 missing=""

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "app/Help.h"
 #include "app/Settings.h"
 #include "document/CsvExport.h"
+#include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
 #include "frame/DriveButton.h"
@@ -36,9 +38,11 @@
 #include "frame/DrivePanel.h"
 #include "frame/FolderListBox.h"
 #include "frame/FrameRules.h"
+#include "frame/PathActions.h"
 #include "frame/StatusPaneStrip.h"
 #include "options/OptionSheet1.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "resources/DriveImages.h"
 #include "resources/Resources.h"
 #include "scan/ProgressDialog.h"
@@ -101,6 +105,7 @@ CMainFrame::CMainFrame(CTamriskDoc* doc, Services services)
 
 CMainFrame::~CMainFrame() {
     FinishScan();
+    CancelRescan();
     StoreSettings();
 }
 
@@ -111,6 +116,7 @@ bool CMainFrame::Create() {
     }
     BuildMenus();
     BuildAccelerators();
+    BuildFolderMenu();
 
     m_wndToolBar = addToolBar(QString());
     m_wndToolBar->setObjectName("toolbar");
@@ -680,6 +686,13 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdViewStatusBar:
             m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
             break;
+        case kCmdOpenFolder:
+        case kCmdCopyPath:
+        case kCmdRescanFolder:
+        case kCmdScanFolderAsNew:
+        case kCmdTrashFolder:
+            OnFolderCommand(command);
+            break;
         default:
             // The editing accelerators and print reach no handler: the tree has nothing to edit
             // and nothing to print.
@@ -694,10 +707,11 @@ void CMainFrame::EnableResultCommands(bool enable) {
             a->setEnabled(enable);
         }
     }
+    UpdateFolderCommands();  // a scan's start and end change what the folder commands may do
 }
 
 void CMainFrame::OnStartScan() {
-    if (Scanning()) {
+    if (Scanning() || Rescanning()) {
         return;  // one scan at a time
     }
     std::string folder = m_listFolder ? m_listFolder->SelectedText() : std::string();
@@ -974,7 +988,7 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::OnFolderDropped(const QString& path) {
-    if (Scanning()) {
+    if (Scanning() || Rescanning()) {
         return;  // a drop during a scan does nothing
     }
     SelectFolder(LocalPath(path));
@@ -998,8 +1012,318 @@ void CMainFrame::StoreSettings() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     FinishScan();  // the walk stops and its threads end before anything they write goes
+    CancelRescan();
     StoreSettings();
     QMainWindow::closeEvent(event);
+}
+
+// ---- The commands on one folder of the result: its context menu and keys.
+
+void CMainFrame::BuildFolderMenu() {
+    m_pathActions = new CPathActions(this, m_services.pathActions);
+    m_folderMenu = new QMenu(this);
+    m_folderMenu->setObjectName("folderMenu");
+    for (const FolderMenuItem& item : FolderContextMenu()) {
+        if (item.id == 0) {
+            m_folderMenu->addSeparator();
+            continue;
+        }
+        QAction* action = m_folderMenu->addAction(Text(item.text));
+        action->setData(item.id);
+        action->setStatusTip(Text(item.prompt));
+        if (!item.key.empty()) {
+            // The keys work wherever the result is shown: in the tree and in the graph.
+            action->setShortcut(QKeySequence(Text(item.key)));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            m_wndSplitter->addAction(action);
+        }
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_actions[id] = action;
+    }
+    connect(m_view, &CTamriskView::ContextMenuRequested, this, &CMainFrame::ShowFolderMenu);
+    connect(m_view, &CTamriskView::CurrentItemChanged, this, &CMainFrame::UpdateFolderCommands);
+    m_rescanTimer = new QTimer(this);
+    m_rescanTimer->setInterval(20);
+    connect(m_rescanTimer, &QTimer::timeout, this, &CMainFrame::PollRescan);
+    UpdateFolderCommands();
+}
+
+int CMainFrame::CurrentRecord() const {
+    if (!m_view || m_view->ShowsLiveList() || Scanning()) {
+        return -1;
+    }
+    return m_doc->FindFolder(0, m_view->CurrentItem());
+}
+
+bool CMainFrame::CanTrash(int record) const {
+    if (record <= 0) {
+        return false;  // the scanned folder itself
+    }
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    return std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end();
+}
+
+void CMainFrame::UpdateFolderCommands() {
+    if (!m_folderMenu) {
+        return;
+    }
+    const int record = CurrentRecord();
+    const bool folder = record >= 0;
+    // Only a result no scan is changing may be changed.
+    const bool changeable = folder && !Scanning() && !Rescanning();
+    Action(kCmdOpenFolder)->setEnabled(folder);
+    Action(kCmdCopyPath)->setEnabled(folder);
+    Action(kCmdRescanFolder)->setEnabled(changeable);
+    Action(kCmdScanFolderAsNew)->setEnabled(changeable);
+    Action(kCmdTrashFolder)->setEnabled(changeable && CanTrash(record));
+}
+
+void CMainFrame::ShowFolderMenu(TreeItem item, const QPoint& global) {
+    if (m_doc->FindFolder(0, item) < 0) {
+        return;
+    }
+    UpdateFolderCommands();
+    m_folderMenu->popup(global);
+}
+
+void CMainFrame::OnFolderCommand(int command) {
+    const int record = CurrentRecord();
+    if (record < 0) {
+        return;
+    }
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    switch (command) {
+        case kCmdOpenFolder:
+            m_pathActions->OpenInFileManager(path, true);
+            break;
+        case kCmdCopyPath:
+            m_pathActions->CopyPath(path);
+            break;
+        case kCmdRescanFolder:
+            OnRescanFolder();
+            break;
+        case kCmdScanFolderAsNew:
+            OnScanFolderAsNew();
+            break;
+        case kCmdTrashFolder:
+            OnTrashFolder();
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+// Whether `path` is still a folder: false when it is missing, or a file or a symbolic link now
+// (the scanned folder itself may be reached through a link: its user named it). `device` gets
+// the device it is on, 0 when it cannot be examined (but is there).
+bool FolderStillThere(FileSystem& fs, const std::string& path, bool isRoot, std::uint64_t* device) {
+    *device = 0;
+    EntryStat st;
+    const int error = fs.StatPath(path, isRoot, &st);
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+        return false;
+    }
+    if (error != 0) {
+        return true;
+    }
+    *device = st.device;
+    return st.isDirectory;
+}
+
+}  // namespace
+
+void CMainFrame::OnRescanFolder() {
+    const int record = CurrentRecord();
+    if (record < 0 || Scanning() || Rescanning()) {
+        return;
+    }
+    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    std::uint64_t device = 0;
+    if (!FolderStillThere(fs, path, record == 0, &device)) {
+        Notice(Text(kStrFolderGone) + "\n" + PathText(path), true);
+        return;
+    }
+    // A folder on another file system was recorded but not read: so would a fresh scan leave it.
+    std::uint64_t rootDevice = 0;
+    if (record > 0 && !m_doc->options.crossFileSystems &&
+        FolderStillThere(fs, m_doc->m_folders.PathOf(0), true, &rootDevice) && device != 0 &&
+        rootDevice != 0 && device != rootDevice) {
+        Notice(Text(kStrOtherFileSystem) + "\n" + PathText(path), false);
+        return;
+    }
+    ScanRequest request = m_doc->RescanRequest(record);
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
+    request.showFolder = g_bNoShowFolder == 0;
+    request.fileSystem = m_services.fileSystem;
+    std::string why;
+    if (!m_rescanJob.Start(request, &why)) {
+        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
+        return;
+    }
+    m_rescanItem = m_doc->m_folders[static_cast<std::size_t>(record)].hItem;
+    m_rescanPath = path;
+    m_pProgressDlg = new CProgressDialog(&m_rescanJob, this);
+    if (std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end()) {
+        m_pProgressDlg->HideProgressBar();
+    }
+    m_pProgressDlg->show();
+    // The result stays on screen and may be read; nothing changes it until the rescan ends.
+    m_btnStart->setEnabled(false);
+    EnableResultCommands(false);
+    m_rescanTimer->start();
+}
+
+void CMainFrame::PollRescan() {
+    if (Rescanning() && m_rescanJob.Ended()) {
+        FinishRescan();
+    }
+}
+
+void CMainFrame::CancelRescan() {
+    if (Rescanning()) {
+        m_rescanJob.Cancel();
+        FinishRescan();
+    }
+}
+
+void CMainFrame::FinishRescan() {
+    if (!Rescanning()) {
+        return;
+    }
+    m_rescanTimer->stop();
+    if (m_pProgressDlg) {
+        m_pProgressDlg->close();
+        delete m_pProgressDlg;
+        m_pProgressDlg = nullptr;
+    }
+    TreeCtrl tree;
+    ScanResult result = m_rescanJob.TakeResult(&tree);  // waits for the walk's last step
+    m_btnStart->setEnabled(true);
+    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
+    const int record = m_doc->FindFolder(0, m_rescanItem);
+    // A cancelled rescan, or one of a folder that went meanwhile, leaves the records as they were.
+    if (result.cancelled || record < 0 || result.m_folders.empty()) {
+        EnableResultCommands(m_resultEnabled);
+        return;
+    }
+    std::uint64_t device = 0;
+    if (!FolderStillThere(fs, m_rescanPath, record == 0, &device)) {
+        EnableResultCommands(m_resultEnabled);
+        Notice(Text(kStrFolderGone) + "\n" + PathText(m_rescanPath), true);
+        return;
+    }
+    std::vector<TreeItem> follow = {m_view->TopItem(), m_view->CurrentItem()};
+    m_doc->ReplaceSubtree(record, std::move(result), std::move(tree), m_nSortType, &m_view->Model(),
+                          &follow);
+    m_view->Model().ItemChanged(m_rescanItem);
+    m_view->ShowEdit(m_rescanItem, follow[0], follow[1]);
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+    EnableResultCommands(m_resultEnabled);
+}
+
+void CMainFrame::OnScanFolderAsNew() {
+    const int record = CurrentRecord();
+    if (record < 0 || Scanning() || Rescanning()) {
+        return;
+    }
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    // As the user would: the folder chosen in the chooser, then START.
+    SelectFolder(path);
+    std::string expected = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        expected = real;
+        std::free(real);
+    }
+    if (m_listFolder->SelectedText() != expected) {
+        Notice(Text(kStrCannotSelect) + "\n" + PathText(path), true);
+        return;
+    }
+    OnCommand(kCmdStartScan);
+}
+
+namespace {
+
+// Whether `item` is `ancestor` or lies below it.
+bool IsAtOrBelow(const TreeCtrl& tree, TreeItem item, TreeItem ancestor) {
+    for (TreeItem at = item; at != TreeItem::kNone; at = tree.GetParentItem(at)) {
+        if (at == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void CMainFrame::OnTrashFolder() {
+    const int record = CurrentRecord();
+    if (record < 0 || Scanning() || Rescanning()) {
+        return;
+    }
+    if (!CanTrash(record)) {
+        Notice(Text(kStrNotTrashable), false);
+        return;
+    }
+    const FolderInfo& folder = m_doc->m_folders[static_cast<std::size_t>(record)];
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    if (!m_pathActions->AskAndMoveToTrash(path, true, m_doc->DisplayedSize(folder))) {
+        return;
+    }
+    // The view stays where it was; the folder's place goes to its next sibling, else the one
+    // before it, else its parent.
+    const TreeCtrl& tree = m_doc->GetTreeCtrl();
+    const TreeItem item = folder.hItem;
+    TreeItem current = tree.GetNextSiblingItem(item);
+    if (current == TreeItem::kNone) {
+        current = tree.GetPrevSiblingItem(item);
+    }
+    if (current == TreeItem::kNone) {
+        current = tree.GetParentItem(item);
+    }
+    TreeItem top = m_view->TopItem();
+    if (IsAtOrBelow(tree, top, item)) {
+        top = tree.GetParentItem(item);
+    }
+    m_doc->RemoveSubtree(record, m_nSortType, &m_view->Model());
+    m_view->ShowEdit(TreeItem::kNone, top, current);
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+}
+
+bool CMainFrame::TrashFile(const LargeFile& file) {
+    if (Scanning() || Rescanning() || file.folder < 0 ||
+        static_cast<std::size_t>(file.folder) >= m_doc->m_folders.size() ||
+        FolderArray::IsFree(m_doc->m_folders[static_cast<std::size_t>(file.folder)])) {
+        return false;
+    }
+    const LargeFile gone = file;  // `file` may be an entry of the list that is about to change
+    const double size = m_doc->m_nDispByCluster == 1 ? static_cast<double>(gone.allocSize)
+                                                     : static_cast<double>(gone.size);
+    if (!m_pathActions->AskAndMoveToTrash(LargeFilePath(*m_doc, gone), false, size)) {
+        return false;
+    }
+    const TreeItem top = m_view->TopItem();
+    const TreeItem current = m_view->CurrentItem();
+    m_doc->RemoveFile(gone.folder, gone.size, gone.allocSize, gone.name, m_nSortType,
+                      &m_view->Model());
+    m_view->ShowEdit(TreeItem::kNone, top, current);
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+    return true;
 }
 
 }  // namespace tamrisk

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/PathActions.h"
 #include "platform/DiskGeometry.h"
 #include "platform/DriveList.h"
 #include "platform/TreeCtrl.h"
@@ -34,6 +35,7 @@ class CTamriskDoc;
 class CTamriskList;
 class CTamriskView;
 class FileSystem;
+struct LargeFile;
 struct ScanResult;
 
 // The start folder given on the command line, rewritten with its folders' names as on disk;
@@ -58,6 +60,9 @@ struct FrameServices {
     std::function<bool(const QString&)> openUrl;  // the help page's opener; empty: the desktop's
     FileSystem* fileSystem = nullptr;             // null: the real one
     int scanThreads = 0;  // 0: as the ScanThreads setting says (0 there: one per core)
+    // What the actions on a folder or a file ask of the desktop (the file manager, the trash,
+    // the question before the trash); empty parts: the real ones.
+    PathActionServices pathActions;
 };
 
 // The program's one window and its hub: the menu, the tool bar with the drive panel (drive
@@ -117,6 +122,20 @@ class CMainFrame : public QMainWindow {
     // Stops a running scan: raises the cancel flag, waits for the walk to end and takes its
     // partial result (on shutdown, before anything the walk writes goes).
     void FinishScan();
+
+    // A rescan of one folder of the result runs; the result is shown and read meanwhile, but not
+    // changed.
+    bool Rescanning() const { return m_rescanJob.Running(); }
+    const ScanJob& RescanJob() const { return m_rescanJob; }
+    // Stops a running rescan; the result stays as it was.
+    void CancelRescan();
+    // The context menu of a folder of the result, and the actions it shares with other lists.
+    QMenu* FolderMenu() const { return m_folderMenu; }
+    CPathActions* PathActions() const { return m_pathActions; }
+    // One of the result's largest files to the trash, after asking: its bytes leave its folder
+    // and the ancestors, the file count drops, it leaves the largest files, the views follow.
+    // False when it did not go (refused, failed, or a scan runs).
+    bool TrashFile(const LargeFile& file);
 
     // The selected drive and its geometry, as the last successful selection left them.
     std::string m_strDrive;
@@ -178,6 +197,18 @@ class CMainFrame : public QMainWindow {
     void OnLargestFiles();
     void OnAppAbout();
     void OnHelp();
+    // The commands on the current folder of the result.
+    void BuildFolderMenu();
+    void ShowFolderMenu(TreeItem item, const QPoint& global);
+    void UpdateFolderCommands();
+    int CurrentRecord() const;
+    bool CanTrash(int record) const;
+    void OnFolderCommand(int command);
+    void OnRescanFolder();
+    void PollRescan();
+    void FinishRescan();
+    void OnScanFolderAsNew();
+    void OnTrashFolder();
 
     CTamriskDoc* m_doc;
     Services m_services;
@@ -207,6 +238,14 @@ class CMainFrame : public QMainWindow {
     CProgressDialog* m_pProgressDlg = nullptr;
     class QTimer* m_scanTimer = nullptr;
     bool m_resultEnabled = false;  // a scan produced records: the result commands stay enabled
+    // A rescan of one folder: the job, the folder's item (which stays while the rescan runs) and
+    // its path, and the timer that polls for its end.
+    ScanJob m_rescanJob;
+    TreeItem m_rescanItem = TreeItem::kNone;
+    std::string m_rescanPath;
+    class QTimer* m_rescanTimer = nullptr;
+    QMenu* m_folderMenu = nullptr;
+    CPathActions* m_pathActions = nullptr;
 };
 
 }  // namespace tamrisk

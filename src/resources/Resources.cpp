@@ -60,6 +60,24 @@ const std::vector<Accelerator>& MainAccelerators() {
     return table;
 }
 
+const std::vector<FolderMenuItem>& FolderContextMenu() {
+    static const std::vector<FolderMenuItem> menu = {
+        {kCmdOpenFolder, "ファイルマネージャで開く(&O)", "",
+         "このフォルダをファイルマネージャで開きます"},
+        {kCmdCopyPath, "パスをコピー(&C)", "Ctrl+Shift+C",
+         "このフォルダのパスをクリップボードにコピーします"},
+        {0, "", "", ""},
+        {kCmdRescanFolder, "このフォルダを再調査(&R)", "F5",
+         "このフォルダだけを調べ直し、結果を置き換えます"},
+        {kCmdScanFolderAsNew, "このフォルダを新しく調査(&N)", "",
+         "このフォルダを選択して、新しい結果として調査します"},
+        {0, "", "", ""},
+        {kCmdTrashFolder, "ごみ箱に移動(&D)...", "Del",
+         "このフォルダをごみ箱に移動し、合計から差し引きます"},
+    };
+    return menu;
+}
+
 std::string_view CommandPrompt(int command) {
     switch (command) {
         case kCmdCopyToClipboard:

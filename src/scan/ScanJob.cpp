@@ -120,6 +120,8 @@ void ScanJob::Walk() {
     params.pProgress = m_progress.get();
     params.nThreads = m_request.threads;
     params.options = m_request.options;
+    params.strPathInResult = m_request.pathInResult;
+    params.nClusterBytes = m_request.clusterBytes;
     ScanFolderTree(&params);
 }
 

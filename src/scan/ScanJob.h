@@ -25,6 +25,10 @@ struct ScanRequest {
     int threads = 0;                   // 1: the one-thread walk; 0: one thread per core
     bool showFolder = true;            // whether the folder being read is told (NoShowFolder off)
     FileSystem* fileSystem = nullptr;  // null: the real file system
+    // For a rescan of a folder of an earlier result: the folder's path below that result's root
+    // and the result's cluster size, so that the rescan measures as the result's scan did.
+    std::string pathInResult;
+    std::uint32_t clusterBytes = 0;
 };
 
 // An entry of the live list: the root (level 0) or a first-level folder (level 1), as the walk

@@ -85,6 +85,49 @@ void FolderTreeModel::EndReorder() {
     emit layoutChanged();
 }
 
+void FolderTreeModel::BeginRemoveRows(TreeItem parent, int first, int last) {
+    beginRemoveRows(IndexOf(parent), first, last);
+}
+
+void FolderTreeModel::EndRemoveRows() {
+    endRemoveRows();
+}
+
+void FolderTreeModel::BeginInsertRows(TreeItem parent, int first, int last) {
+    beginInsertRows(IndexOf(parent), first, last);
+}
+
+void FolderTreeModel::EndInsertRows() {
+    endInsertRows();
+}
+
+void FolderTreeModel::BeginReorder(const std::vector<TreeItem>& parents) {
+    m_reordered.clear();
+    for (TreeItem parent : parents) {
+        m_reordered.push_back(QPersistentModelIndex(IndexOf(parent)));
+    }
+    emit layoutAboutToBeChanged(m_reordered, QAbstractItemModel::VerticalSortHint);
+}
+
+void FolderTreeModel::EndReorder(const std::vector<std::pair<TreeItem, int>>& moved) {
+    // Only the moved children's persistent indexes change: one look-up each, not a pass over
+    // every persistent index of the view.
+    for (const auto& [item, oldRow] : moved) {
+        const quintptr id = IdOf(item);
+        changePersistentIndex(createIndex(oldRow, 0, id),
+                              createIndex(m_tree->GetItemRow(item), 0, id));
+    }
+    emit layoutChanged(m_reordered, QAbstractItemModel::VerticalSortHint);
+    m_reordered.clear();
+}
+
+void FolderTreeModel::ItemChanged(TreeItem item) {
+    const QModelIndex index = IndexOf(item);
+    if (index.isValid()) {
+        emit dataChanged(index, index);
+    }
+}
+
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (!m_tree || column != 0) {
         return {};
@@ -145,8 +188,9 @@ Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {
         return {};
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    // A result never gains folders: the view then skips its look-ups of expanded state for leaves,
-    // which are most of the rows of a large result.
+    // The view then skips its look-ups of expanded state for leaves, which are most of the rows of
+    // a large result. A leaf that gains sub-folders (a rescan) loses the flag with them: the view
+    // asks again whenever it lays the rows out.
     if (!m_tree->ItemHasChildren(item)) {
         flags |= Qt::ItemNeverHasChildren;
     }

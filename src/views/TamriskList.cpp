@@ -1,7 +1,9 @@
 #include "views/TamriskList.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -169,6 +171,32 @@ void CTamriskList::wheelEvent(QWheelEvent* event) {
                           event->source());
     QApplication::sendEvent(target, &forwarded);
     event->setAccepted(forwarded.isAccepted());
+}
+
+void CTamriskList::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        m_tree->RequestContextMenuAtCurrent();
+        return;
+    }
+    if (m_doc->m_folders.empty() || ScanRuns() || m_tree->ShowsLiveList()) {
+        return;
+    }
+    // The graph's rows are the tree's rows, at the same heights.
+    const QModelIndex index = m_tree->indexAt(QPoint(1, event->pos().y()));
+    if (!index.isValid() || event->pos().y() >= m_tree->viewport()->height()) {
+        return;
+    }
+    m_tree->setCurrentIndex(index);
+    emit m_tree->ContextMenuRequested(m_tree->Model().ItemOf(index), event->globalPos());
+}
+
+void CTamriskList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        m_tree->RequestContextMenuAtCurrent();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CTamriskList::dragEnterEvent(QDragEnterEvent* event) {

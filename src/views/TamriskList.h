@@ -56,6 +56,9 @@ class CTamriskList : public QAbstractScrollArea {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A line's context menu is its tree row's.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void DrawRow(class QPainter& painter, int record, int row, int rowHeight);

@@ -2,9 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -83,22 +85,26 @@ CTamriskView::CTamriskView(CTamriskDoc* doc, const QPixmap* images, QWidget* par
 
 CTamriskView::~CTamriskView() = default;
 
+void CTamriskView::FitStackTo(std::int32_t depth, bool mayShrink) {
+    if (depth <= ShallowDepth()) {
+        if (mayShrink && (!m_deepStack || !m_deepStack->Running())) {
+            m_deepStack.reset();
+        }
+        return;
+    }
+    const std::size_t need = kStackBase + static_cast<std::size_t>(depth) * kStackPerLevel;
+    if (!m_deepStack || (m_deepStack->Size() < need && !m_deepStack->Running())) {
+        m_deepStack = std::make_unique<DeepStack>(need);
+    }
+}
+
 void CTamriskView::ShowResult() {
     m_livePending.clear();
     std::int32_t depth = 0;
     for (std::size_t i = 0; i < m_doc->m_folders.size(); ++i) {
         depth = std::max(depth, m_doc->m_folders[i].nLevel);
     }
-    if (depth <= ShallowDepth()) {
-        if (!m_deepStack || !m_deepStack->Running()) {
-            m_deepStack.reset();
-        }
-    } else {
-        const std::size_t need = kStackBase + static_cast<std::size_t>(depth) * kStackPerLevel;
-        if (!m_deepStack || (m_deepStack->Size() < need && !m_deepStack->Running())) {
-            m_deepStack = std::make_unique<DeepStack>(need);
-        }
-    }
+    FitStackTo(depth, true);
     OnViewStack([this] {
         m_syncing = true;
         setModel(&m_model);
@@ -212,6 +218,55 @@ void CTamriskView::FoldFolders() {
     emit RowsChanged();
 }
 
+TreeItem CTamriskView::TopItem() const {
+    return model() == &m_model ? m_model.ItemOf(FirstVisibleIndex()) : TreeItem::kNone;
+}
+
+TreeItem CTamriskView::CurrentItem() const {
+    return model() == &m_model ? m_model.ItemOf(currentIndex()) : TreeItem::kNone;
+}
+
+void CTamriskView::ShowEdit(TreeItem changed, TreeItem top, TreeItem current) {
+    const TreeCtrl& tree = m_doc->GetTreeCtrl();
+    if (tree.IsValid(changed)) {
+        // A rescan may have brought a chain deeper than the view's stack holds.
+        std::int32_t depth = 0;
+        for (std::int32_t r : m_doc->SubtreeRecords(m_doc->FindFolder(0, changed))) {
+            depth = std::max(depth, m_doc->m_folders[static_cast<std::size_t>(r)].nLevel);
+        }
+        FitStackTo(depth, false);
+        // Only the changed folder's subtree: the rest kept its open rows through the change.
+        OnViewStack([&] {
+            m_syncing = true;
+            std::vector<TreeItem> stack{changed};
+            while (!stack.empty()) {
+                const TreeItem item = stack.back();
+                stack.pop_back();
+                if (!tree.ItemHasChildren(item)) {
+                    continue;
+                }
+                if (tree.IsExpanded(item) && !isExpanded(m_model.IndexOf(item))) {
+                    setExpanded(m_model.IndexOf(item), true);
+                }
+                for (TreeItem c = tree.GetChildItem(item); c != TreeItem::kNone;
+                     c = tree.GetNextSiblingItem(c)) {
+                    stack.push_back(c);
+                }
+            }
+            m_syncing = false;
+        });
+    }
+    if (tree.IsValid(current)) {
+        setCurrentIndex(m_model.IndexOf(current));
+    }
+    if (tree.IsValid(top)) {
+        OnViewStack([&] { scrollTo(m_model.IndexOf(top), QAbstractItemView::PositionAtTop); });
+    }
+    m_scrollValue = verticalScrollBar()->value();
+    FitColumnLater(false);
+    emit RowsChanged();
+}
+
 void CTamriskView::RevealFolder(TreeItem item) {
     const TreeCtrl& tree = m_doc->GetTreeCtrl();
     if (model() != &m_model || !tree.IsValid(item)) {
@@ -233,6 +288,56 @@ void CTamriskView::RevealFolder(TreeItem item) {
     });
     FitColumnLater(false);
     emit RowsChanged();
+}
+
+void CTamriskView::RequestContextMenuAtCurrent() {
+    if (model() != &m_model) {
+        return;
+    }
+    QModelIndex index = currentIndex();
+    if (!index.isValid()) {
+        index = FirstVisibleIndex();
+        if (!index.isValid()) {
+            return;
+        }
+        setCurrentIndex(index);
+    }
+    scrollTo(index);
+    const QRect row = visualRect(index);
+    const QPoint at(std::clamp(row.left() + row.height(), 0, viewport()->width() - 1),
+                    std::clamp(row.bottom(), 0, viewport()->height() - 1));
+    emit ContextMenuRequested(m_model.ItemOf(index), viewport()->mapToGlobal(at));
+}
+
+void CTamriskView::contextMenuEvent(QContextMenuEvent* event) {
+    if (model() != &m_model) {
+        return;  // the live list of a scan: nothing to act on yet
+    }
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        RequestContextMenuAtCurrent();
+        return;
+    }
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) {
+        return;
+    }
+    setCurrentIndex(index);
+    emit ContextMenuRequested(m_model.ItemOf(index), event->globalPos());
+}
+
+void CTamriskView::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 asks for the context menu as the Menu key does.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        RequestContextMenuAtCurrent();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CTamriskView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    emit CurrentItemChanged();
 }
 
 void CTamriskView::OnExpanded(const QModelIndex& index, bool expanded) {

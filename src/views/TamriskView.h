@@ -60,6 +60,17 @@ class CTamriskView : public QTreeView {
     // stack allows the view's recursion).
     bool UsesDeepStack() const { return m_deepStack != nullptr; }
 
+    // The item of the first row on screen, and the current item (kNone: none, or the live list).
+    TreeItem TopItem() const;
+    TreeItem CurrentItem() const;
+    // After the document changed the result in place (the model told the view row by row): what
+    // the tree has open below `changed` opens here too, `current` becomes the current item and
+    // `top` the first row on screen (kNone: left as they are).
+    void ShowEdit(TreeItem changed, TreeItem top, TreeItem current);
+    // Asks for the context menu of the current item, placed below it (the Menu key, Shift+F10,
+    // the same keys on the graph).
+    void RequestContextMenuAtCurrent();
+
     FolderTreeModel& Model() { return m_model; }
     // The height of one row: that of the first visible item's row.
     int RowHeight() const;
@@ -76,6 +87,11 @@ class CTamriskView : public QTreeView {
     void RowsChanged();
     // The tree scrolled by `rows` rows (positive: the contents moved down).
     void ScrolledRows(int rows);
+    // The context menu of `item` (a folder of the result) is asked for at `global`: a right click
+    // (which makes the item current), the Menu key or Shift+F10.
+    void ContextMenuRequested(TreeItem item, const QPoint& global);
+    // Another item became the current one (or none).
+    void CurrentItemChanged();
 
   protected:
     bool event(QEvent* event) override;
@@ -87,11 +103,17 @@ class CTamriskView : public QTreeView {
     void dropEvent(QDropEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
     void OnExpanded(const QModelIndex& index, bool expanded);
     // Opens in the view what the tree has open.
     void SyncExpandedFromTree();
+    // A stack of its own for the view when the result is deeper than the thread's stack holds;
+    // `mayShrink`: a shallow result gives it up.
+    void FitStackTo(std::int32_t depth, bool mayShrink);
     // Runs `f` where the view's recursion is safe: on the deep stack when the result needs it.
     void OnViewStack(const std::function<void()>& f);
     void FlushLiveItems();

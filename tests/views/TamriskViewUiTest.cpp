@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -147,6 +148,30 @@ int ListedRows(CTamriskView& view) {
     return rows;
 }
 
+TEST(DeepTree, ARescanThatBringsADeepChainOpensItOnTheViewsOwnStack) {
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 1, 1}, {"a", 1, 1, 1}});
+    Tree tree(doc);
+    EXPECT_FALSE(tree.view->UsesDeepStack()) << "a shallow result needs none";
+    CTamriskDoc scan;
+    std::vector<FolderSpec> chain = Chain(6000);
+    for (FolderSpec& f : chain) {
+        f.expanded = true;
+    }
+    BuildDoc(scan, chain);
+    TreeCtrl scanTree = std::move(scan.GetTreeCtrl());
+    const TreeItem a = doc.m_folders[1].hItem;
+    ASSERT_TRUE(doc.ReplaceSubtree(1, std::move(scan), std::move(scanTree), kSortByName,
+                                   &tree.view->Model()));
+    doc.GetTreeCtrl().ExpandItem(a, TreeCtrl::Expand::kExpand);
+    tree.view->ShowEdit(a, TreeItem::kNone, TreeItem::kNone);
+    QApplication::processEvents();
+    // Laid out whole, as any later change does it; on a 1 MiB stack (ctest's second run) only
+    // the view's own stack holds the chain.
+    static_cast<QAbstractItemView*>(tree.view.get())->doItemsLayout();
+    EXPECT_EQ(ListedRows(*tree.view), 2 + 2 * 6000) << "the whole chain open";
+}
+
 TEST(DeepTree, ExpandSortFoldAndOpenByHand) {
     const int depth = 6000;
     CTamriskDoc doc;
@@ -249,6 +274,64 @@ TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
     }
     EXPECT_GT(view.model()->rowCount(root), 3000);
     EXPECT_EQ(view.model()->rowCount(root) + view.PendingLiveItems(), 3200);
+}
+
+// A folder with `count` sub-folders, as a spec list below one at `level`.
+void AddChildren(std::vector<FolderSpec>& f, const char* prefix, int level, int count) {
+    for (int i = 0; i < count; ++i) {
+        f.push_back({Named(prefix, static_cast<std::size_t>(i)), level, 1, 1});
+    }
+}
+
+TEST(TreeEdits, ARescanOrATrashElsewhereKeepsTheTopRowWhatIsOpenAndTheCurrentFolder) {
+    std::vector<FolderSpec> f{{"/r", 0, 300, 300}, {"a", 1, 100, 100}};
+    AddChildren(f, "a", 2, 60);
+    f.push_back({"b", 1, 100, 100});
+    AddChildren(f, "b", 2, 5);
+    f.push_back({"c", 1, 100, 100});
+    AddChildren(f, "c", 2, 40);
+    CTamriskDoc doc;
+    BuildDoc(doc, f);
+    Tree t(doc);
+    QAbstractItemModelTester tester(&t.view->Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    auto child = [&](TreeItem parent, int row) { return tree.GetChildAt(parent, row); };
+    const TreeItem root = tree.GetRootItem();
+    const TreeItem a = child(root, 0);
+    const TreeItem b = child(root, 1);
+    const TreeItem c = child(root, 2);
+    const TreeItem c10 = child(c, 10);
+    t.view->scrollTo(t.view->Model().IndexOf(c10), QAbstractItemView::PositionAtTop);
+    t.view->setCurrentIndex(t.view->Model().IndexOf(child(c, 15)));
+    ASSERT_EQ(t.view->TopItem(), c10);
+    const TreeItem current = t.view->CurrentItem();
+
+    // A above the screen goes: everything below moves up 61 rows, the screen does not.
+    ASSERT_TRUE(doc.RemoveSubtree(doc.FindFolder(0, a), kSortByName, &t.view->Model()));
+    t.view->ShowEdit(TreeItem::kNone, c10, current);
+    EXPECT_EQ(t.view->TopItem(), c10);
+    EXPECT_EQ(t.view->CurrentItem(), current);
+
+    // B above the screen gains 45 folders, the first of them open.
+    CTamriskDoc scan;
+    std::vector<FolderSpec> g{{"/r/b", 0, 50, 50}, {"n0", 1, 1, 1}, {"deep", 2, 1, 1}};
+    AddChildren(g, "n", 1, 44);
+    BuildDoc(scan, g);
+    scan.GetTreeCtrl().ExpandItem(scan.m_folders[1].hItem, TreeCtrl::Expand::kExpand);
+    std::vector<TreeItem> follow{t.view->TopItem(), t.view->CurrentItem()};
+    TreeCtrl scanTree = std::move(scan.GetTreeCtrl());
+    ASSERT_TRUE(doc.ReplaceSubtree(doc.FindFolder(0, b), std::move(scan), std::move(scanTree),
+                                   kSortByName, &t.view->Model(), &follow));
+    t.view->ShowEdit(b, follow[0], follow[1]);
+    QApplication::processEvents();
+    EXPECT_EQ(t.view->TopItem(), c10);
+    EXPECT_EQ(t.view->CurrentItem(), current);
+    EXPECT_TRUE(t.view->isExpanded(t.view->Model().IndexOf(b)));
+    EXPECT_TRUE(t.view->isExpanded(t.view->Model().IndexOf(tree.GetChildItem(b))))
+        << "a new folder the tree has open opens in the view";
+    EXPECT_EQ(tree.GetChildCount(b), 45);
+    EXPECT_EQ(doc.m_folders[0].dSize, 300 - 100 - 100 + 50);
 }
 
 }  // namespace
