@@ -815,7 +815,10 @@ void CMainFrame::OnLargestFiles() {
                 m_doc->largestFiles[static_cast<std::size_t>(file)].folder);
             m_view->RevealFolder(m_doc->m_folders[folder].hItem);
         });
+        connect(m_largestFiles, &CLargestFilesDialog::FileCommand, this,
+                [this](int command, int file) { OnFileCommand(command, file); });
     }
+    m_largestFiles->SetChangeable(!Scanning() && !Rescanning());
     m_largestFiles->Reload();
     m_largestFiles->show();
     m_largestFiles->raise();
@@ -1065,6 +1068,9 @@ bool CMainFrame::CanTrash(int record) const {
 }
 
 void CMainFrame::UpdateFolderCommands() {
+    if (m_largestFiles) {
+        m_largestFiles->SetChangeable(!Scanning() && !Rescanning());
+    }
     if (!m_folderMenu) {
         return;
     }
@@ -1298,6 +1304,26 @@ void CMainFrame::OnTrashFolder() {
     UpdateStatusPanes();
     if (m_largestFiles) {
         m_largestFiles->Reload();
+    }
+}
+
+void CMainFrame::OnFileCommand(int command, int file) {
+    if (file < 0 || static_cast<std::size_t>(file) >= m_doc->largestFiles.size()) {
+        return;
+    }
+    const LargeFile& f = m_doc->largestFiles[static_cast<std::size_t>(file)];
+    switch (command) {
+        case kCmdOpenFile:
+            m_pathActions->OpenInFileManager(LargeFilePath(*m_doc, f), false);
+            break;
+        case kCmdCopyFilePath:
+            m_pathActions->CopyPath(LargeFilePath(*m_doc, f));
+            break;
+        case kCmdTrashFile:
+            TrashFile(f);
+            break;
+        default:
+            break;
     }
 }
 

@@ -136,6 +136,8 @@ class CMainFrame : public QMainWindow {
     // and the ancestors, the file count drops, it leaves the largest files, the views follow.
     // False when it did not go (refused, failed, or a scan runs).
     bool TrashFile(const LargeFile& file);
+    // A command of the largest-files list's menu for the document's file `file`.
+    void OnFileCommand(int command, int file);
 
     // The selected drive and its geometry, as the last successful selection left them.
     std::string m_strDrive;

@@ -78,6 +78,21 @@ const std::vector<FolderMenuItem>& FolderContextMenu() {
     return menu;
 }
 
+const std::vector<FolderMenuItem>& FileContextMenu() {
+    static const std::vector<FolderMenuItem> menu = {
+        {kCmdShowFileFolder, "フォルダをツリーで表示(&S)", "",
+         "このファイルのあるフォルダをツリーで開いて選びます"},
+        {kCmdOpenFile, "ファイルマネージャで開く(&O)", "",
+         "このファイルをファイルマネージャで、フォルダの中に選んで表示します"},
+        {kCmdCopyFilePath, "パスをコピー(&C)", "Ctrl+Shift+C",
+         "このファイルのパスをクリップボードにコピーします"},
+        {0, "", "", ""},
+        {kCmdTrashFile, "ごみ箱に移動(&D)...", "Del",
+         "このファイルをごみ箱に移動し、合計から差し引きます"},
+    };
+    return menu;
+}
+
 std::string_view CommandPrompt(int command) {
     switch (command) {
         case kCmdCopyToClipboard:

@@ -44,6 +44,11 @@ enum Command : int {
     kCmdRescanFolder = 32813,
     kCmdScanFolderAsNew = 32814,
     kCmdTrashFolder = 32815,
+    // The same for a file of the largest-files list.
+    kCmdShowFileFolder = 32821,
+    kCmdOpenFile = 32822,
+    kCmdCopyFilePath = 32823,
+    kCmdTrashFile = 32824,
 };
 
 // Menu 128. An item with id 0 is a separator.
@@ -75,6 +80,8 @@ struct FolderMenuItem {
     std::string_view prompt;
 };
 const std::vector<FolderMenuItem>& FolderContextMenu();
+// The context menu of a file of the largest-files list, in the same form.
+const std::vector<FolderMenuItem>& FileContextMenu();
 
 // String table entries.
 inline constexpr std::string_view kStrAppName = "Tamrisk";  // 57344

@@ -2,11 +2,14 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "document/TamriskDoc.h"
+#include "resources/Resources.h"
 #include "scan/TextHelpers.h"
 
 namespace tamrisk {
@@ -110,8 +113,73 @@ CLargestFilesDialog::CLargestFilesDialog(const CTamriskDoc* doc, QWidget* parent
             emit FolderWanted(file);
         }
     });
+    m_menu = new QMenu(this);
+    m_menu->setObjectName("fileMenu");
+    for (const FolderMenuItem& item : FileContextMenu()) {
+        if (item.id == 0) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(Readable(item.text));
+        action->setData(item.id);
+        action->setStatusTip(Readable(item.prompt));
+        if (!item.key.empty()) {
+            action->setShortcut(QKeySequence(Readable(item.key)));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            m_table->addAction(action);
+        }
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { Run(id); });
+    }
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_table->indexAt(at);
+        if (index.isValid()) {
+            m_table->setCurrentIndex(index);
+        }
+        ShowMenu(m_table->viewport()->mapToGlobal(at));
+    });
+    // Shift+F10 asks for the menu as the Menu key does, at the current row.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_table);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QRect row = m_table->visualRect(m_table->currentIndex());
+        ShowMenu(m_table->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
+    });
     resize(720, 420);
     Reload();
+}
+
+void CLargestFilesDialog::SetChangeable(bool changeable) {
+    m_changeable = changeable;
+}
+
+int CLargestFilesDialog::CurrentFile() const {
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? FileAt(current.row()) : -1;
+}
+
+void CLargestFilesDialog::ShowMenu(const QPoint& global) {
+    const bool file = CurrentFile() >= 0;
+    for (QAction* action : m_menu->actions()) {
+        const int id = action->data().toInt();
+        action->setEnabled(file && (id != kCmdTrashFile || m_changeable));
+    }
+    if (file) {
+        m_menu->popup(global);
+    }
+}
+
+void CLargestFilesDialog::Run(int command) {
+    const int file = CurrentFile();
+    if (file < 0 || (command == kCmdTrashFile && !m_changeable)) {
+        return;
+    }
+    if (command == kCmdShowFileFolder) {
+        emit FolderWanted(file);
+    } else {
+        emit FileCommand(command, file);
+    }
 }
 
 void CLargestFilesDialog::Reload() {

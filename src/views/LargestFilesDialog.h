@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QLabel;
+class QMenu;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -35,7 +36,8 @@ class LargestFilesModel : public QAbstractTableModel {
 
 // The window of the largest files (表示 → 大きいファイル一覧): modeless, beside the main window.
 // Columns sort by a click on their header; a double click (or Enter) on a file shows its folder
-// in the tree.
+// in the tree. Its context menu (right click, the Menu key, Shift+F10) and keys ask for the
+// actions on the file; the frame carries them out.
 class CLargestFilesDialog : public QDialog {
     Q_OBJECT
   public:
@@ -47,9 +49,15 @@ class CLargestFilesDialog : public QDialog {
     // The index in the document's list of the file on a row as it is shown now, or -1.
     int FileAt(int row) const;
 
+    // Whether the actions that change the result (the trash) may run: not while a scan or a
+    // rescan changes it.
+    void SetChangeable(bool changeable);
+
   signals:
     // The user asked to see the folder of the document's file `file` (its index in largestFiles).
     void FolderWanted(int file);
+    // The user chose `command` (kCmdOpenFile, kCmdCopyFilePath, kCmdTrashFile) for `file`.
+    void FileCommand(int command, int file);
 
   private:
     const CTamriskDoc* m_doc;
@@ -57,6 +65,12 @@ class CLargestFilesDialog : public QDialog {
     QSortFilterProxyModel* m_sorted;
     QTableView* m_table;
     QLabel* m_summary;
+    QMenu* m_menu;
+    bool m_changeable = true;
+
+    void ShowMenu(const QPoint& global);
+    void Run(int command);
+    int CurrentFile() const;
 };
 
 }  // namespace tamrisk

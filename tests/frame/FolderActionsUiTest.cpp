@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <condition_variable>
 #include <csignal>
@@ -40,6 +41,7 @@
 #include "scan/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
+#include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
@@ -544,6 +546,49 @@ TEST_F(FolderActionsTest, OneOfTheLargestFilesGoesToTheTrashAndLeavesTheTotals) 
     // media (300 bytes) now comes after docs (5,100).
     const TreeCtrl& tree = doc.GetTreeCtrl();
     EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "docs");
+}
+
+TEST_F(FolderActionsTest, TheLargestFilesListActsOnAFileThroughItsMenu) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    frame->OnCommand(kCmdLargestFiles);
+    CLargestFilesDialog* list = frame->LargestFiles();
+    ASSERT_NE(list, nullptr);
+    QMenu* menu = list->findChild<QMenu*>("fileMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("フォルダをツリーで表示(&S)"),
+                                            QString::fromUtf8("ファイルマネージャで開く(&O)"),
+                                            QString::fromUtf8("パスをコピー(&C)"), "-",
+                                            QString::fromUtf8("ごみ箱に移動(&D)...")}));
+    auto action = [&](int command) {
+        for (QAction* a : menu->actions()) {
+            if (a->data().toInt() == command) {
+                return a;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    // The largest first: c.bin of media.
+    QTableView* table = list->Table();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    ASSERT_EQ(table->model()->index(0, 1).data().toString(), "c.bin");
+    action(kCmdCopyFilePath)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromStdString(t.Path("drive/media/c.bin")));
+    action(kCmdOpenFile)->trigger();
+    ASSERT_EQ(opened.size(), 1u) << "no file manager on the bus: the folder's URL";
+    EXPECT_EQ(opened[0].toLocalFile(), QString::fromStdString(t.Path("drive/media")));
+    action(kCmdShowFileFolder)->trigger();
+    EXPECT_EQ(frame->TreeView()->CurrentItem(), Item("media"));
+
+    action(kCmdTrashFile)->trigger();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QString::fromUtf8("ファイル「c.bin」")));
+    EXPECT_FALSE(std::filesystem::exists(t.Path("drive/media/c.bin")));
+    EXPECT_EQ(doc.m_folders[0].dSize, 5000 + 100 + 300 + 10);
+    EXPECT_EQ(table->model()->rowCount(), 4) << "the list lost the file";
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), "a.txt");
+    ExpectAsFreshScan(kSortBySize);
 }
 
 TEST_F(FolderActionsTest, DuringAScanTheCommandsThatChangeTheResultWait) {
