@@ -1,22 +1,45 @@
-// Times the result views on a generated result of many folders under Qt's offscreen platform:
-// the tree and the graph shown after a scan, a page of scrolling, the sorts, fold and expand all,
-// each with the repaint it causes.
+// Times the result views.
 //
-//   QT_QPA_PLATFORM=offscreen tamrisk-bench-view [FOLDERS...]      (default: 100000 1000000)
+// On a result built in memory (the views alone): the tree and the graph shown after a scan, a
+// page of scrolling, the sorts, fold and expand all, each with the repaint it causes.
+//
+//   tamrisk-bench-view [FOLDERS...]                     (default: 100000 1000000)
+//
+// On folder trees on disk (the user's path through the whole window): the tree scanned with START,
+// expand all through its menu command, then by name, by size, the cluster toggle twice, fold,
+// expand all, START again and a folder dropped on the tree, each in the state the one before left.
+// For each it prints how long the user-interface thread was busy at a stretch at most (the time
+// the window did not answer), and for the scans also their whole time.
+//
+//   tamrisk-bench-view --tree=DIR [--tree=DIR ...]
+//
+// The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb).
 
+#include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "SyntheticResult.h"
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
+#include "frame/MainFrame.h"
 #include "resources/DriveImages.h"
+#include "resources/Resources.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
@@ -35,6 +58,125 @@ double Seconds(QWidget* window, const std::function<void()>& f) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+// What one step of the user's path cost the user-interface thread.
+struct Busy {
+    double longest = 0;  // the longest stretch without a return to the event loop
+    double total = 0;    // from the step's start until it was done and the window idle
+};
+
+// Runs `step` from the event loop, as a menu command or a click runs, then the loop until `done`
+// holds and a little after (for the repaints it leaves). A 1 ms timer notes every return to the
+// loop: the largest gap between two of its ticks is the longest time the window did not answer.
+Busy Measure(const std::function<void()>& step, const std::function<bool()>& done) {
+    Busy busy;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    qint64 last = 0;
+    qint64 doneAt = -1;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        busy.longest = std::max(busy.longest, static_cast<double>(now - last) / 1e9);
+        last = now;
+        if (doneAt < 0 && done()) {
+            doneAt = now;
+        }
+        // Idle for 50 ms after the end: every repaint the step caused has been made.
+        if (doneAt >= 0 && now - doneAt > 50'000'000) {
+            busy.total = static_cast<double>(doneAt) / 1e9;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        last = 0;
+        step();
+        const qint64 now = clock.nsecsElapsed();
+        busy.longest = std::max(busy.longest, static_cast<double>(now) / 1e9);
+        last = now;
+        tick.start();
+    });
+    loop.exec();
+    return busy;
+}
+
+void DropFolder(CMainFrame& frame, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str()))});
+    QWidget* target = frame.TreeView()->viewport();
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+// The user's path on a tree on disk, through the window as the menu and the buttons run it.
+void BenchTree(const std::string& dir) {
+    CTamriskDoc doc;
+    FrameServices services;
+    int notices = 0;
+    services.notice = [&](const QString&, const QString&, bool) { ++notices; };
+    g_rcWindow = {0, 0, 1000, 700};
+    g_nSplitterPos = 400;
+    CMainFrame frame(&doc, services);
+    if (!frame.Create()) {
+        std::fprintf(stderr, "tamrisk-bench-view: the window could not be made\n");
+        std::exit(1);
+    }
+    frame.show();
+    QApplication::processEvents();
+    frame.SelectFolder(dir);
+
+    auto scanned = [&] { return !frame.Scanning(); };
+    auto now = [] { return true; };
+    auto command = [&](int id) {
+        return [&frame, id] {
+            QAction* action = frame.Action(id);
+            if (!action || !action->isEnabled()) {
+                std::fprintf(stderr, "tamrisk-bench-view: command %d is not available\n", id);
+                std::exit(1);
+            }
+            action->trigger();
+        };
+    };
+    auto start = [&] { frame.StartButton()->click(); };
+    // Each step is printed as soon as it is measured: a slow one shows where it is.
+    bool headed = false;
+    auto report = [&](const char* name, const Busy& busy) {
+        if (!headed) {
+            std::printf("%s: %zu folders, platform %s\n", dir.c_str(), doc.m_folders.size(),
+                        QGuiApplication::platformName().toUtf8().constData());
+            std::printf("  %-8s %12s %10s\n", "step", "longest busy", "total");
+            headed = true;
+        }
+        std::printf("  %-8s %11.3fs %9.3fs\n", name, busy.longest, busy.total);
+        std::fflush(stdout);
+    };
+    report("scan", Measure(start, scanned));
+    report("expand", Measure(command(kCmdExpandAll), now));
+    report("by-name", Measure(command(kCmdSortByName), now));
+    report("by-size", Measure(command(kCmdSortBySize), now));
+    report("cluster", Measure(command(kCmdToggleCluster), now));
+    report("cluster", Measure(command(kCmdToggleCluster), now));
+    report("fold", Measure(command(kCmdFoldFolders), now));
+    report("expand", Measure(command(kCmdExpandAll), now));
+    report("START", Measure(start, scanned));
+    report("expand", Measure(command(kCmdExpandAll), now));
+    // The drop posts its scan: done once that scan has run and ended.
+    bool sawScan = false;
+    report("drop", Measure([&] { DropFolder(frame, dir); },
+                           [&] {
+                               sawScan = sawScan || frame.Scanning();
+                               return sawScan && !frame.Scanning();
+                           }));
+    if (notices != 0) {
+        std::printf("  (%d notices shown)\n", notices);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,12 +184,25 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    const std::vector<int> sizes = bench::FolderCounts(argc, argv);
     g_nBaseUnit = 0;
     g_nDispByCluster = 1;
     g_nThreshold = 10;
     g_crLargeColor = Rgb(255, 0, 0);
     g_crSmallColor = Rgb(0, 192, 0);
+    g_nSortType = kSortBySize;
+    std::vector<std::string> trees;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tree=", 7) == 0) {
+            trees.emplace_back(argv[i] + 7);
+        }
+    }
+    if (!trees.empty()) {
+        for (const std::string& dir : trees) {
+            BenchTree(dir);
+        }
+        return 0;
+    }
+    const std::vector<int> sizes = bench::FolderCounts(argc, argv);
     std::printf("%-9s %9s %9s %9s %9s %9s %9s %9s %12s\n", "folders", "show", "scroll", "by-size",
                 "by-name", "fold", "expand", "sort(exp)", "qt-expandAll");
     for (int n : sizes) {

@@ -19,6 +19,11 @@ qt6-translations-l10n
 fonts-ipafont-gothic
 desktop-file-utils
 appstream
+xvfb
+twm
+xfonts-base
+xdotool
+dbus-daemon
 "
 
 missing=""

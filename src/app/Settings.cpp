@@ -1,7 +1,11 @@
 #include "app/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
+
+#include "scan/ExcludeRules.h"
 
 namespace tamrisk {
 
@@ -16,8 +20,19 @@ int g_nOrikaesi = 0;
 int g_bNoShowFolder = 0;
 int g_nSortType = 0;
 int g_nDispByCluster = 0;
+int g_nLargestFiles = 0;
+int g_bHardLinksOnce = 0;
+int g_bCrossFileSystems = 0;
+int g_nScanThreads = 0;
+std::string g_strExcludePatterns;
 
 namespace {
+
+// A window coordinate as the store keeps it. What the load read fits; what the frame wrote back
+// fits too, since it lies on the desktop.
+std::int32_t Stored(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 SettingEntry IntSetting(const char* section, const char* key, std::int32_t def, int* variable) {
     return {section, key, def, [variable] { return static_cast<std::int32_t>(*variable); },
@@ -31,18 +46,18 @@ SettingEntry ColorSetting(const char* key, std::int32_t def, ColorRef* variable)
 
 const std::array<SettingEntry, 14>& Table() {
     static const std::array<SettingEntry, 14> table = {{
-        {"WinPos", "Top", 0, [] { return g_rcWindow.top; },
+        {"WinPos", "Top", 0, [] { return Stored(g_rcWindow.top); },
          [](std::int32_t v) { g_rcWindow.top = v; }},
-        {"WinPos", "Left", 0, [] { return g_rcWindow.left; },
+        {"WinPos", "Left", 0, [] { return Stored(g_rcWindow.left); },
          [](std::int32_t v) { g_rcWindow.left = v; }},
-        {"WinPos", "Height", 480, [] { return g_rcWindow.Height(); },
+        {"WinPos", "Height", 480, [] { return Stored(g_rcWindow.Height()); },
          [](std::int32_t v) { g_rcWindow.bottom = g_rcWindow.top + v; }},
-        {"WinPos", "Width", 320, [] { return g_rcWindow.Width(); },
+        {"WinPos", "Width", 320, [] { return Stored(g_rcWindow.Width()); },
          [](std::int32_t v) { g_rcWindow.right = g_rcWindow.left + v; }},
         IntSetting("WinPos", "SplitterPos", 100, &g_nSplitterPos),
         IntSetting("Option", "DoOnStart", 0, &g_bDoOnStart),
-        ColorSetting("LargeColor", static_cast<std::int32_t>(Rgb(255, 0, 0)), &g_crLargeColor),
-        ColorSetting("SmallColor", static_cast<std::int32_t>(Rgb(0, 192, 0)), &g_crSmallColor),
+        ColorSetting("LargeColor", static_cast<std::int32_t>(kDefaultLargeColor), &g_crLargeColor),
+        ColorSetting("SmallColor", static_cast<std::int32_t>(kDefaultSmallColor), &g_crSmallColor),
         IntSetting("Option", "BaseUnit", 0, &g_nBaseUnit),
         IntSetting("Option", "Threshold", 10, &g_nThreshold),
         IntSetting("Option", "Orikaesi", 0, &g_nOrikaesi),
@@ -53,7 +68,35 @@ const std::array<SettingEntry, 14>& Table() {
     return table;
 }
 
+const std::array<SettingEntry, 4>& ScanTable() {
+    static const std::array<SettingEntry, 4> table = {{
+        IntSetting("Option", "LargestFiles", 1000, &g_nLargestFiles),
+        IntSetting("Option", "HardLinksOnce", 0, &g_bHardLinksOnce),
+        IntSetting("Option", "CrossFileSystems", 0, &g_bCrossFileSystems),
+        IntSetting("Option", "ScanThreads", 0, &g_nScanThreads),
+    }};
+    return table;
+}
+
+// The most a scan keeps of each: a longer list is no list to read, more threads than that no
+// machine has.
+constexpr int kMostLargestFiles = 100000;
+constexpr int kMostScanThreads = 1024;
+
 }  // namespace
+
+std::span<const SettingEntry> ScanSettingsTable() {
+    return ScanTable();
+}
+
+ScanOptions ScanOptionsFromSettings() {
+    ScanOptions options;
+    options.largestFiles = static_cast<std::size_t>(std::max(g_nLargestFiles, 0));
+    options.hardLinksOnce = g_bHardLinksOnce != 0;
+    options.crossFileSystems = g_bCrossFileSystems != 0;
+    options.excludes = ParsePatternLines(g_strExcludePatterns);
+    return options;
+}
 
 std::span<const SettingEntry> SettingsTable() {
     return Table();
@@ -98,11 +141,45 @@ void LoadSettingsFrom(
         }
         e->set(value.value_or(e->defaultValue));
     }
+    for (const SettingEntry& e : ScanTable()) {
+        std::optional<std::int32_t> value;
+        if (std::optional<std::string> text = read(e.section, e.key)) {
+            value = ParseSettingValue(*text);
+        }
+        e.set(value.value_or(e.defaultValue));
+    }
+    g_strExcludePatterns = read("Option", kExcludePatternsKey).value_or(std::string());
+    NormaliseSettings();
 }
 
-void SaveSettingsTo(const std::function<void(const char*, const char*, std::int32_t)>& write) {
+void NormaliseSettings() {
+    // One meaning, one value: a non-zero flag is on, and a value with bits above 0x00BBGGRR is no
+    // colour, so the default one is drawn and shown.
+    g_nDispByCluster = g_nDispByCluster != 0 ? 1 : 0;
+    g_bNoShowFolder = g_bNoShowFolder != 0 ? 1 : 0;
+    if ((g_crLargeColor & 0xFF000000u) != 0) {
+        g_crLargeColor = kDefaultLargeColor;
+    }
+    if ((g_crSmallColor & 0xFF000000u) != 0) {
+        g_crSmallColor = kDefaultSmallColor;
+    }
+    g_bHardLinksOnce = g_bHardLinksOnce != 0 ? 1 : 0;
+    g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;
+    g_nLargestFiles = std::clamp(g_nLargestFiles, 0, kMostLargestFiles);
+    g_nScanThreads = std::clamp(g_nScanThreads, 0, kMostScanThreads);
+}
+
+void SaveSettingsTo(
+    const std::function<void(const char*, const char*, std::int32_t)>& write,
+    const std::function<void(const char*, const char*, const std::string&)>& writeText) {
     for (const SettingEntry& e : Table()) {
         write(e.section, e.key, e.get());
+    }
+    for (const SettingEntry& e : ScanTable()) {
+        write(e.section, e.key, e.get());
+    }
+    if (writeText) {
+        writeText("Option", kExcludePatternsKey, g_strExcludePatterns);
     }
 }
 

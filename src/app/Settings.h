@@ -7,16 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "scan/ScanOptions.h"
+
 namespace tamrisk {
 
-// A window rectangle in screen pixels, right and bottom one past the last pixel.
+// A window rectangle in screen pixels, right and bottom one past the last pixel. Stored as four
+// 32-bit values (position and size); held in 64 bits, so that any stored position plus any
+// stored size is exact until the frame has made it fit the desktop.
 struct Rect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    std::int32_t Width() const { return right - left; }
-    std::int32_t Height() const { return bottom - top; }
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+    std::int64_t Width() const { return right - left; }
+    std::int64_t Height() const { return bottom - top; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -25,6 +29,8 @@ using ColorRef = std::uint32_t;
 constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b) {
     return r | (g << 8) | (b << 16);
 }
+inline constexpr ColorRef kDefaultLargeColor = Rgb(255, 0, 0);
+inline constexpr ColorRef kDefaultSmallColor = Rgb(0, 192, 0);
 
 // The settings variables: loaded once at start-up, saved once at exit; in between the program reads
 // and changes them in memory. Zero before the load, as the store's defaults come only with it.
@@ -39,6 +45,14 @@ extern int g_nOrikaesi;
 extern int g_bNoShowFolder;
 extern int g_nSortType;
 extern int g_nDispByCluster;
+// The scan's own options (the 検索 page), kept beside the fourteen: how many of the largest files
+// a scan names, hard links counted once, other file systems entered, the thread count (0: one per
+// core) and the exclusion patterns, one a line.
+extern int g_nLargestFiles;
+extern int g_bHardLinksOnce;
+extern int g_bCrossFileSystems;
+extern int g_nScanThreads;
+extern std::string g_strExcludePatterns;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {
@@ -53,17 +67,32 @@ struct SettingEntry {
 // (LoadOrder), since Width and Height are offsets from Left and Top.
 std::span<const SettingEntry> SettingsTable();
 std::span<const SettingEntry* const> LoadOrder();
+// The scan's integer settings, saved and loaded after the fourteen, in the "Option" section.
+std::span<const SettingEntry> ScanSettingsTable();
+// The one text setting: Option/ExcludePatterns, g_strExcludePatterns.
+inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";
+
+// What the scan settings ask of the next scan.
+ScanOptions ScanOptionsFromSettings();
 
 // Reads a stored text as a setting's value: a decimal 32-bit integer with optional blanks around
 // it, or nothing (then the default applies). Unlike a lenient conversion it never turns "abc" into
 // 0 or wraps 2147483648.
 std::optional<std::int32_t> ParseSettingValue(std::string_view text);
 
-// Walks the table for a store: `read` returns the stored text of section/key, if any; `write`
-// stores a value. Loading gives every missing or unreadable value its default.
+// Walks the tables for a store: `read` returns the stored text of section/key, if any; `write`
+// stores a value, `writeText` the text setting. Loading gives every missing or unreadable value
+// its default, then normalises.
 void LoadSettingsFrom(
     const std::function<std::optional<std::string>(const char* section, const char* key)>& read);
+// Values that mean the same are made the same: DispByCluster, NoShowFolder and the scan's flags
+// become 0 or 1 (any non-zero value is on), a colour with bits above 0x00BBGGRR becomes its
+// default, and the scan's counts are kept within what a scan can use.
+void NormaliseSettings();
+
 void SaveSettingsTo(
-    const std::function<void(const char* section, const char* key, std::int32_t value)>& write);
+    const std::function<void(const char* section, const char* key, std::int32_t value)>& write,
+    const std::function<void(const char* section, const char* key, const std::string& text)>&
+        writeText = {});
 
 }  // namespace tamrisk

@@ -22,10 +22,16 @@ void LoadSettings() {
 
 bool SaveSettings() {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "KOVELT Soft", "Tamrisk");
-    SaveSettingsTo([&](const char* section, const char* key, std::int32_t value) {
-        store.setValue(QString::fromLatin1(section) + '/' + QString::fromLatin1(key),
-                       static_cast<int>(value));
-    });
+    auto name = [](const char* section, const char* key) {
+        return QString::fromLatin1(section) + '/' + QString::fromLatin1(key);
+    };
+    SaveSettingsTo(
+        [&](const char* section, const char* key, std::int32_t value) {
+            store.setValue(name(section, key), static_cast<int>(value));
+        },
+        [&](const char* section, const char* key, const std::string& text) {
+            store.setValue(name(section, key), QString::fromStdString(text));
+        });
     store.sync();
     return store.status() == QSettings::NoError;
 }

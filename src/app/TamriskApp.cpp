@@ -16,6 +16,11 @@
 namespace tamrisk {
 
 CTamriskApp::CTamriskApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // The arguments as bytes, after Qt has taken its own options out: a folder's name need not be
+    // valid UTF-8, and a round trip through QString would change it.
+    for (int i = 1; i < argc; ++i) {
+        m_arguments.emplace_back(argv[i]);
+    }
     setApplicationName("Tamrisk");
     setOrganizationName("KOVELT Soft");
     setApplicationVersion(TAMRISK_VERSION_TEXT);
@@ -60,12 +65,7 @@ bool CTamriskApp::InitInstance() {
 
     LoadSettings();
 
-    std::vector<std::string> arguments;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        arguments.push_back(args[i].toLocal8Bit().toStdString());
-    }
-    std::string folder = StartFolderArgument(arguments);
+    std::string folder = StartFolderArgument(m_arguments);
     if (!folder.empty()) {
         g_strStartFolder = GetLongFolderPath(folder, true);
     }

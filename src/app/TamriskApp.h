@@ -39,6 +39,7 @@ class CTamriskApp : public QApplication {
   private:
     void OnFileNew();
 
+    std::vector<std::string> m_arguments;  // argv[1..], byte for byte
     std::unique_ptr<QTranslator> m_qtTranslator;
     std::unique_ptr<CTamriskDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;

@@ -3,9 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <system_error>
 
 #include "scan/TextHelpers.h"
 
@@ -63,74 +61,30 @@ std::string Tail(std::string_view text, int columns) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(TreeCtrl& tree, const ScanProgress& progress, int fd)
-    : TreeSink(tree), m_progress(progress), m_fd(fd) {
-    if (m_fd >= 0) {
-        try {
-            m_thread = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
-            m_fd = -1;  // no thread to spare (a process limit): the scan goes on without the line
-        }
-    }
-}
-
-ProgressLine::~ProgressLine() {
-    AnnounceEnd();
-}
-
-void ProgressLine::ShowText(std::string_view text) {
+void ProgressLine::Draw(ScanJob& job) {
     if (m_fd < 0) {
         return;
     }
-    std::unique_lock lock(m_textMutex, std::try_to_lock);
-    if (lock.owns_lock()) {
-        m_text.assign(text);
-    }
-}
-
-void ProgressLine::AnnounceEnd() {
-    {
-        std::lock_guard lock(m_stateMutex);
-        if (m_ended) {
-            return;
-        }
-        m_ended = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-}
-
-void ProgressLine::Run() {
-    std::unique_lock lock(m_stateMutex);
-    while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_ended; })) {
-        lock.unlock();
-        Draw();
-        lock.lock();
-    }
-    if (m_drawn) {
-        WriteAll(m_fd, "\r\x1b[K");
-    }
-}
-
-void ProgressLine::Draw() {
-    std::string path;
-    {
-        std::lock_guard lock(m_textMutex);
-        path = m_text;
-    }
+    job.TakeFolderText(&m_folder);
+    const ScanCounts counts = job.Counts();
     char head[160];
     std::snprintf(head, sizeof(head), "%s folders, %s files, %s bytes  ",
-                  InsertThousandsCommas(std::to_string(m_progress.folders.load())).c_str(),
-                  InsertThousandsCommas(std::to_string(m_progress.files.load())).c_str(),
-                  InsertThousandsCommas(std::to_string(m_progress.bytes.load())).c_str());
+                  InsertThousandsCommas(std::to_string(counts.folders)).c_str(),
+                  InsertThousandsCommas(std::to_string(counts.files)).c_str(),
+                  InsertThousandsCommas(std::to_string(counts.bytes)).c_str());
     std::string line = "\r\x1b[K";
     line += head;
     int room = TerminalColumns(m_fd) - static_cast<int>(std::string_view(head).size()) - 1;
-    line += Tail(path, room);
+    line += Tail(m_folder, room);
     WriteAll(m_fd, line);
     m_drawn = true;
+}
+
+void ProgressLine::Clear() {
+    if (m_drawn) {
+        WriteAll(m_fd, "\r\x1b[K");
+        m_drawn = false;
+    }
 }
 
 }  // namespace tamrisk

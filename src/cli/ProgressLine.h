@@ -1,41 +1,31 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 
-#include "scan/ScanResult.h"
-#include "scan/ScanSink.h"
+#include "scan/ScanJob.h"
 
 namespace tamrisk {
 
-// The report tool's sink: fills the tree, and while the walk runs redraws one progress line on a
-// terminal (folders, files, bytes, the folder being read) ten times a second from its own thread.
-// ShowText never waits for that thread: when the line is being drawn, the text is dropped.
-class ProgressLine final : public TreeSink {
+// The report tool's progress line on a terminal: folders, files, bytes and the tail of the folder
+// being read, redrawn in place, and wiped at the end.
+class ProgressLine {
   public:
     // `fd` is the terminal to draw on; -1 draws nothing.
-    ProgressLine(TreeCtrl& tree, const ScanProgress& progress, int fd);
-    ~ProgressLine() override;
+    explicit ProgressLine(int fd) : m_fd(fd) {}
+    ~ProgressLine() { Clear(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void ShowText(std::string_view text) override;
-    void AnnounceEnd() override;
+    // Draws what the job tells now.
+    void Draw(ScanJob& job);
+    // Wipes the line, if one was drawn.
+    void Clear();
 
   private:
-    void Run();
-    void Draw();
-
-    const ScanProgress& m_progress;
     int m_fd;
-    std::mutex m_textMutex;
-    std::string m_text;
-    std::mutex m_stateMutex;
-    std::condition_variable m_wake;
-    bool m_ended = false;
+    std::string m_folder;
     bool m_drawn = false;
-    std::thread m_thread;
 };
 
 }  // namespace tamrisk

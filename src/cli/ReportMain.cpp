@@ -23,8 +23,7 @@
 #include "platform/FileSystem.h"
 #include "scan/Cp932Codec.h"
 #include "scan/ExcludeRules.h"
-#include "scan/ScanParams.h"
-#include "scan/ScanWorker.h"
+#include "scan/ScanJob.h"
 #include "views/TreeOrdering.h"
 
 namespace {
@@ -290,26 +289,25 @@ int main(int argc, char** argv) {
         AtomicFileWriter::RemoveTemporaryOnSignals();
     }
 
-    ScanResult result;
-    TreeCtrl tree;
-    ScanProgress progress;
-    // Read before every entry by every walker thread: alone on its cache line.
-    alignas(64) std::atomic<int> cancel{0};
+    ScanRequest request;
+    request.folder = RootName(o.folder);
+    request.threads = o.threads;
+    request.options = o.scan;
+    request.options.largestFiles = o.largest;
     auto start = std::chrono::steady_clock::now();
+    ScanJob job;
     {
-        int progressFd = !o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
-        ProgressLine sink(tree, progress, progressFd);
-        ScanParams params;
-        params.pSink = &sink;
-        params.pResult = &result;
-        params.strFolder = RootName(o.folder);
-        params.pbCancel = &cancel;
-        params.pProgress = &progress;
-        params.nThreads = o.threads;
-        params.options = o.scan;
-        params.options.largestFiles = o.largest;
-        ScanFolderTree(&params);
+        ProgressLine line(!o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+        if (job.Start(request)) {
+            while (!job.WaitFor(100)) {
+                line.Draw(job);
+            }
+        } else {
+            job.Run(request);  // no thread to spare: the scan runs here, without the line
+        }
     }
+    TreeCtrl tree;
+    ScanResult result = job.TakeResult(&tree);
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
 

@@ -7,9 +7,26 @@
 
 #include "platform/TreeCtrl.h"
 #include "scan/FolderInfo.h"
+#include "scan/ScanJob.h"
 #include "scan/ScanResult.h"
 
 namespace tamrisk {
+
+// Told of what a change of the result in place does to the tree, step by step, so that a view of
+// the tree can follow: each Begin comes before the tree changes, its End after. Rows are
+// positions among a parent's children.
+class TreeEditObserver {
+  public:
+    virtual ~TreeEditObserver() = default;
+    virtual void BeginRemoveRows(TreeItem parent, int first, int last) = 0;
+    virtual void EndRemoveRows() = 0;
+    virtual void BeginInsertRows(TreeItem parent, int first, int last) = 0;
+    virtual void EndInsertRows() = 0;
+    // The children of `parents` are put in a new order; `moved` holds every child whose row
+    // changed, with its row before.
+    virtual void BeginReorder(const std::vector<TreeItem>& parents) = 0;
+    virtual void EndReorder(const std::vector<std::pair<TreeItem, int>>& moved) = 0;
+};
 
 // The document: the result of the last scan (its records and totals, inherited from ScanResult),
 // the tree of its folders, and the cluster flag that decides which of a folder's two totals is
@@ -31,6 +48,37 @@ class CTamriskDoc : public ScanResult {
 
     // Destroys every record. The tree's items are deleted by the caller (the scan launch).
     void DeleteAllFolders();
+
+    // Changes of the result in place. Each costs the records it replaces or removes, the depth
+    // of the folder and the siblings that are ordered again, never the whole result; record 0
+    // stays the root; the totals stay exact sums of the records below; FindFolder stays O(1).
+    // `sortType` (kSortByName, kSortBySize) orders the levels whose order may have changed, with
+    // folders of equal size in their listing order, as after a fresh scan. `observer` may be null.
+    //
+    // Replaces what lies below record `index` with a finished scan of that folder (`scan` and
+    // `tree` as ScanJob hands them over, its root standing for the folder): the folder keeps its
+    // record and item, the folder and its ancestors take the new totals, the folder count, the
+    // incomplete folders and the largest files follow, and what was open below the folder is
+    // open again where the same names are found. `follow` (optional): items of the tree before,
+    // each replaced by the same folder after, or its nearest ancestor that stayed. False, with
+    // nothing changed, when `index` is no record or the scan has none.
+    bool ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, int sortType,
+                        TreeEditObserver* observer, std::vector<TreeItem>* follow = nullptr);
+    // Record `index` and everything below it have gone (to the trash): their records and items
+    // go, and the ancestors' totals and the counts drop by theirs. False for the root and for
+    // no record.
+    bool RemoveSubtree(int index, int sortType, TreeEditObserver* observer);
+    // A file of folder `index` has gone: its bytes leave the folder and every ancestor, the file
+    // count drops by one, and it leaves the largest files. False for no record.
+    bool RemoveFile(int index, std::uint64_t size, std::uint64_t allocSize, std::string_view name,
+                    int sortType, TreeEditObserver* observer);
+    // The scan that measures folder `index` again as this result's scan did: its path, the
+    // result's options, its place below the root (for exclusions by path) and the cluster size.
+    ScanRequest RescanRequest(int index) const;
+    // Records of the subtree of record `index`, the record first, in the tree's order.
+    std::vector<std::int32_t> SubtreeRecords(int index) const;
+    // Whether folder `a` comes before folder `b` in the pre-order of a fresh scan.
+    bool PreorderBefore(int a, int b) const;
 
     // The index of the first record at or after `start` whose item is `item`, or -1. O(1).
     int FindFolder(int start, TreeItem item) const;
@@ -83,6 +131,17 @@ class CTamriskDoc : public ScanResult {
     void SetPathName(const std::string& path);
 
   private:
+    // Adds to the totals of record `index` and of every ancestor.
+    void AddToChain(int index, double bytes, double allocBytes);
+    // Puts the children of each ancestor of record `from` (and of `from`'s parent) back in order
+    // when the size order may have changed there.
+    void ReorderChain(int from, int sortType, TreeEditObserver* observer);
+    // Frees the records of `records` and forgets their items.
+    void ForgetRecords(const std::vector<std::int32_t>& records);
+    // Drops the incomplete folders at or below `path`; returns where the first one was.
+    std::size_t DropUnreadableBelow(const std::string& path);
+    void CompactNamesIfWasteful();
+
     TreeCtrl m_tree;
     std::vector<std::int32_t> m_recordOfItem;  // indexed by item handle; -1: no record
 };

@@ -70,14 +70,29 @@ void CDriveButton::OnClicked() {
     emit Command(static_cast<int>(m_nCommandID), m_driveIndex);
 }
 
+bool IsDarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+QColor ReliefBlack(const QPalette& palette) {
+    // The classic relief's outer line is black; on a dark face black shows nothing, the palette's
+    // own shadow does.
+    return IsDarkPalette(palette) ? palette.color(QPalette::Shadow) : QColor(Qt::black);
+}
+
 void CDriveButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette& pal = palette();
     const QColor highlight = pal.color(QPalette::Light);
     const QColor shadow = pal.color(QPalette::Dark);
+    const QColor black = ReliefBlack(pal);
     const int w = width();
     const int h = height();
-    p.fillRect(rect(), pal.color(QPalette::Button));
+    // A dark face hides the relief's few pixels of difference: the selected drive's face is
+    // pressed darker there, as dark themes draw a pressed button.
+    p.fillRect(rect(), m_bChecked && IsDarkPalette(pal) ? pal.color(QPalette::Dark)
+                                                        : pal.color(QPalette::Button));
 
     QFontMetrics fm(font());
     const int textW = fm.horizontalAdvance(text());
@@ -87,7 +102,7 @@ void CDriveButton::paintEvent(QPaintEvent*) {
     QPoint caption(m_cxImage + 2 * gap, (h - textH) / 2);
 
     if (m_bChecked) {
-        p.setPen(Qt::black);
+        p.setPen(black);
         DrawPolyline(p, {{0, h - 1}, {0, 0}, {w - 1, 0}});
         p.setPen(shadow);
         DrawPolyline(p, {{1, h - 2}, {1, 1}, {w - 2, 1}});
@@ -96,7 +111,7 @@ void CDriveButton::paintEvent(QPaintEvent*) {
         image += QPoint(1, 1);
         caption += QPoint(1, 1);
     } else {
-        p.setPen(Qt::black);
+        p.setPen(black);
         DrawPolyline(p, {{0, h - 1}, {w - 1, h - 1}, {w - 1, 0}});
         p.setPen(shadow);
         DrawPolyline(p, {{1, h - 2}, {w - 2, h - 2}, {w - 2, 1}});

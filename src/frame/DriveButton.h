@@ -44,6 +44,11 @@ class CDriveButton : public QAbstractButton {
     int m_driveIndex;
 };
 
+// Whether the palette is a dark one (light text on a dark window).
+bool IsDarkPalette(const QPalette& palette);
+// The 3-D relief's outermost line: black, or the palette's shadow where black would not show.
+QColor ReliefBlack(const QPalette& palette);
+
 // Draws a polyline as the platform's line drawing does: the last point itself is not painted.
 void DrawPolyline(class QPainter& painter, std::initializer_list<QPoint> points);
 

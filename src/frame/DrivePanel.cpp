@@ -26,7 +26,7 @@ void CDrivePanel::paintEvent(QPaintEvent*) {
     const int B2 = m_framed.top() + m_framed.height() + 1;
     p.setPen(pal.color(QPalette::Dark));
     DrawPolyline(p, {{L2, B2 - 1}, {L2, T2}, {R2 - 1, T2}});
-    p.setPen(Qt::black);
+    p.setPen(ReliefBlack(pal));
     DrawPolyline(p, {{L2 + 1, B2 - 2}, {L2 + 1, T2 + 1}, {R2 - 2, T2 + 1}});
     p.setPen(pal.color(QPalette::Light));
     DrawPolyline(p, {{L2, B2}, {R2, B2}, {R2, T2}});

@@ -1,5 +1,6 @@
 #include "frame/FolderListBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -324,13 +325,21 @@ std::string CFolderListBox::EntryLabel(int row, const std::string& text, int ima
 }
 
 bool CFolderListBox::ListFolder(const std::string& path, bool bShowInParent) {
+    // The folder that holds a drive root, for a selection among its siblings, is the drive root
+    // itself: a drive is shown as a drive.
+    if (bShowInParent) {
+        const std::string shown =
+            IsDriveRoot(path) ? path : CutLastComponent(path, PathStyle::kPosix);
+        return Fill(shown, &path);
+    }
+    return Fill(path, nullptr);
+}
+
+bool CFolderListBox::Fill(const std::string& shown, const std::string* select) {
     bool listed = false;
     {
         ScopedFill fill(this, m_filling);
         clear();
-        const std::string shown =
-            bShowInParent && !IsDriveRoot(path) ? CutLastComponent(path, PathStyle::kPosix) : path;
-
         std::vector<std::string> names;
         listed = ReadSubFolderNames(*m_fs, shown, names);
         if (!listed) {
@@ -358,16 +367,16 @@ bool CFolderListBox::ListFolder(const std::string& path, bool bShowInParent) {
         }
 
         int selected = 0;
-        if (bShowInParent) {
+        if (select) {
             // The exact name first: on Linux two folders may differ in letter case alone.
             selected = -1;
             for (int i = 0; i < count() && selected < 0; ++i) {
-                if (EntryText(i) == path) {
+                if (EntryText(i) == *select) {
                     selected = i;
                 }
             }
             for (int i = 0; i < count() && selected < 0; ++i) {
-                if (CompareIgnoringCase(EntryText(i), path) == 0) {
+                if (CompareIgnoringCase(EntryText(i), *select) == 0) {
                     selected = i;
                 }
             }
@@ -378,9 +387,39 @@ bool CFolderListBox::ListFolder(const std::string& path, bool bShowInParent) {
         }
     }
     if (listed) {
+        emit FolderListed();
         emit SelectionShown();
     }
     return listed;
+}
+
+bool CFolderListBox::OpenSelected() {
+    const QList<QListWidgetItem*> items = selectedItems();
+    if (items.isEmpty()) {
+        return false;
+    }
+    const int selected = row(items.first());
+    const std::string text = EntryText(selected);
+    if (selected != 0) {
+        return ListFolder(text, false);
+    }
+    // Up a level. A drive mounted inside another drive goes to the folder that holds it; a drive
+    // that no other holds (the top of the file system) is its own way up.
+    const std::string folder = DropTrailingSlash(text);
+    std::string up = CutLastComponent(folder, PathStyle::kPosix);
+    if (IsDriveRoot(folder)) {
+        bool nested = false;
+        for (std::string p = up; !nested; p = CutLastComponent(p, PathStyle::kPosix)) {
+            nested = IsDriveRoot(p);
+            if (p == "/" || p.empty() || p.find('/') == std::string::npos) {
+                break;
+            }
+        }
+        if (!nested) {
+            up = folder;
+        }
+    }
+    return Fill(up, &folder);
 }
 
 std::string CFolderListBox::SelectedText() const {
@@ -397,13 +436,18 @@ void CFolderListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !itemAt(event->position().toPoint())) {
         return;
     }
-    const QList<QListWidgetItem*> items = selectedItems();
-    if (items.isEmpty()) {
+    // A folder that cannot be listed is shown alone; the list says nothing about it.
+    OpenSelected();
+}
+
+void CFolderListBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        OpenSelected();  // as a double-click: the keyboard goes down and up too
+        event->accept();
         return;
     }
-    const int selected = row(items.first());
-    // A folder that cannot be listed is shown alone; the list says nothing about it.
-    ListFolder(EntryText(selected), selected == 0);
+    QListWidget::keyPressEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags CFolderListBox::selectionCommand(const QModelIndex& index,

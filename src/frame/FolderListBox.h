@@ -13,8 +13,9 @@ class FileSystem;
 
 // The folder chooser: always one folder and its sub-folders. The first entry is the folder itself,
 // drawn as the way back up (or, for a whole drive, as the drive), the others its sub-folders, each
-// entry's text a full path. Double-clicking a sub-folder opens it; double-clicking the first entry
-// goes up one level (at a drive root the way up is the drive itself). The selected entry is the
+// entry's text a full path. Double-clicking a sub-folder, or Enter on it, opens it; the same on the
+// first entry goes up one level: from a drive mounted inside another to the folder that holds it,
+// while at the top of the file system the way up is that folder itself. The selected entry is the
 // folder a scan examines. Entries are sorted without regard to letter case, the folder before its
 // sub-folders.
 class CFolderListBox : public QListWidget {
@@ -37,6 +38,12 @@ class CFolderListBox : public QListWidget {
     // the list then holds the folder alone (selected without bShowInParent) and SelectionShown is
     // not emitted. Shows no message.
     bool ListFolder(const std::string& path, bool bShowInParent);
+    // Opens the selected entry, as a double-click does: a sub-folder is shown, the first entry
+    // goes up a level. False when the folder shown then could not be listed, or nothing is
+    // selected.
+    bool OpenSelected();
+    // The folder whose sub-folders the list shows (its first entry's text).
+    std::string ShownFolder() const { return EntryText(0); }
 
     // The selected entry's text, or empty when none is selected. Texts are the bytes the file
     // system gave, valid UTF-8 or not; what the list shows is their readable form.
@@ -47,9 +54,12 @@ class CFolderListBox : public QListWidget {
   signals:
     // After a fill or a change of the selection (the frame then updates its title).
     void SelectionShown();
+    // After a fill that could list the folder (the frame then makes its drive the current one).
+    void FolderListed();
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -60,6 +70,9 @@ class CFolderListBox : public QListWidget {
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
+    // Shows `shown` and its sub-folders, then selects the entry `select` (exact text first, then
+    // one differing in letter case alone; none when absent) or, without it, the first entry.
+    bool Fill(const std::string& shown, const std::string* select);
     // The drive type of `path` when it is a drive root, else 0.
     int DriveTypeOfPath(const std::string& path) const;
     bool IsDriveRoot(const std::string& path) const;

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,15 +19,18 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "app/AboutDialog.h"
 #include "app/Help.h"
 #include "app/Settings.h"
 #include "document/CsvExport.h"
+#include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
 #include "frame/DriveButton.h"
@@ -34,16 +38,18 @@
 #include "frame/DrivePanel.h"
 #include "frame/FolderListBox.h"
 #include "frame/FrameRules.h"
+#include "frame/PathActions.h"
 #include "frame/StatusPaneStrip.h"
 #include "options/OptionSheet1.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "resources/DriveImages.h"
 #include "resources/Resources.h"
 #include "scan/ProgressDialog.h"
 #include "scan/ScanResult.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
-#include "scan/WindowScanSink.h"
+#include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
@@ -99,6 +105,7 @@ CMainFrame::CMainFrame(CTamriskDoc* doc, Services services)
 
 CMainFrame::~CMainFrame() {
     FinishScan();
+    CancelRescan();
     StoreSettings();
 }
 
@@ -109,6 +116,7 @@ bool CMainFrame::Create() {
     }
     BuildMenus();
     BuildAccelerators();
+    BuildFolderMenu();
 
     m_wndToolBar = addToolBar(QString());
     m_wndToolBar->setObjectName("toolbar");
@@ -134,37 +142,67 @@ void CMainFrame::PreCreateWindow() {
     QRect d = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     Rect desktop{d.left(), d.top(), d.left() + d.width(), d.top() + d.height()};
     ValidateWindowRect(g_rcWindow, desktop);
-    // The stored rectangle is the outer frame; the frame's own margins are taken off once the
-    // window manager has told them (showEvent).
-    move(g_rcWindow.left, g_rcWindow.top);
-    resize(g_rcWindow.Width(), g_rcWindow.Height());
+    // The stored rectangle is the outer frame. The window manager's decoration is known only once
+    // it has framed the window, which may be well after the window is shown: until then the
+    // window is as large as the frame will be, and FitToFrame takes the decoration off when it
+    // comes (and whenever it changes), so that a start and an exit leave the rectangle as stored.
+    move(static_cast<int>(g_rcWindow.left), static_cast<int>(g_rcWindow.top));
+    resize(static_cast<int>(g_rcWindow.Width()), static_cast<int>(g_rcWindow.Height()));
 }
 
-void CMainFrame::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (m_frameFitted) {
+void CMainFrame::FitToFrame() {
+    if (!isWindow() || !isVisible()) {
         return;
     }
-    m_frameFitted = true;
-    QTimer::singleShot(0, this, [this] {
-        QSize outer = frameGeometry().size();
-        QSize extra = outer - size();
-        if (extra.width() > 0 || extra.height() > 0) {
-            resize(g_rcWindow.Width() - extra.width(), g_rcWindow.Height() - extra.height());
-        }
-    });
+    const QSize extra = frameGeometry().size() - size();
+    if (extra == m_frameExtra) {
+        return;
+    }
+    // The outer size stays: what the decoration now takes, the inside gives up.
+    const QSize inner = size() + m_frameExtra - extra;
+    m_frameExtra = extra;
+    if (inner.isValid() && inner != size()) {
+        resize(inner);
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    switch (event->type()) {
+        case QEvent::PaletteChange:
+            // The system colours changed: the images' ink follows the text.
+            m_driveImages = DriveImageStrip(palette().color(QPalette::Text));
+            if (m_listFolder) {
+                m_listFolder->SetImageList(m_driveImages, 2);
+            }
+            for (CDriveButton* button : m_driveButtons) {
+                button->update();
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            FitToFrame();
+            break;
+        default:
+            break;
+    }
+    return result;
 }
 
 bool CMainFrame::OnCreateClient() {
-    const int W = g_rcWindow.Width();
+    const int W = static_cast<int>(g_rcWindow.Width());
     g_nSplitterPos = ValidateSplitterPos(g_nSplitterPos, W);
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName("splitter");
     m_wndSplitter->setChildrenCollapsible(false);
-    m_driveImages = DriveImageStrip();
+    m_driveImages = DriveImageStrip(palette().color(QPalette::Text));
     m_view = new CTamriskView(m_doc, &m_driveImages, m_wndSplitter);
     m_view->setObjectName("treeView");
     m_graph = new CTamriskList(m_doc, m_view, m_wndSplitter);
+    m_view->SetScanJob(&m_scanJob);
+    m_graph->SetScanJob(&m_scanJob);
     m_graph->setObjectName("graphView");
     m_wndSplitter->addWidget(m_view);
     m_wndSplitter->addWidget(m_graph);
@@ -272,37 +310,16 @@ void CMainFrame::EnumerateDrives() {
 }
 
 void CMainFrame::BuildDrivePanel() {
-    const int wrap = DriveButtonsPerRow(g_nOrikaesi);
     EnumerateDrives();
     const int n = static_cast<int>(m_driveNames.size());
 
     m_panel = new CDrivePanel(m_wndToolBar);
     m_panel->setObjectName("drivePanel");
-    QFontMetrics fm(font());
-    const QSize sizeW = fm.size(Qt::TextSingleLine, "W:");
-    const QSize sample = fm.size(Qt::TextSingleLine, "C:\\WINDOWS\\SYSTEM\\MYDIRECTORY");
-    // Captions are mount points: as wide as the widest needs, a very long one elided in the middle.
-    const int maxCaption = fm.horizontalAdvance("/media/MYDIRECTORY");
-    std::vector<QString> captions;
-    int widest = sizeW.width();
-    for (const std::string& name : m_driveNames) {
-        QString caption = fm.elidedText(PathText(name), Qt::ElideMiddle, maxCaption);
-        widest = std::max(widest, fm.horizontalAdvance(caption));
-        captions.push_back(caption);
-    }
-
-    PanelMetrics m;
-    m.imageWidth = 16;
-    m.imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
-    m.captionHeight = sizeW.height();
-    m.widestCaption = widest;
-    const int rows = DriveRowCount(n, wrap);
-    const int rowHeight = DriveRowHeight(m.imageHeight, m.captionHeight);
+    const int imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
 
     m_listFolder = new CFolderListBox(m_panel, m_services.fileSystem);
     m_listFolder->setObjectName("folderList");
-    m_listFolder->Create(m.imageHeight);
-    m_listFolder->resize(sample.width(), ChooserHeight(rows, rowHeight, sample.height()));
+    m_listFolder->Create(imageHeight);
     m_listFolder->SetImageList(m_driveImages, 2);
     m_listFolder->SetDriveTypeOf([this](const std::string& path) {
         auto it = std::find(m_driveNames.begin(), m_driveNames.end(), path);
@@ -312,40 +329,101 @@ void CMainFrame::BuildDrivePanel() {
     });
     m_listFolder->setToolTip(Text(kStrTipFolderList));
     connect(m_listFolder, &CFolderListBox::SelectionShown, this, &CMainFrame::UpdateFolderTitle);
-    m.listWidth = m_listFolder->width();
-    m.listHeight = m_listFolder->height();
+    connect(m_listFolder, &CFolderListBox::FolderListed, this, &CMainFrame::OnFolderListed);
 
-    PanelLayout layout = LayOutDrivePanel(n, wrap, m);
     for (int i = 0; i < n; ++i) {
-        auto* button = new CDriveButton(captions[static_cast<std::size_t>(i)],
-                                        PathText(m_driveNames[static_cast<std::size_t>(i)]),
-                                        m_driveTypes[static_cast<std::size_t>(i)], i, m_panel);
-        const PanelRect& r = layout.buttons[static_cast<std::size_t>(i)];
-        button->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        const QString name = PathText(m_driveNames[static_cast<std::size_t>(i)]);
+        auto* button =
+            new CDriveButton(name, name, m_driveTypes[static_cast<std::size_t>(i)], i, m_panel);
         button->SetImageList(&m_driveImages);
         connect(button, &CDriveButton::Command, this,
                 [this](int command, int index) { OnCommand(command, index); });
         m_driveButtons.push_back(button);
     }
-    const PanelRect& l = layout.list;
-    m_listFolder->setGeometry(l.left, l.top, l.right - l.left, l.bottom - l.top);
-    m_panel->SetFramedRect(m_listFolder->geometry());
+
+    m_btnStart = new QPushButton("START", m_panel);
+    m_btnStart->setObjectName("start");
+    m_btnStart->setToolTip(Text(kStrTipStart));
+    connect(m_btnStart, &QPushButton::clicked, this, [this] { OnCommand(kCmdStartScan); });
+
+    // Laid out for the window's width now, and again whenever the tool bar's width changes.
+    LayOutPanel(static_cast<int>(g_rcWindow.Width()) - PanelMargins());
+    m_wndToolBar->addWidget(m_panel);
+    m_wndToolBar->installEventFilter(this);
 
     // The default drive; its selection fills the status panes once.
     m_listFolder->ListFolder(m_strDefaultDrive, false);
     if (m_nDefaultDrive >= 0) {
         SelectDrive(m_nDefaultDrive);
     }
+}
 
-    m_btnStart = new QPushButton("START", m_panel);
-    m_btnStart->setObjectName("start");
+int CMainFrame::PanelMargins() const {
+    // What the tool bar keeps for itself around its one widget: its handle, frame and margins.
+    QStyle* s = m_wndToolBar->style();
+    const int handle = m_wndToolBar->isMovable()
+                           ? s->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, m_wndToolBar)
+                           : 0;
+    const int margins = 2 * (s->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_wndToolBar) +
+                             s->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_wndToolBar));
+    const int spacing = s->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_wndToolBar);
+    return handle + margins + spacing;
+}
+
+void CMainFrame::LayOutPanel(int width) {
+    if (width == m_panelWidth && m_panelWidth != 0) {
+        return;
+    }
+    m_panelWidth = width;
+    QFontMetrics fm(font());
+    const QSize sizeW = fm.size(Qt::TextSingleLine, "W:");
+    const QSize sample = fm.size(Qt::TextSingleLine, "C:\\WINDOWS\\SYSTEM\\MYDIRECTORY");
+    // Captions are mount points, each as wide as it needs; a very long one elided in the middle.
+    const int maxCaption = fm.horizontalAdvance("/media/MYDIRECTORY");
+    std::vector<QString> captions;
+    PanelMetrics m;
+    for (const std::string& name : m_driveNames) {
+        captions.push_back(fm.elidedText(PathText(name), Qt::ElideMiddle, maxCaption));
+        m.captionWidths.push_back(fm.horizontalAdvance(captions.back()));
+    }
+    m.imageWidth = 16;
+    m.imageHeight = m_driveImages.height() > 0 ? m_driveImages.height() : 16;
+    m.captionHeight = sizeW.height();
+    m.minCaptionWidth = sizeW.width();
+    m.sampleHeight = sample.height();
+    m.listWidth = sample.width();
+    // Enough for the way up and a short name beside the images, and the scroll bar.
+    m.listMinWidth =
+        std::min(m.listWidth, 3 * m.imageWidth + 6 + fm.horizontalAdvance(Text(kStrUpperLevel)) +
+                                  m_listFolder->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+
+    const PanelLayout layout =
+        LayOutDrivePanel(DriveButtonsPerRow(g_nOrikaesi), std::max(width, 1), m);
+    for (std::size_t i = 0; i < m_driveButtons.size(); ++i) {
+        const PanelRect& r = layout.buttons[i];
+        m_driveButtons[i]->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        // A button narrowed below its caption shows it elided in the middle.
+        const int room = r.right - r.left - DriveButtonWidth(0, m.imageWidth);
+        m_driveButtons[i]->setText(m.captionWidths[i] > room
+                                       ? fm.elidedText(captions[i], Qt::ElideMiddle, room)
+                                       : captions[i]);
+    }
+    const PanelRect& l = layout.list;
+    m_listFolder->setGeometry(l.left, l.top, l.right - l.left, l.bottom - l.top);
+    m_panel->SetFramedRect(m_listFolder->geometry());
     const PanelRect& s = layout.start;
     m_btnStart->setGeometry(s.left, s.top, s.right - s.left, s.bottom - s.top);
-    m_btnStart->setToolTip(Text(kStrTipStart));
-    connect(m_btnStart, &QPushButton::clicked, this, [this] { OnCommand(kCmdStartScan); });
-
     m_panel->setFixedSize(layout.width, layout.height);
-    m_wndToolBar->addWidget(m_panel);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_wndToolBar && event->type() == QEvent::Resize && m_panel) {
+        const Qt::Orientation orientation = m_wndToolBar->orientation();
+        if (orientation == Qt::Horizontal) {
+            LayOutPanel(m_wndToolBar->width() - PanelMargins());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::SetupStatusPanes() {
@@ -371,7 +449,7 @@ void CMainFrame::UpdateStatusPanes() {
     if (!m_paneStrip) {
         SetupStatusPanes();  // the first update comes while the panel is built
     }
-    m_panes[0]->setText(Text(ReadyPaneText(m_doc->unreadable.size())));
+    m_panes[0]->setText(Text(ReadyPaneText(*m_doc)));
     std::array<std::string, 5> texts =
         StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
                         m_doc->m_nBytesPerCluster);
@@ -389,12 +467,30 @@ int CMainFrame::SelectDrive(int index) {
     }
     CheckDriveButton(index);
     const std::string& name = m_driveNames[static_cast<std::size_t>(index)];
-    if (!m_listFolder->ListFolder(name, false)) {
-        Notice(Text(kStrDriveUnusable), true);
-        m_listFolder->ListFolder(m_strDefaultDrive, false);
-        CheckDriveButton(m_nDefaultDrive);
+    bool listed = false;
+    {
+        // This fill is the drive's own: it is made current below, once.
+        const bool wasSelecting = m_selectingDrive;
+        m_selectingDrive = true;
+        listed = m_listFolder->ListFolder(name, false);
+        if (!listed) {
+            Notice(Text(kStrDriveUnusable), true);
+            m_listFolder->ListFolder(m_strDefaultDrive, false);
+            CheckDriveButton(m_nDefaultDrive);
+        }
+        m_selectingDrive = wasSelecting;
+    }
+    if (!listed) {
         return 0;
     }
+    MakeDriveCurrent(index);
+    return 1;
+}
+
+void CMainFrame::MakeDriveCurrent(int index) {
+    const std::string& name = m_driveNames[static_cast<std::size_t>(index)];
+    CheckDriveButton(index);
+    m_nCurrentDrive = index;
     m_strDrive = name;
     DiskGeometry g;
     if (m_services.geometry(name, &g)) {
@@ -412,7 +508,24 @@ int CMainFrame::SelectDrive(int index) {
         m_dwTotalClusters > m_dwFreeClusters ? m_dwTotalClusters - m_dwFreeClusters : 0;
     m_doc->m_dUsed = static_cast<double>(used) * static_cast<double>(cb);
     UpdateStatusPanes();
-    return 1;
+}
+
+void CMainFrame::OnFolderListed() {
+    if (m_selectingDrive) {
+        return;
+    }
+    // The chooser went into a drive mounted below the current one, or up out of it: the drive
+    // that holds the folder it shows is the current drive.
+    const std::string drive =
+        GetDriveSpec(m_listFolder->ShownFolder(), PathStyle::kPosix, &m_driveNames);
+    auto it = std::find(m_driveNames.begin(), m_driveNames.end(), drive);
+    if (it == m_driveNames.end()) {
+        return;
+    }
+    const int index = static_cast<int>(it - m_driveNames.begin());
+    if (index != m_nCurrentDrive) {
+        MakeDriveCurrent(index);
+    }
 }
 
 void CMainFrame::CheckDriveButton(int index) {
@@ -422,7 +535,13 @@ void CMainFrame::CheckDriveButton(int index) {
 }
 
 void CMainFrame::SelectFolder(const std::string& path) {
+    // The chooser lists real folders only: a symbolic link (given on the command line, dropped)
+    // is followed to the folder it names, on whatever drive that is.
     std::string copy = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        copy = real;
+        std::free(real);
+    }
     while (copy.size() > 1 && copy.back() == '/') {
         copy.pop_back();
     }
@@ -530,6 +649,9 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdDriveInfo:
             OnDriveInfo();
             break;
+        case kCmdLargestFiles:
+            OnLargestFiles();
+            break;
         case kCmdAppAbout:
             OnAppAbout();
             break;
@@ -564,6 +686,13 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdViewStatusBar:
             m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
             break;
+        case kCmdOpenFolder:
+        case kCmdCopyPath:
+        case kCmdRescanFolder:
+        case kCmdScanFolderAsNew:
+        case kCmdTrashFolder:
+            OnFolderCommand(command);
+            break;
         default:
             // The editing accelerators and print reach no handler: the tree has nothing to edit
             // and nothing to print.
@@ -573,48 +702,37 @@ void CMainFrame::OnCommand(int command, long long param) {
 
 void CMainFrame::EnableResultCommands(bool enable) {
     for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-                   kCmdSortByName, kCmdSortBySize}) {
+                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }
     }
+    UpdateFolderCommands();  // a scan's start and end change what the folder commands may do
 }
 
 void CMainFrame::OnStartScan() {
-    if (Scanning()) {
+    if (Scanning() || Rescanning()) {
         return;  // one scan at a time
     }
     std::string folder = m_listFolder ? m_listFolder->SelectedText() : std::string();
     if (folder.empty()) {
         return;  // nothing selected, nothing to scan
     }
-    m_bCancelScan.store(0);
-    m_progressState = std::make_unique<ScanProgressState>();
-    m_scanResult = std::make_unique<ScanResult>();
-    m_scanTree = std::make_unique<TreeCtrl>();
-    m_scanSink = std::make_unique<WindowScanSink>(*m_scanTree, m_progressState.get());
-    m_scanParams = ScanParams{};
-    m_scanParams.pSink = m_scanSink.get();
-    m_scanParams.pResult = m_scanResult.get();
-    m_scanParams.strFolder = folder;
-    m_scanParams.pbCancel = &m_bCancelScan;
-    m_scanParams.nFlags = g_bNoShowFolder != 0 ? kScanNoShowFolder : 0;
-    m_scanParams.pFileSystem = m_services.fileSystem;
-    m_scanParams.nThreads = m_services.scanThreads;
+    ScanRequest request;
+    request.folder = folder;
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
+    request.options = ScanOptionsFromSettings();
+    request.showFolder = g_bNoShowFolder == 0;
+    request.fileSystem = m_services.fileSystem;
     // The walk writes only its own fresh result, so it may start before the previous one goes;
     // when no thread can be had (a process limit), the previous result stays.
-    try {
-        m_scanThread = std::thread([this] { ScanFolderTree(&m_scanParams); });
-    } catch (const std::system_error& e) {
-        m_scanSink.reset();
-        m_scanTree.reset();
-        m_scanResult.reset();
-        m_progressState.reset();
-        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(e.code().message()), true);
+    std::string why;
+    if (!m_scanJob.Start(request, &why)) {
+        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
         return;
     }
 
-    m_pProgressDlg = new CProgressDialog(&m_bCancelScan, m_progressState.get(), this);
+    m_pProgressDlg = new CProgressDialog(&m_scanJob, this);
     const bool wholeDrive =
         std::find(m_driveNames.begin(), m_driveNames.end(), folder) != m_driveNames.end();
     if (!wholeDrive) {
@@ -627,7 +745,10 @@ void CMainFrame::OnStartScan() {
     m_view->BeginLiveList();
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
-    m_panes[0]->setText(Text(ReadyPaneText(0)));
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+    m_panes[0]->setText(Text(kStrReady));
     m_graph->RepaintAll();
 
     // Nothing reads the model while the walk writes it: the commands on it wait for the end.
@@ -637,13 +758,11 @@ void CMainFrame::OnStartScan() {
 }
 
 void CMainFrame::PollScan() {
-    if (!m_scanSink) {
+    if (!Scanning()) {
         return;
     }
-    for (WindowScanSink::LiveItem& item : m_scanSink->TakeLiveItems()) {
-        m_view->AddLiveItem(item.level, item.name, item.image);
-    }
-    if (m_scanSink->Ended()) {
+    m_view->AddLiveItems(m_scanJob.TakeLiveItems());
+    if (m_scanJob.Ended()) {
         OnCommand(kCmdScanFinished);  // the walk's end, as the scan-finished command
     }
 }
@@ -652,7 +771,7 @@ void CMainFrame::FinishScan() {
     if (!Scanning()) {
         return;
     }
-    m_bCancelScan.store(1);
+    m_scanJob.Cancel();
     OnScanFinished();
 }
 
@@ -660,18 +779,15 @@ void CMainFrame::OnScanFinished() {
     if (!Scanning()) {
         return;  // already taken (the window closed during the scan)
     }
-    m_scanThread.join();
     m_scanTimer->stop();
     if (m_pProgressDlg) {
         m_pProgressDlg->close();
         delete m_pProgressDlg;
         m_pProgressDlg = nullptr;
     }
-    m_scanSink.reset();
-    m_doc->AdoptScan(std::move(*m_scanResult), std::move(*m_scanTree));
-    m_scanResult.reset();
-    m_scanTree.reset();
-    m_progressState.reset();
+    TreeCtrl tree;
+    ScanResult result = m_scanJob.TakeResult(&tree);  // waits for the walk's last step
+    m_doc->AdoptScan(std::move(result), std::move(tree));
     m_btnStart->setEnabled(true);
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.
@@ -681,22 +797,55 @@ void CMainFrame::OnScanFinished() {
     m_view->ShowResult();
     m_graph->RepaintAll();
     UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+}
+
+void CMainFrame::OnLargestFiles() {
+    if (!m_largestFiles) {
+        m_largestFiles = new CLargestFilesDialog(m_doc, this);
+        m_largestFiles->setObjectName("largestFiles");
+        connect(m_largestFiles, &CLargestFilesDialog::FolderWanted, this, [this](int file) {
+            if (Scanning() || file < 0 ||
+                static_cast<std::size_t>(file) >= m_doc->largestFiles.size()) {
+                return;
+            }
+            const auto folder = static_cast<std::size_t>(
+                m_doc->largestFiles[static_cast<std::size_t>(file)].folder);
+            m_view->RevealFolder(m_doc->m_folders[folder].hItem);
+        });
+        connect(m_largestFiles, &CLargestFilesDialog::FileCommand, this,
+                [this](int command, int file) { OnFileCommand(command, file); });
+    }
+    m_largestFiles->SetChangeable(!Scanning() && !Rescanning());
+    m_largestFiles->Reload();
+    m_largestFiles->show();
+    m_largestFiles->raise();
+    m_largestFiles->activateWindow();
 }
 
 void CMainFrame::SortTree(int sortType) {
-    m_view->BeginReorder();
-    tamrisk::SortTree(*m_doc, sortType);
-    m_view->EndReorder();
+    // A tree already in this order keeps the view's layout: laying out a million open rows, or
+    // a chain of folders tens of thousands deep, takes the view a second or more.
+    if (SortWouldMove(*m_doc, sortType)) {
+        m_view->BeginReorder();
+        tamrisk::SortTree(*m_doc, sortType);
+        m_view->EndReorder();
+    }
     m_graph->RepaintAll();
 }
 
 void CMainFrame::OnToggleCluster() {
+    // While a scan runs, the flag alone: the tree being filled is not the document's yet, and the
+    // end of the scan orders it with the flag as it then is.
+    m_doc->m_nDispByCluster = m_doc->m_nDispByCluster == 1 ? 0 : 1;
     if (Scanning()) {
         return;
     }
-    m_view->BeginReorder();
-    ToggleCluster(*m_doc, m_nSortType);
-    m_view->EndReorder();
+    if (m_nSortType == kSortBySize) {
+        SortTree(kSortBySize);  // the keys have changed
+    }
     m_graph->RepaintAll();
 }
 
@@ -842,7 +991,7 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::OnFolderDropped(const QString& path) {
-    if (Scanning()) {
+    if (Scanning() || Rescanning()) {
         return;  // a drop during a scan does nothing
     }
     SelectFolder(LocalPath(path));
@@ -866,8 +1015,341 @@ void CMainFrame::StoreSettings() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     FinishScan();  // the walk stops and its threads end before anything they write goes
+    CancelRescan();
     StoreSettings();
     QMainWindow::closeEvent(event);
+}
+
+// ---- The commands on one folder of the result: its context menu and keys.
+
+void CMainFrame::BuildFolderMenu() {
+    m_pathActions = new CPathActions(this, m_services.pathActions);
+    m_folderMenu = new QMenu(this);
+    m_folderMenu->setObjectName("folderMenu");
+    for (const FolderMenuItem& item : FolderContextMenu()) {
+        if (item.id == 0) {
+            m_folderMenu->addSeparator();
+            continue;
+        }
+        QAction* action = m_folderMenu->addAction(Text(item.text));
+        action->setData(item.id);
+        action->setStatusTip(Text(item.prompt));
+        if (!item.key.empty()) {
+            // The keys work wherever the result is shown: in the tree and in the graph.
+            action->setShortcut(QKeySequence(Text(item.key)));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            m_wndSplitter->addAction(action);
+        }
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_actions[id] = action;
+    }
+    connect(m_view, &CTamriskView::ContextMenuRequested, this, &CMainFrame::ShowFolderMenu);
+    connect(m_view, &CTamriskView::CurrentItemChanged, this, &CMainFrame::UpdateFolderCommands);
+    m_rescanTimer = new QTimer(this);
+    m_rescanTimer->setInterval(20);
+    connect(m_rescanTimer, &QTimer::timeout, this, &CMainFrame::PollRescan);
+    UpdateFolderCommands();
+}
+
+int CMainFrame::CurrentRecord() const {
+    if (!m_view || m_view->ShowsLiveList() || Scanning()) {
+        return -1;
+    }
+    return m_doc->FindFolder(0, m_view->CurrentItem());
+}
+
+bool CMainFrame::CanTrash(int record) const {
+    if (record <= 0) {
+        return false;  // the scanned folder itself
+    }
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    return std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end();
+}
+
+void CMainFrame::UpdateFolderCommands() {
+    if (m_largestFiles) {
+        m_largestFiles->SetChangeable(!Scanning() && !Rescanning());
+    }
+    if (!m_folderMenu) {
+        return;
+    }
+    const int record = CurrentRecord();
+    const bool folder = record >= 0;
+    // Only a result no scan is changing may be changed.
+    const bool changeable = folder && !Scanning() && !Rescanning();
+    Action(kCmdOpenFolder)->setEnabled(folder);
+    Action(kCmdCopyPath)->setEnabled(folder);
+    Action(kCmdRescanFolder)->setEnabled(changeable);
+    Action(kCmdScanFolderAsNew)->setEnabled(changeable);
+    Action(kCmdTrashFolder)->setEnabled(changeable && CanTrash(record));
+}
+
+void CMainFrame::ShowFolderMenu(TreeItem item, const QPoint& global) {
+    if (m_doc->FindFolder(0, item) < 0) {
+        return;
+    }
+    UpdateFolderCommands();
+    m_folderMenu->popup(global);
+}
+
+void CMainFrame::OnFolderCommand(int command) {
+    const int record = CurrentRecord();
+    if (record < 0) {
+        return;
+    }
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    switch (command) {
+        case kCmdOpenFolder:
+            m_pathActions->OpenInFileManager(path, true);
+            break;
+        case kCmdCopyPath:
+            m_pathActions->CopyPath(path);
+            break;
+        case kCmdRescanFolder:
+            OnRescanFolder();
+            break;
+        case kCmdScanFolderAsNew:
+            OnScanFolderAsNew();
+            break;
+        case kCmdTrashFolder:
+            OnTrashFolder();
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+// Whether `path` is still a folder: false when it is missing, or a file or a symbolic link now
+// (the scanned folder itself may be reached through a link: its user named it). `device` gets
+// the device it is on, 0 when it cannot be examined (but is there).
+bool FolderStillThere(FileSystem& fs, const std::string& path, bool isRoot, std::uint64_t* device) {
+    *device = 0;
+    EntryStat st;
+    const int error = fs.StatPath(path, isRoot, &st);
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+        return false;
+    }
+    if (error != 0) {
+        return true;
+    }
+    *device = st.device;
+    return st.isDirectory;
+}
+
+}  // namespace
+
+void CMainFrame::OnRescanFolder() {
+    const int record = CurrentRecord();
+    if (record < 0 || Scanning() || Rescanning()) {
+        return;
+    }
+    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    std::uint64_t device = 0;
+    if (!FolderStillThere(fs, path, record == 0, &device)) {
+        Notice(Text(kStrFolderGone) + "\n" + PathText(path), true);
+        return;
+    }
+    // A folder on another file system was recorded but not read: so would a fresh scan leave it.
+    std::uint64_t rootDevice = 0;
+    if (record > 0 && !m_doc->options.crossFileSystems &&
+        FolderStillThere(fs, m_doc->m_folders.PathOf(0), true, &rootDevice) && device != 0 &&
+        rootDevice != 0 && device != rootDevice) {
+        Notice(Text(kStrOtherFileSystem) + "\n" + PathText(path), false);
+        return;
+    }
+    ScanRequest request = m_doc->RescanRequest(record);
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
+    request.showFolder = g_bNoShowFolder == 0;
+    request.fileSystem = m_services.fileSystem;
+    std::string why;
+    if (!m_rescanJob.Start(request, &why)) {
+        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
+        return;
+    }
+    m_rescanItem = m_doc->m_folders[static_cast<std::size_t>(record)].hItem;
+    m_rescanPath = path;
+    m_pProgressDlg = new CProgressDialog(&m_rescanJob, this);
+    if (std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end()) {
+        m_pProgressDlg->HideProgressBar();
+    }
+    m_pProgressDlg->show();
+    // The result stays on screen and may be read; nothing changes it until the rescan ends.
+    m_btnStart->setEnabled(false);
+    EnableResultCommands(false);
+    m_rescanTimer->start();
+}
+
+void CMainFrame::PollRescan() {
+    if (Rescanning() && m_rescanJob.Ended()) {
+        FinishRescan();
+    }
+}
+
+void CMainFrame::CancelRescan() {
+    if (Rescanning()) {
+        m_rescanJob.Cancel();
+        FinishRescan();
+    }
+}
+
+void CMainFrame::FinishRescan() {
+    if (!Rescanning()) {
+        return;
+    }
+    m_rescanTimer->stop();
+    if (m_pProgressDlg) {
+        m_pProgressDlg->close();
+        delete m_pProgressDlg;
+        m_pProgressDlg = nullptr;
+    }
+    TreeCtrl tree;
+    ScanResult result = m_rescanJob.TakeResult(&tree);  // waits for the walk's last step
+    m_btnStart->setEnabled(true);
+    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
+    const int record = m_doc->FindFolder(0, m_rescanItem);
+    // A cancelled rescan, or one of a folder that went meanwhile, leaves the records as they were.
+    if (result.cancelled || record < 0 || result.m_folders.empty()) {
+        EnableResultCommands(m_resultEnabled);
+        return;
+    }
+    std::uint64_t device = 0;
+    if (!FolderStillThere(fs, m_rescanPath, record == 0, &device)) {
+        EnableResultCommands(m_resultEnabled);
+        Notice(Text(kStrFolderGone) + "\n" + PathText(m_rescanPath), true);
+        return;
+    }
+    std::vector<TreeItem> follow = {m_view->TopItem(), m_view->CurrentItem()};
+    m_doc->ReplaceSubtree(record, std::move(result), std::move(tree), m_nSortType, &m_view->Model(),
+                          &follow);
+    m_view->Model().ItemChanged(m_rescanItem);
+    m_view->ShowEdit(m_rescanItem, follow[0], follow[1]);
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+    EnableResultCommands(m_resultEnabled);
+}
+
+void CMainFrame::OnScanFolderAsNew() {
+    const int record = CurrentRecord();
+    if (record < 0 || Scanning() || Rescanning()) {
+        return;
+    }
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    // As the user would: the folder chosen in the chooser, then START.
+    SelectFolder(path);
+    std::string expected = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        expected = real;
+        std::free(real);
+    }
+    if (m_listFolder->SelectedText() != expected) {
+        Notice(Text(kStrCannotSelect) + "\n" + PathText(path), true);
+        return;
+    }
+    OnCommand(kCmdStartScan);
+}
+
+namespace {
+
+// Whether `item` is `ancestor` or lies below it.
+bool IsAtOrBelow(const TreeCtrl& tree, TreeItem item, TreeItem ancestor) {
+    for (TreeItem at = item; at != TreeItem::kNone; at = tree.GetParentItem(at)) {
+        if (at == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void CMainFrame::OnTrashFolder() {
+    const int record = CurrentRecord();
+    if (record < 0 || Scanning() || Rescanning()) {
+        return;
+    }
+    if (!CanTrash(record)) {
+        Notice(Text(kStrNotTrashable), false);
+        return;
+    }
+    const FolderInfo& folder = m_doc->m_folders[static_cast<std::size_t>(record)];
+    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    if (!m_pathActions->AskAndMoveToTrash(path, true, m_doc->DisplayedSize(folder))) {
+        return;
+    }
+    // The view stays where it was; the folder's place goes to its next sibling, else the one
+    // before it, else its parent.
+    const TreeCtrl& tree = m_doc->GetTreeCtrl();
+    const TreeItem item = folder.hItem;
+    TreeItem current = tree.GetNextSiblingItem(item);
+    if (current == TreeItem::kNone) {
+        current = tree.GetPrevSiblingItem(item);
+    }
+    if (current == TreeItem::kNone) {
+        current = tree.GetParentItem(item);
+    }
+    TreeItem top = m_view->TopItem();
+    if (IsAtOrBelow(tree, top, item)) {
+        top = tree.GetParentItem(item);
+    }
+    m_doc->RemoveSubtree(record, m_nSortType, &m_view->Model());
+    m_view->ShowEdit(TreeItem::kNone, top, current);
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+}
+
+void CMainFrame::OnFileCommand(int command, int file) {
+    if (file < 0 || static_cast<std::size_t>(file) >= m_doc->largestFiles.size()) {
+        return;
+    }
+    const LargeFile& f = m_doc->largestFiles[static_cast<std::size_t>(file)];
+    switch (command) {
+        case kCmdOpenFile:
+            m_pathActions->OpenInFileManager(LargeFilePath(*m_doc, f), false);
+            break;
+        case kCmdCopyFilePath:
+            m_pathActions->CopyPath(LargeFilePath(*m_doc, f));
+            break;
+        case kCmdTrashFile:
+            TrashFile(f);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CMainFrame::TrashFile(const LargeFile& file) {
+    if (Scanning() || Rescanning() || file.folder < 0 ||
+        static_cast<std::size_t>(file.folder) >= m_doc->m_folders.size() ||
+        FolderArray::IsFree(m_doc->m_folders[static_cast<std::size_t>(file.folder)])) {
+        return false;
+    }
+    const LargeFile gone = file;  // `file` may be an entry of the list that is about to change
+    const double size = m_doc->m_nDispByCluster == 1 ? static_cast<double>(gone.allocSize)
+                                                     : static_cast<double>(gone.size);
+    if (!m_pathActions->AskAndMoveToTrash(LargeFilePath(*m_doc, gone), false, size)) {
+        return false;
+    }
+    const TreeItem top = m_view->TopItem();
+    const TreeItem current = m_view->CurrentItem();
+    m_doc->RemoveFile(gone.folder, gone.size, gone.allocSize, gone.name, m_nSortType,
+                      &m_view->Model());
+    m_view->ShowEdit(TreeItem::kNone, top, current);
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+    return true;
 }
 
 }  // namespace tamrisk

@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "frame/PathActions.h"
 #include "platform/DiskGeometry.h"
 #include "platform/DriveList.h"
 #include "platform/TreeCtrl.h"
-#include "scan/ScanParams.h"
+#include "scan/ScanJob.h"
 
 class QAction;
 class QLabel;
@@ -34,8 +35,7 @@ class CTamriskDoc;
 class CTamriskList;
 class CTamriskView;
 class FileSystem;
-class ScanProgressState;
-class WindowScanSink;
+struct LargeFile;
 struct ScanResult;
 
 // The start folder given on the command line, rewritten with its folders' names as on disk;
@@ -59,7 +59,10 @@ struct FrameServices {
     std::function<int(class COptionSheet1&)> runOptions;
     std::function<bool(const QString&)> openUrl;  // the help page's opener; empty: the desktop's
     FileSystem* fileSystem = nullptr;             // null: the real one
-    int scanThreads = 0;                          // 0: one per core
+    int scanThreads = 0;  // 0: as the ScanThreads setting says (0 there: one per core)
+    // What the actions on a folder or a file ask of the desktop (the file manager, the trash,
+    // the question before the trash); empty parts: the real ones.
+    PathActionServices pathActions;
 };
 
 // The program's one window and its hub: the menu, the tool bar with the drive panel (drive
@@ -89,6 +92,9 @@ class CMainFrame : public QMainWindow {
     // 1 when drive `index` became current, 0 when it cannot be used (after a warning, the default
     // drive is shown again).
     int SelectDrive(int index);
+    // Drive `index` becomes the current one without a new fill of the chooser: its button, its
+    // geometry, the document's drive figures and the status panes.
+    void MakeDriveCurrent(int index);
     void CheckDriveButton(int index);
     void UpdateStatusPanes();
     void UpdateFolderTitle();
@@ -106,12 +112,32 @@ class CMainFrame : public QMainWindow {
     QPushButton* StartButton() const { return m_btnStart; }
     CDrivePanel* DrivePanel() const { return m_panel; }
     CTamriskView* TreeView() const { return m_view; }
+    class CLargestFilesDialog* LargestFiles() const {
+        return m_largestFiles;
+    }
     CTamriskList* GraphView() const { return m_graph; }
     CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
-    bool Scanning() const { return m_scanThread.joinable(); }
+    bool Scanning() const { return m_scanJob.Running(); }
+    const ScanJob& Job() const { return m_scanJob; }
     // Stops a running scan: raises the cancel flag, waits for the walk to end and takes its
     // partial result (on shutdown, before anything the walk writes goes).
     void FinishScan();
+
+    // A rescan of one folder of the result runs; the result is shown and read meanwhile, but not
+    // changed.
+    bool Rescanning() const { return m_rescanJob.Running(); }
+    const ScanJob& RescanJob() const { return m_rescanJob; }
+    // Stops a running rescan; the result stays as it was.
+    void CancelRescan();
+    // The context menu of a folder of the result, and the actions it shares with other lists.
+    QMenu* FolderMenu() const { return m_folderMenu; }
+    CPathActions* PathActions() const { return m_pathActions; }
+    // One of the result's largest files to the trash, after asking: its bytes leave its folder
+    // and the ancestors, the file count drops, it leaves the largest files, the views follow.
+    // False when it did not go (refused, failed, or a scan runs).
+    bool TrashFile(const LargeFile& file);
+    // A command of the largest-files list's menu for the document's file `file`.
+    void OnFileCommand(int command, int file);
 
     // The selected drive and its geometry, as the last successful selection left them.
     std::string m_strDrive;
@@ -129,20 +155,27 @@ class CMainFrame : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void PreCreateWindow();
+    // Keeps the outer size when the window manager's decoration appears or changes.
+    void FitToFrame();
     bool OnCreateClient();
     void BuildMenus();
     void BuildAccelerators();
     void EnumerateDrives();
     void BuildDrivePanel();
+    // Places the drive buttons, START and the chooser for a panel `width` pixels wide.
+    void LayOutPanel(int width);
+    int PanelMargins() const;
     void SetupStatusPanes();
     void StartFolderStep();
     bool ValidateStartFolder(const std::string& path) const;
     void OnInitMenuPopup();
     void StoreSettings();
+    void OnFolderListed();
     void Notice(const QString& text, bool warning);
     void CyclePane(int step);
     // The scan's launch and end.
@@ -163,8 +196,21 @@ class CMainFrame : public QMainWindow {
     void OnFolderDropped(const QString& path);
     void OnOptions();
     void OnDriveInfo();
+    void OnLargestFiles();
     void OnAppAbout();
     void OnHelp();
+    // The commands on the current folder of the result.
+    void BuildFolderMenu();
+    void ShowFolderMenu(TreeItem item, const QPoint& global);
+    void UpdateFolderCommands();
+    int CurrentRecord() const;
+    bool CanTrash(int record) const;
+    void OnFolderCommand(int command);
+    void OnRescanFolder();
+    void PollRescan();
+    void FinishRescan();
+    void OnScanFolderAsNew();
+    void OnTrashFolder();
 
     CTamriskDoc* m_doc;
     Services m_services;
@@ -180,22 +226,28 @@ class CMainFrame : public QMainWindow {
     std::vector<QMenu*> m_menus;
     QLabel* m_panes[6] = {};
     CStatusPaneStrip* m_paneStrip = nullptr;
+    int m_panelWidth = 0;           // the width the panel was last laid out for
+    int m_nCurrentDrive = -1;       // the index of m_strDrive
+    bool m_selectingDrive = false;  // SelectDrive's own fills of the chooser
     bool m_settingsStored = false;
-    bool m_frameFitted = false;
+    QSize m_frameExtra{0, 0};  // the decoration's share of the outer size, as last seen
 
     CTamriskView* m_view = nullptr;
     CTamriskList* m_graph = nullptr;
-    // A running scan: its parameters, its cancel flag, its dialog and what the walk fills.
-    ScanParams m_scanParams;
-    std::atomic<int> m_bCancelScan{0};
+    class CLargestFilesDialog* m_largestFiles = nullptr;  // made when first asked for
+    // A running scan and its dialog; the timer polls the job for the live list and the end.
+    ScanJob m_scanJob;
     CProgressDialog* m_pProgressDlg = nullptr;
-    std::unique_ptr<ScanProgressState> m_progressState;
-    std::unique_ptr<ScanResult> m_scanResult;
-    std::unique_ptr<TreeCtrl> m_scanTree;
-    std::unique_ptr<WindowScanSink> m_scanSink;
-    std::thread m_scanThread;
     class QTimer* m_scanTimer = nullptr;
     bool m_resultEnabled = false;  // a scan produced records: the result commands stay enabled
+    // A rescan of one folder: the job, the folder's item (which stays while the rescan runs) and
+    // its path, and the timer that polls for its end.
+    ScanJob m_rescanJob;
+    TreeItem m_rescanItem = TreeItem::kNone;
+    std::string m_rescanPath;
+    class QTimer* m_rescanTimer = nullptr;
+    QMenu* m_folderMenu = nullptr;
+    CPathActions* m_pathActions = nullptr;
 };
 
 }  // namespace tamrisk

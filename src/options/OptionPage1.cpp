@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 
+#include "options/OptionFields.h"
 #include "options/OptionSheet1.h"
 #include "resources/DialogLayout.h"
 #include "resources/Resources.h"
@@ -34,49 +35,6 @@ constexpr int kNoShowFolder = 1015;
 
 QColor FromColorRef(ColorRef c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-bool IsBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-// A field's text as a decimal number in [min, max]: blanks around it, a sign (a minus only when
-// min is negative), at least one ASCII digit and nothing else. A number that does not fit the
-// member is refused rather than wrapped.
-std::optional<std::int64_t> ParseDecimal(const QString& text, std::int64_t min, std::int64_t max) {
-    qsizetype i = 0;
-    const qsizetype end = text.size();
-    while (i < end && IsBlank(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        if (negative && min >= 0) {
-            return std::nullopt;
-        }
-        ++i;
-    }
-    const qsizetype digits = i;
-    // The bounds are 32-bit, so ten times a value within them still fits.
-    const std::int64_t bound = negative ? -min : max;
-    std::int64_t value = 0;
-    for (; i < end && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > bound) {
-            return std::nullopt;
-        }
-    }
-    if (i == digits) {
-        return std::nullopt;
-    }
-    while (i < end && IsBlank(text[i])) {
-        ++i;
-    }
-    if (i != end) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
 }
 
 // The up-down control's position: the low 16 bits of a value, as the signed 16-bit number the
@@ -212,18 +170,7 @@ void COptionPage1::ChooseColor(ColorRef* colour) {
 }
 
 void COptionPage1::RefuseField(int id, const char* message) {
-    const QString text = QString::fromUtf8(message);
-    const QString caption = QString::fromUtf8(kStrAppName.data(), kStrAppName.size());
-    QWidget* owner = window();
-    if (m_services && m_services->fieldError) {
-        m_services->fieldError(text, caption, QMessageBox::Warning, owner);
-    } else {
-        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
-        box.exec();
-    }
-    auto* field = ControlAs<QLineEdit>(id);
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
+    tamrisk::RefuseField(this, m_services, ControlAs<QLineEdit>(id), message);
 }
 
 }  // namespace tamrisk

@@ -22,6 +22,7 @@ QString ToQString(std::string_view text) {
 COptionSheet1::COptionSheet1(QWidget* parent, OptionServices* services) : QDialog(parent) {
     setWindowTitle(ToQString(kStrOptionCaption));
     m_page1.UseServices(services);
+    m_page3.UseServices(services);
 
     // The platform's property sheet: the pages' tabs with a margin around them, and below, at the
     // right, OK, Cancel and Help, without Apply.
@@ -32,6 +33,7 @@ COptionSheet1::COptionSheet1(QWidget* parent, OptionServices* services) : QDialo
     column->setSpacing(units.Y(7));
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(&m_page1, m_page1.windowTitle());
+    m_tabs->addTab(&m_page3, m_page3.windowTitle());
     column->addWidget(m_tabs);
 
     auto* row = new QHBoxLayout;
@@ -65,6 +67,7 @@ void COptionSheet1::InitPages() {
     }
     m_bPagesInitialized = true;
     m_page1.OnInitDialog();
+    m_page3.OnInitDialog();
     if (QWidget* first = m_page1.Control(1004)) {
         first->setFocus(Qt::TabFocusReason);
     }
@@ -80,6 +83,10 @@ void COptionSheet1::accept() {
     InitPages();
     if (!m_page1.DoDataExchange(true)) {
         m_tabs->setCurrentWidget(&m_page1);
+        return;
+    }
+    if (!m_page3.DoDataExchange(true)) {
+        m_tabs->setCurrentWidget(&m_page3);
         return;
     }
     m_page1.OnOK();
@@ -100,6 +107,12 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     page.m_nThreshold = static_cast<unsigned>(g_nThreshold);
     page.m_nOrikaesi = g_nOrikaesi;
     page.m_bNoShowFolder = g_bNoShowFolder;
+    COptionPage3& scan = sheet.m_page3;
+    scan.m_nLargestFiles = static_cast<unsigned>(g_nLargestFiles);
+    scan.m_nScanThreads = static_cast<unsigned>(g_nScanThreads);
+    scan.m_bHardLinksOnce = g_bHardLinksOnce;
+    scan.m_bCrossFileSystems = g_bCrossFileSystems;
+    scan.m_strExcludePatterns = g_strExcludePatterns;
 
     const int result = local.run ? local.run(sheet) : sheet.exec();
     if (result != QDialog::Accepted) {
@@ -112,6 +125,12 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     g_bDoOnStart = page.m_bDoOnStart;
     g_nThreshold = static_cast<int>(page.m_nThreshold);
     g_bNoShowFolder = page.m_bNoShowFolder;
+    g_nLargestFiles = static_cast<int>(scan.m_nLargestFiles);
+    g_nScanThreads = static_cast<int>(scan.m_nScanThreads);
+    g_bHardLinksOnce = scan.m_bHardLinksOnce;
+    g_bCrossFileSystems = scan.m_bCrossFileSystems;
+    g_strExcludePatterns = scan.m_strExcludePatterns;
+    NormaliseSettings();  // the counts within what a scan uses
     if (page.m_nOrikaesi != g_nOrikaesi) {
         // The drive buttons are laid out once, when the frame is made.
         const QString text =

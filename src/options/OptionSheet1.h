@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "options/OptionPage1.h"
 #include "options/OptionPage2.h"
+#include "options/OptionPage3.h"
 
 class QShowEvent;
 class QTabWidget;
@@ -35,8 +36,9 @@ struct OptionServices {
         fieldError;
 };
 
-// The options property sheet (caption "オプションプロパティ"): one visible page, OK, Cancel and
-// Help (which does nothing), no Apply. Its second page is made but not added.
+// The options property sheet (caption "オプションプロパティ"): the options page and the scan's page
+// (検索), OK, Cancel and Help (which does nothing), no Apply. Its second page is made but not
+// added.
 //
 // OK first reads the page's controls into its members; a field that holds no number keeps the
 // sheet open. The page shows its members when the sheet is first shown (or, for a sheet confirmed
@@ -51,6 +53,7 @@ class COptionSheet1 : public QDialog {
 
     COptionPage1 m_page1;
     COptionPage2 m_page2;
+    COptionPage3 m_page3;
 
   public slots:
     void accept() override;
@@ -69,10 +72,10 @@ class COptionSheet1 : public QDialog {
     bool m_bPagesInitialized = false;
 };
 
-// The frame's handler of the options command: copies the seven settings into the page, runs the
-// sheet, and on OK stores them (asking for a restart when the wrap count changed) and repaints
-// the graph. Nothing is written to the settings store here. `owner` (may be null) owns the sheet
-// and the restart notice.
+// The frame's handler of the options command: copies the seven settings into the first page and
+// the scan's settings into the 検索 page, runs the sheet, and on OK stores them (asking for a
+// restart when the wrap count changed) and repaints the graph. Nothing is written to the settings
+// store here. `owner` (may be null) owns the sheet and the restart notice.
 void OnOptions(QWidget* owner, const OptionServices& services);
 
 }  // namespace tamrisk

@@ -364,24 +364,6 @@ bool IsPseudoFileSystemDevice(std::uint64_t device) {
     return ReadMountInfo(&text) && IsPseudoFileSystemDevice(device, text);
 }
 
-bool IsRotationalDevice(std::uint64_t device, const std::string& sysRoot) {
-    if (major(device) == 0) {
-        return false;  // an anonymous device: tmpfs, overlay, btrfs's subvolumes
-    }
-    std::string path = RealPath(sysRoot + "/dev/block/" + std::to_string(major(device)) + ':' +
-                                std::to_string(minor(device)));
-    if (path.empty()) {
-        return false;
-    }
-    bool rotational = false;
-    // A partition has no queue of its own: its disk, one folder up, has.
-    if (!ReadFlag(path + "/queue/rotational", &rotational) &&
-        access((path + "/partition").c_str(), F_OK) == 0) {
-        ReadFlag(path.substr(0, path.rfind('/')) + "/queue/rotational", &rotational);
-    }
-    return rotational;
-}
-
 int DriveTypeOfPath(const std::string& path) {
     std::string text;
     if (!ReadMountInfo(&text)) {

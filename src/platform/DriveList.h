@@ -54,10 +54,6 @@ int DefaultDriveIndex(const std::vector<Drive>& drives);
 bool IsPseudoFileSystemDevice(std::uint64_t device, std::string_view mountInfo);
 bool IsPseudoFileSystemDevice(std::uint64_t device);
 
-// Whether `device` (a st_dev) is a block device, or a partition of one, that sysfs marks
-// rotational (queue/rotational); false for what has no block device (tmpfs, btrfs's own numbers).
-bool IsRotationalDevice(std::uint64_t device, const std::string& sysRoot = "/sys");
-
 // The type of the drive whose mount point is exactly `path`; kDriveNoRootDir when `path` is not a
 // mount point, kDriveUnknown when it is one that gets no button.
 int DriveTypeOfPath(const std::string& path);

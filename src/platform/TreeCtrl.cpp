@@ -1,6 +1,7 @@
 #include "platform/TreeCtrl.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tamrisk {
 
@@ -11,7 +12,9 @@ TreeCtrl::TreeCtrl() {
 TreeCtrl::TreeCtrl(TreeCtrl&& other) noexcept
     : m_items(std::move(other.m_items)),
       m_children(std::move(other.m_children)),
-      m_indexed(other.m_indexed) {
+      m_indexed(other.m_indexed),
+      m_free(std::move(other.m_free)),
+      m_unusedChildSlots(other.m_unusedChildSlots) {
     other.DeleteAllItems();
 }
 
@@ -20,6 +23,8 @@ TreeCtrl& TreeCtrl::operator=(TreeCtrl&& other) noexcept {
         m_items = std::move(other.m_items);
         m_children = std::move(other.m_children);
         m_indexed = other.m_indexed;
+        m_free = std::move(other.m_free);
+        m_unusedChildSlots = other.m_unusedChildSlots;
         other.DeleteAllItems();
     }
     return *this;
@@ -39,6 +44,11 @@ TreeItem TreeCtrl::InsertItem(std::string_view text, TreeItem parent) {
 void TreeCtrl::SetItemImage(TreeItem item, int image, int selectedImage) {
     At(item).image = static_cast<std::int8_t>(image);
     At(item).selectedImage = static_cast<std::int8_t>(selectedImage);
+}
+
+void TreeCtrl::SetItemText(TreeItem item, std::string_view text) {
+    At(item).text = text.data();
+    At(item).textLength = static_cast<std::uint32_t>(text.size());
 }
 
 std::string_view TreeCtrl::GetItemText(TreeItem item) const {
@@ -72,6 +82,121 @@ void TreeCtrl::DeleteAllItems() {
     m_children.clear();
     m_children.shrink_to_fit();
     m_indexed = 1;
+    m_free.clear();
+    m_free.shrink_to_fit();
+    m_unusedChildSlots = 0;
+}
+
+std::uint32_t TreeCtrl::AllocateHandle() {
+    if (m_free.empty()) {
+        auto id = static_cast<std::uint32_t>(m_items.size());
+        m_items.push_back(Item{});
+        m_indexed = m_items.size();  // the caller places the item in its parent's array
+        return id;
+    }
+    std::pop_heap(m_free.begin(), m_free.end(), std::greater<>());
+    std::uint32_t id = m_free.back();
+    m_free.pop_back();
+    m_items[id] = Item{};
+    return id;
+}
+
+std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
+    EnsureIndex();
+    std::size_t released = 0;
+    std::vector<std::uint32_t> stack{static_cast<std::uint32_t>(item)};
+    while (!stack.empty()) {
+        const std::uint32_t id = stack.back();
+        stack.pop_back();
+        Item& it = m_items[id];
+        for (std::uint32_t i = 0; i < it.childCount; ++i) {
+            const std::uint32_t child = m_children[it.childBegin + i];
+            stack.push_back(child);
+            m_items[child].state |= kDeleted;
+            m_free.push_back(child);
+            std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
+            ++released;
+        }
+        m_unusedChildSlots += it.childCount;
+        it.childCount = 0;
+    }
+    return released;
+}
+
+std::size_t TreeCtrl::DeleteChildren(TreeItem item) {
+    std::size_t released = ReleaseBelow(item);
+    CompactChildrenIfWasteful();
+    return released;
+}
+
+std::size_t TreeCtrl::DeleteItem(TreeItem item) {
+    EnsureIndex();
+    std::size_t released = ReleaseBelow(item) + 1;
+    const auto id = static_cast<std::uint32_t>(item);
+    Item& it = m_items[id];
+    Item& parent = m_items[it.parent];
+    // The later siblings move up one row; the array's last slot is left unused.
+    for (std::uint32_t row = it.row; row + 1 < parent.childCount; ++row) {
+        const std::uint32_t next = m_children[parent.childBegin + row + 1];
+        m_children[parent.childBegin + row] = next;
+        m_items[next].row = row;
+    }
+    --parent.childCount;
+    ++m_unusedChildSlots;
+    it.state |= kDeleted;
+    m_free.push_back(id);
+    std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
+    CompactChildrenIfWasteful();
+    return released;
+}
+
+std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& source,
+                                              TreeItem sourceParent) {
+    EnsureIndex();
+    source.EnsureIndex();
+    std::vector<TreeItem> copyOf(source.m_items.size(), TreeItem::kNone);
+    copyOf[static_cast<std::uint32_t>(sourceParent)] = parent;
+    // Each copy gets its children array at the end of m_children when it is reached.
+    auto openArray = [&](std::uint32_t copy, std::uint32_t count) {
+        m_items[copy].childBegin = static_cast<std::uint32_t>(m_children.size());
+        m_items[copy].childCount = count;
+        m_children.resize(m_children.size() + count);
+    };
+    struct Visit {
+        std::uint32_t source;
+        std::uint32_t parentCopy;
+        std::uint32_t row;
+    };
+    std::vector<Visit> stack;
+    auto pushChildren = [&](std::uint32_t sourceId, std::uint32_t copy) {
+        const Item& from = source.m_items[sourceId];
+        openArray(copy, from.childCount);
+        for (std::uint32_t row = from.childCount; row-- > 0;) {
+            stack.push_back({source.m_children[from.childBegin + row], copy, row});
+        }
+    };
+    pushChildren(static_cast<std::uint32_t>(sourceParent), static_cast<std::uint32_t>(parent));
+    // Pre-order: a folder's handle is taken before those of its sub-folders and of its later
+    // siblings, so handles grow as a scan's do.
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        const Item& from = source.m_items[v.source];
+        const std::uint32_t id = AllocateHandle();
+        Item& it = m_items[id];
+        it.text = from.text;
+        it.textLength = from.textLength;
+        it.image = from.image;
+        it.selectedImage = from.selectedImage;
+        it.state = static_cast<std::uint8_t>(from.state & kExpanded);
+        it.data = id;
+        it.parent = v.parentCopy;
+        it.row = v.row;
+        m_children[m_items[v.parentCopy].childBegin + v.row] = id;
+        copyOf[v.source] = static_cast<TreeItem>(id);
+        pushChildren(v.source, id);
+    }
+    return copyOf;
 }
 
 TreeItem TreeCtrl::GetChildItem(TreeItem item) const {
@@ -117,6 +242,24 @@ void TreeCtrl::Renumber(std::vector<std::uint32_t>::iterator first,
     }
 }
 
+void TreeCtrl::CompactChildrenIfWasteful() {
+    if (m_unusedChildSlots < 4096 || m_unusedChildSlots * 2 < m_children.size()) {
+        return;
+    }
+    // Handles and rows stay; only where each item's children array lies changes.
+    std::vector<std::uint32_t> children;
+    children.reserve(m_children.size() - m_unusedChildSlots);
+    for (std::size_t id = 0; id < m_items.size(); ++id) {
+        Item& it = m_items[id];
+        const auto begin = static_cast<std::uint32_t>(children.size());
+        children.insert(children.end(), m_children.begin() + it.childBegin,
+                        m_children.begin() + it.childBegin + it.childCount);
+        it.childBegin = begin;
+    }
+    m_children = std::move(children);
+    m_unusedChildSlots = 0;
+}
+
 void TreeCtrl::BuildIndex() const {
     const std::size_t n = m_items.size();
     if (m_indexed == n) {
@@ -124,20 +267,21 @@ void TreeCtrl::BuildIndex() const {
     }
     // Items below m_indexed already have a place: they keep their order (which a sort may have
     // changed), and the items inserted since follow them in insertion order.
-    const std::size_t oldTotal = m_children.size();
-    std::vector<std::uint32_t> children(n - 1);
+    std::vector<std::uint32_t> added(n, 0);
+    for (std::size_t id = m_indexed; id < n; ++id) {
+        ++added[m_items[id].parent];
+    }
+    std::vector<std::uint32_t> children(m_children.size() - m_unusedChildSlots + (n - m_indexed));
     std::vector<std::uint32_t> cursor(n);
     std::uint32_t offset = 0;
     for (std::size_t id = 0; id < n; ++id) {
         Item& it = m_items[id];
-        std::uint32_t begin = offset;
+        const std::uint32_t begin = offset;
         if (id < m_indexed) {
-            std::size_t oldBegin = it.childBegin;
-            std::size_t oldEnd = id + 1 < m_indexed ? m_items[id + 1].childBegin : oldTotal;
-            std::copy(m_children.begin() + static_cast<std::ptrdiff_t>(oldBegin),
-                      m_children.begin() + static_cast<std::ptrdiff_t>(oldEnd),
-                      children.begin() + begin);
-            cursor[id] = begin + static_cast<std::uint32_t>(oldEnd - oldBegin);
+            const std::uint32_t placed = it.childCount - added[id];
+            std::copy(m_children.begin() + it.childBegin,
+                      m_children.begin() + it.childBegin + placed, children.begin() + begin);
+            cursor[id] = begin + placed;
         } else {
             cursor[id] = begin;
         }
@@ -150,12 +294,15 @@ void TreeCtrl::BuildIndex() const {
         children[slot] = static_cast<std::uint32_t>(id);
         it.row = slot - m_items[it.parent].childBegin;
     }
+    children.resize(offset);
     m_children = std::move(children);
+    m_unusedChildSlots = 0;
     m_indexed = n;
 }
 
 std::size_t TreeCtrl::MemoryUsage() const {
-    return m_items.MemoryUsage() + m_children.capacity() * sizeof(std::uint32_t);
+    return m_items.MemoryUsage() +
+           (m_children.capacity() + m_free.capacity()) * sizeof(std::uint32_t);
 }
 
 }  // namespace tamrisk

@@ -23,7 +23,12 @@ using ItemData = std::uint64_t;
 // Texts are not copied: InsertItem keeps a view of `text`, which the caller keeps alive as long as
 // the item (the scan's name pool does). Children are kept as one array per parent, built lazily
 // after insertions, so that the n-th child, an item's row and its siblings are O(1).
-// Not thread-safe: one thread at a time, including for the const queries.
+//
+// A result can also be changed in place: a subtree deleted, or another tree's subtree grafted
+// below an item, each at the cost of the subtree (and of the later siblings' rows). Handles of
+// deleted items are given out again, lowest first, so that a graft's items, like a scan's, have
+// handles that grow in pre-order: among siblings, the order of their handles is their listing
+// order. Not thread-safe: one thread at a time, including for the const queries.
 class TreeCtrl {
   public:
     enum class Expand { kExpand, kCollapse, kToggle };
@@ -54,6 +59,18 @@ class TreeCtrl {
     bool IsExpanded(TreeItem item) const { return (At(item).state & kExpanded) != 0; }
 
     void DeleteAllItems();
+    // Deletes every item below `item`; the item stays, without children. Returns how many went.
+    std::size_t DeleteChildren(TreeItem item);
+    // Deletes `item` and everything below it; its later siblings move up a row.
+    std::size_t DeleteItem(TreeItem item);
+    // Copies the items below `sourceParent` of `source` (their texts, images, expanded bits, in
+    // their order) below `parent`, which must have no children. Each copy's data value is its
+    // own handle. Returns the new handle of each source item, indexed by the source's handle
+    // (kNone where it was not copied).
+    std::vector<TreeItem> GraftChildren(TreeItem parent, const TreeCtrl& source,
+                                        TreeItem sourceParent);
+    // The item's text is now `text` (the same bytes, stored elsewhere).
+    void SetItemText(TreeItem item, std::string_view text);
 
     TreeItem GetRootItem() const { return GetChildItem(TreeItem::kNone); }
     TreeItem GetChildItem(TreeItem item) const;
@@ -75,10 +92,13 @@ class TreeCtrl {
     template <typename Less>
     void SortChildrenBy(TreeItem parent, Less less);
 
-    std::size_t GetCount() const { return m_items.size() - 1; }
+    // The number of items.
+    std::size_t GetCount() const { return m_items.size() - 1 - m_free.size(); }
+    // Every handle, of a live item or not, is below this.
+    std::size_t HandleLimit() const { return m_items.size(); }
     bool IsValid(TreeItem item) const {
         auto id = static_cast<std::uint32_t>(item);
-        return id != 0 && id < m_items.size();
+        return id != 0 && id < m_items.size() && (m_items[id].state & kDeleted) == 0;
     }
 
     // Builds the children arrays now rather than at the first query; the scan calls it before
@@ -89,6 +109,7 @@ class TreeCtrl {
 
   private:
     static constexpr std::uint8_t kExpanded = 1;
+    static constexpr std::uint8_t kDeleted = 2;
 
     struct Item {
         ItemData data = 0;
@@ -114,11 +135,21 @@ class TreeCtrl {
     // Sets the rows of children [first, last) after they moved.
     void Renumber(std::vector<std::uint32_t>::iterator first,
                   std::vector<std::uint32_t>::iterator last);
+    // A handle for a new item: the lowest freed one, else a new slot.
+    std::uint32_t AllocateHandle();
+    // Marks every item below `item` deleted and frees their handles; leaves `item` childless.
+    std::size_t ReleaseBelow(TreeItem item);
+    // Rewrites the children arrays without the slots that changes in place left unused, once
+    // they outnumber the used ones.
+    void CompactChildrenIfWasteful();
 
     // Slot 0 stands for the invisible top level, the parent of the top-level items.
     mutable ChunkedVector<Item> m_items;
     mutable std::vector<std::uint32_t> m_children;
     mutable std::size_t m_indexed = 1;
+    // Handles of deleted items, a min-heap; and the slots of m_children no item uses.
+    std::vector<std::uint32_t> m_free;
+    mutable std::size_t m_unusedChildSlots = 0;
 };
 
 template <typename Less>

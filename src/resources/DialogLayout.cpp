@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -197,6 +198,13 @@ DialogLayout::DialogLayout(QDialog* dialog, const DialogTemplate& dialogTemplate
             case ControlKind::kEdit:
                 widget = new QLineEdit(text, dialog);
                 break;
+            case ControlKind::kMultiLineEdit: {
+                auto* edit = new QPlainTextEdit(text, dialog);
+                edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+                edit->setTabChangesFocus(true);
+                widget = edit;
+                break;
+            }
             case ControlKind::kSpin: {
                 auto* buddy = qobject_cast<QLineEdit*>(previous);
                 if (buddy) {

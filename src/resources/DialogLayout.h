@@ -40,7 +40,8 @@ class DialogUnits {
 // text names ("128" the application's, "139" the hard disk; the control then takes the icon's
 // size) or is left for its owner to set; QProgressBar with range 0..100 and no text; QCheckBox;
 // QRadioButton, each consecutive run of them one exclusive group; QGroupBox, a sibling below the
-// controls it frames; QLineEdit.
+// controls it frames; QLineEdit; a multi-line edit QPlainTextEdit without wrapping, where Tab
+// moves on.
 //
 // A spin is an up-down control: a QAbstractSlider (range 0..100 until its owner sets one) shown
 // as two arrow buttons. When it follows an edit field, that field is its buddy: the arrows sit

@@ -59,8 +59,22 @@ const QImage& StripImage() {
 
 }  // namespace
 
-QPixmap DriveImageStrip() {
-    return QPixmap::fromImage(StripImage());
+QPixmap DriveImageStrip(const QColor& ink) {
+    if (ink == QColor(Qt::black)) {
+        return QPixmap::fromImage(StripImage());
+    }
+    // The way up's dots (the folders of the level above) are black ink: they take the text's
+    // colour, so that they show on a dark list too.
+    QImage strip = StripImage();
+    for (int y = 0; y < kImageSize; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+        for (int x = kImageSize; x < 2 * kImageSize; ++x) {
+            if (line[x] == qRgba(0, 0, 0, 255)) {
+                line[x] = ink.rgba();
+            }
+        }
+    }
+    return QPixmap::fromImage(strip);
 }
 
 QPixmap DriveImage(int index) {

@@ -31,6 +31,7 @@ const std::vector<MenuPopup>& MainMenu() {
              {kCmdSortBySize, "サイズ順(&O)", true},
              {0, "", false},
              {kCmdDriveInfo, "ドライブ情報(&D)", false},
+             {kCmdLargestFiles, "大きいファイル一覧(&L)", true},
              {0, "", false},
              {kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", false},
              {kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", false},
@@ -59,6 +60,39 @@ const std::vector<Accelerator>& MainAccelerators() {
     return table;
 }
 
+const std::vector<FolderMenuItem>& FolderContextMenu() {
+    static const std::vector<FolderMenuItem> menu = {
+        {kCmdOpenFolder, "ファイルマネージャで開く(&O)", "",
+         "このフォルダをファイルマネージャで開きます"},
+        {kCmdCopyPath, "パスをコピー(&C)", "Ctrl+Shift+C",
+         "このフォルダのパスをクリップボードにコピーします"},
+        {0, "", "", ""},
+        {kCmdRescanFolder, "このフォルダを再調査(&R)", "F5",
+         "このフォルダだけを調べ直し、結果を置き換えます"},
+        {kCmdScanFolderAsNew, "このフォルダを新しく調査(&N)", "",
+         "このフォルダを選択して、新しい結果として調査します"},
+        {0, "", "", ""},
+        {kCmdTrashFolder, "ごみ箱に移動(&D)...", "Del",
+         "このフォルダをごみ箱に移動し、合計から差し引きます"},
+    };
+    return menu;
+}
+
+const std::vector<FolderMenuItem>& FileContextMenu() {
+    static const std::vector<FolderMenuItem> menu = {
+        {kCmdShowFileFolder, "フォルダをツリーで表示(&S)", "",
+         "このファイルのあるフォルダをツリーで開いて選びます"},
+        {kCmdOpenFile, "ファイルマネージャで開く(&O)", "",
+         "このファイルをファイルマネージャで、フォルダの中に選んで表示します"},
+        {kCmdCopyFilePath, "パスをコピー(&C)", "Ctrl+Shift+C",
+         "このファイルのパスをクリップボードにコピーします"},
+        {0, "", "", ""},
+        {kCmdTrashFile, "ごみ箱に移動(&D)...", "Del",
+         "このファイルをごみ箱に移動し、合計から差し引きます"},
+    };
+    return menu;
+}
+
 std::string_view CommandPrompt(int command) {
     switch (command) {
         case kCmdCopyToClipboard:
@@ -81,6 +115,8 @@ std::string_view CommandPrompt(int command) {
             return "フォルダをサイズ順に並べます\nサイズ順";
         case kCmdDriveInfo:
             return "選択したドライブの情報を表示します\nドライブ情報";
+        case kCmdLargestFiles:
+            return "調べたフォルダの中の大きいファイルを一覧にします\n大きいファイル一覧";
         case kCmdViewToolBar:
             return "ツール バーの表示/非表示を切り替えます\nツール バーの表示切り替え";
         case kCmdViewStatusBar:
@@ -145,6 +181,22 @@ const DialogTemplate& FindDialogTemplate(int id) {
              {1015, K::kCheckBox, "調査中フォルダ名を表示しない（高速化）", 7, 94, 166, 11, true},
          }},
         {137, "ﾀﾞｲｱﾛｸﾞ", 186, 95, {}},
+        {140,
+         "検索",
+         273,
+         124,
+         {
+             {-1, K::kStaticLeft, "大きいファイル一覧の件数(0で作らない)", 7, 7, 130, 8},
+             {1102, K::kEdit, "", 7, 18, 54, 14, true},
+             {1103, K::kSpin, "Spin1", 61, 19, 8, 13},
+             {-1, K::kStaticLeft, "調査のスレッド数(0で自動)", 7, 38, 130, 8},
+             {1106, K::kEdit, "", 7, 49, 54, 14, true},
+             {1107, K::kSpin, "Spin2", 61, 50, 8, 13},
+             {1104, K::kCheckBox, "ハードリンクは最初の1つだけ数える", 7, 70, 130, 12, true},
+             {1105, K::kCheckBox, "他のファイルシステムにも入る", 7, 84, 130, 12, true},
+             {-1, K::kStaticLeft, "除外するパターン(1行に1つ)", 142, 7, 124, 8},
+             {1108, K::kMultiLineEdit, "", 142, 18, 124, 99, true},
+         }},
         {138,
          "ドライブ情報",
          137,

@@ -21,6 +21,7 @@ enum Command : int {
     kCmdOptions = 32792,
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
+    kCmdLargestFiles = 32800,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -37,6 +38,17 @@ enum Command : int {
     kCmdPrevPane = 57681,
     kCmdViewToolBar = 59392,
     kCmdViewStatusBar = 59393,
+    // The commands on one folder of the result (its context menu).
+    kCmdOpenFolder = 32811,
+    kCmdCopyPath = 32812,
+    kCmdRescanFolder = 32813,
+    kCmdScanFolderAsNew = 32814,
+    kCmdTrashFolder = 32815,
+    // The same for a file of the largest-files list.
+    kCmdShowFileFolder = 32821,
+    kCmdOpenFile = 32822,
+    kCmdCopyFilePath = 32823,
+    kCmdTrashFile = 32824,
 };
 
 // Menu 128. An item with id 0 is a separator.
@@ -58,6 +70,19 @@ struct Accelerator {
 };
 const std::vector<Accelerator>& MainAccelerators();
 
+// The context menu of a folder of the result (a row of the tree, its line in the graph): an item
+// with id 0 is a separator; `key` runs the command without the menu (empty: none), as a Qt key
+// sequence; `prompt` is its status-bar text.
+struct FolderMenuItem {
+    int id;
+    std::string_view text;
+    std::string_view key;
+    std::string_view prompt;
+};
+const std::vector<FolderMenuItem>& FolderContextMenu();
+// The context menu of a file of the largest-files list, in the same form.
+const std::vector<FolderMenuItem>& FileContextMenu();
+
 // String table entries.
 inline constexpr std::string_view kStrAppName = "Tamrisk";  // 57344
 inline constexpr std::string_view kStrDocTemplate =         // 128
@@ -73,6 +98,24 @@ inline constexpr std::string_view kStrUpperLevel = "上の階層へ戻る";
 inline constexpr std::string_view kStrTipFolderList = "調査したいフォルダの選択";
 inline constexpr std::string_view kStrTipStart = "調査を開始します";
 inline constexpr std::string_view kStrTipDriveSuffix = "を選択";
+inline constexpr std::string_view kStrTrashCaption = "ごみ箱に移動";
+inline constexpr std::string_view kStrAskTrashFolder =
+    "フォルダ「%1」とその中のすべてをごみ箱に移動しますか？";
+inline constexpr std::string_view kStrAskTrashFile = "ファイル「%1」をごみ箱に移動しますか？";
+inline constexpr std::string_view kStrTrashFailed = "ごみ箱に移動できませんでした。";
+inline constexpr std::string_view kStrNoTrash =
+    "このフォルダのあるファイルシステムには使えるごみ箱がないため、ごみ箱に移動しませんでした。"
+    "何も削除していません。";
+inline constexpr std::string_view kStrNotTrashable =
+    "調査したフォルダとドライブそのものは、ごみ箱に移動できません。";
+inline constexpr std::string_view kStrFolderGone =
+    "このフォルダは見つかりません。移動または削除されたようです。上のフォルダを再調査してください"
+    "。";
+inline constexpr std::string_view kStrOtherFileSystem =
+    "このフォルダは別のファイルシステムにあり、この調査では中を調べていません。"
+    "「このフォルダを新しく調査」で調べられます。";
+inline constexpr std::string_view kStrCannotSelect = "このフォルダを選択できませんでした。";
+inline constexpr std::string_view kStrNoFileManager = "ファイルマネージャを開けませんでした。";
 
 // The status-bar prompt of a command and its short tip, as "prompt\ntip"; empty when it has none.
 std::string_view CommandPrompt(int command);
@@ -91,6 +134,7 @@ enum class ControlKind {
     kGroupBox,
     kEdit,
     kSpin,
+    kMultiLineEdit,
 };
 
 struct DialogControl {
@@ -108,7 +152,8 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
-// Templates 100 (about box), 130 (progress), 136 and 137 (option pages), 138 (drive information).
+// Templates 100 (about box), 130 (progress), 136 and 137 (option pages), 138 (drive information),
+// 140 (the scan's option page).
 const DialogTemplate& FindDialogTemplate(int id);
 
 }  // namespace tamrisk

@@ -4,7 +4,8 @@
 
 namespace tamrisk {
 
-ExcludeRules::ExcludeRules(const std::vector<std::string>& patterns) {
+ExcludeRules::ExcludeRules(const std::vector<std::string>& patterns, std::string base)
+    : m_base(std::move(base)) {
     for (std::string p : patterns) {
         while (p.size() > 1 && p.back() == '/') {
             p.pop_back();
@@ -25,7 +26,8 @@ bool ExcludeRules::Excludes(const char* name, std::string_view folderPath) const
     if (m_paths.empty()) {
         return false;
     }
-    std::string path(folderPath);
+    std::string path(m_base);
+    path += folderPath;
     path += '/';
     path += name;
     for (const std::string& p : m_paths) {

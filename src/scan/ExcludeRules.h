@@ -11,10 +11,13 @@ namespace tamrisk {
 // is matched against the entry's path below the scanned folder, '*' staying within one name: with
 // a leading '/' from the scanned folder down ("/build/cache"), without one at any depth
 // ("build/cache", "*/.cache/thumbnails"). A trailing '/' is ignored.
+//
+// A rescan of a folder within an earlier result matches as the scan of that result did: `base`
+// is the folder's path below the result's scanned folder ("/a/b"), put before every path.
 class ExcludeRules {
   public:
     ExcludeRules() = default;
-    explicit ExcludeRules(const std::vector<std::string>& patterns);
+    explicit ExcludeRules(const std::vector<std::string>& patterns, std::string base = {});
 
     bool Empty() const { return m_names.empty() && m_paths.empty(); }
     // Whether some pattern needs the entry's path, not only its name.
@@ -28,6 +31,7 @@ class ExcludeRules {
   private:
     std::vector<std::string> m_names;
     std::vector<std::string> m_paths;  // each with a leading '/' when anchored
+    std::string m_base;
 };
 
 // The patterns of a pattern file: one a line; blank lines and lines that begin with '#' are left

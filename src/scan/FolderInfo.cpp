@@ -1,5 +1,8 @@
 #include "scan/FolderInfo.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace tamrisk {
 
 FolderInfo& FolderArray::Append(std::string_view name, std::int32_t level, std::int32_t parent) {
@@ -12,7 +15,45 @@ FolderInfo& FolderArray::AppendStored(std::string_view storedName, std::int32_t 
     record.strName = storedName;
     record.nLevel = level;
     record.nParent = parent;
+    m_nameBytes += storedName.size();
     return m_records.push_back(record);
+}
+
+std::int32_t FolderArray::Place(std::string_view storedName, std::int32_t level,
+                                std::int32_t parent) {
+    if (m_free.empty()) {
+        AppendStored(storedName, level, parent);
+        return static_cast<std::int32_t>(m_records.size() - 1);
+    }
+    std::pop_heap(m_free.begin(), m_free.end(), std::greater<>());
+    const std::uint32_t index = m_free.back();
+    m_free.pop_back();
+    FolderInfo& r = m_records[index];
+    r = FolderInfo{};
+    r.strName = storedName;
+    r.nLevel = level;
+    r.nParent = parent;
+    return static_cast<std::int32_t>(index);
+}
+
+void FolderArray::Free(std::size_t index) {
+    FolderInfo& r = m_records[index];
+    m_unusedNameBytes += r.strName.size();
+    r = FolderInfo{};
+    r.nLevel = -1;
+    r.nParent = -1;
+    m_free.push_back(static_cast<std::uint32_t>(index));
+    std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
+}
+
+void FolderArray::AdoptNames(StringPool&& names, std::size_t usedBytes, std::size_t unusedBytes) {
+    m_names.Adopt(std::move(names));
+    m_nameBytes += usedBytes + unusedBytes;
+    m_unusedNameBytes += unusedBytes;
+}
+
+bool FolderArray::NamesWasteful() const {
+    return m_unusedNameBytes > (1u << 20) && m_unusedNameBytes * 2 > m_nameBytes;
 }
 
 std::string FolderArray::PathOf(std::size_t index) const {
@@ -41,10 +82,15 @@ std::string FolderArray::PathOf(std::size_t index) const {
 void FolderArray::Clear() {
     m_records.clear();
     m_names.Clear();
+    m_free.clear();
+    m_free.shrink_to_fit();
+    m_nameBytes = 0;
+    m_unusedNameBytes = 0;
 }
 
 std::size_t FolderArray::MemoryUsage() const {
-    return m_records.MemoryUsage() + m_names.MemoryUsage();
+    return m_records.MemoryUsage() + m_names.MemoryUsage() +
+           m_free.capacity() * sizeof(std::uint32_t);
 }
 
 }  // namespace tamrisk

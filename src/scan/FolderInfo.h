@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ChunkedVector.h"
 #include "platform/StringPool.h"
@@ -24,10 +25,18 @@ struct FolderInfo {
 };
 
 // The records of one scan in pre-order, root first, with the bytes of their names. Owns both.
+//
+// A result changed in place (a subtree rescanned or gone to the trash) keeps its records where
+// they are: a removed record's slot is marked free (nLevel -1) and given to a later record, lowest
+// first, so that records placed in pre-order, like a scan's, get growing indices. Indices then
+// no longer follow the pre-order of the whole tree, but among siblings they still follow the
+// listing order. size() counts the slots.
 class FolderArray {
   public:
     std::size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
+    std::size_t LiveCount() const { return m_records.size() - m_free.size(); }
+    static bool IsFree(const FolderInfo& record) { return record.nLevel < 0; }
     FolderInfo& operator[](std::size_t i) { return m_records[i]; }
     const FolderInfo& operator[](std::size_t i) const { return m_records[i]; }
 
@@ -36,7 +45,36 @@ class FolderArray {
     // Appends a record whose name already lives in the array's pool.
     FolderInfo& AppendStored(std::string_view storedName, std::int32_t level, std::int32_t parent);
 
+    // Places a record whose name lives in the array's pool in the lowest free slot, or at the end.
+    // Returns its index.
+    std::int32_t Place(std::string_view storedName, std::int32_t level, std::int32_t parent);
+    // Frees the record's slot (its name's bytes stay in the pool until CompactNames).
+    void Free(std::size_t index);
+
     StringPool& Names() { return m_names; }
+    // Takes over the blocks of another array's pool: views into them stay valid. `unusedBytes`
+    // of them belong to no record of this array.
+    void AdoptNames(StringPool&& names, std::size_t usedBytes, std::size_t unusedBytes);
+    // Whether the pool holds more bytes of freed records than of live ones.
+    bool NamesWasteful() const;
+    // Copies every live record's name into a fresh pool and drops the old one; `moved(index,
+    // name)` is told each record's new view (for whoever else points at the old bytes).
+    template <typename Moved>
+    void CompactNames(Moved moved) {
+        StringPool fresh;
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < m_records.size(); ++i) {
+            FolderInfo& r = m_records[i];
+            if (!IsFree(r)) {
+                r.strName = fresh.Store(r.strName);
+                bytes += r.strName.size();
+                moved(i, r.strName);
+            }
+        }
+        m_names = std::move(fresh);
+        m_nameBytes = bytes;
+        m_unusedNameBytes = 0;
+    }
 
     // The full path of record `index`: the root's name, then each name below it after a '/'.
     std::string PathOf(std::size_t index) const;
@@ -47,6 +85,9 @@ class FolderArray {
   private:
     ChunkedVector<FolderInfo> m_records;
     StringPool m_names;
+    std::vector<std::uint32_t> m_free;  // a min-heap of free slots
+    std::size_t m_nameBytes = 0;        // of all names stored, freed or not
+    std::size_t m_unusedNameBytes = 0;  // of freed records' names
 };
 
 }  // namespace tamrisk

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <atomic>
+#include <QFontMetrics>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class QLabel;
@@ -13,30 +12,11 @@ class QTimer;
 namespace tamrisk {
 
 class DialogLayout;
+class ScanJob;
 
-// What a running scan shows: the folder being read and the position, written by the walk's
-// threads and read by the progress dialog on a timer.
-class ScanProgressState {
-  public:
-    // Never waits: when the dialog is reading the text, this one is dropped.
-    void SetText(std::string_view text);
-    // Every walker thread calls it for every folder: the line is written only when the position
-    // moves, so that they do not contend for it.
-    void SetPosition(int position) {
-        if (m_position.load(std::memory_order_relaxed) != position) {
-            m_position.store(position, std::memory_order_relaxed);
-        }
-    }
-    // The text, when it changed since the last call.
-    bool TakeText(std::string* text);
-    int Position() const { return m_position.load(std::memory_order_relaxed); }
-
-  private:
-    std::mutex m_mutex;
-    std::string m_text;
-    bool m_changed = false;
-    std::atomic<int> m_position{-1};
-};
+// `text` in at most `lines` lines of `width` pixels, broken anywhere; when it needs more, the last
+// line holds its end after an ellipsis (the middle is left out).
+QString FitInLines(const QString& text, const QFontMetrics& fm, int width, int lines);
 
 // The modeless dialog of a running scan (template 130): "検索しています", the folder being read
 // (unless the NoShowFolder option is on) and, for a whole drive, a progress bar. "中断" and Escape
@@ -44,8 +24,8 @@ class ScanProgressState {
 class CProgressDialog : public QDialog {
     Q_OBJECT
   public:
-    CProgressDialog(std::atomic<int>* pbCancel, ScanProgressState* state,
-                    QWidget* parent = nullptr);
+    // Shows `job`'s progress, and cancels it; the job outlives the dialog.
+    explicit CProgressDialog(ScanJob* job, QWidget* parent = nullptr);
     ~CProgressDialog() override;
 
     // Hides the progress bar (a folder, not a whole drive, is scanned).
@@ -60,8 +40,7 @@ class CProgressDialog : public QDialog {
     void reject() override;  // the cancel button and Escape
 
   private:
-    std::atomic<int>* m_pbCancel;
-    ScanProgressState* m_state;
+    ScanJob* m_job;
     std::unique_ptr<DialogLayout> m_layout;
     QTimer* m_timer;
 };

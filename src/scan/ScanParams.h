@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "scan/ScanOptions.h"
@@ -24,6 +25,11 @@ struct ScanParams {
     ScanProgress* pProgress = nullptr;     // optional counters for a progress display
     int nThreads = 0;                      // 1: the one-thread walk; 0: one thread per core
     ScanOptions options;                   // beyond the plain walk; the defaults walk plainly
+    // A rescan of one folder of an earlier result measures as that result's scan did: the
+    // folder's path below the result's scanned folder ("/a/b"; exclusions by path match from
+    // there), and the result's cluster size (0: the scanned drive's own).
+    std::string strPathInResult;
+    std::uint32_t nClusterBytes = 0;
 };
 
 inline constexpr int kScanNoShowFolder = 1;

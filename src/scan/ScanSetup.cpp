@@ -10,19 +10,20 @@ ScanSetup::ScanSetup(ScanParams* p)
       result(*p->pResult),
       fs(p->pFileSystem ? *p->pFileSystem : RealFileSystem()),
       options(p->options),
-      excludes(p->options.excludes) {
+      excludes(p->options.excludes, p->strPathInResult) {
     g_bScanning.store(1);
     DiskGeometry& g = result.geometry;
     result.geometryKnown = fs.Geometry(p->strFolder, &g);
     if (!result.geometryKnown) {
         g = DiskGeometry{};
     }
-    clusterBytes = g.ClusterBytes();
+    const std::uint32_t driveCluster = g.ClusterBytes();
+    clusterBytes = p->nClusterBytes != 0 ? p->nClusterBytes : driveCluster;
     usedClusters = g.totalClusters > g.freeClusters ? g.totalClusters - g.freeClusters : 0;
     result.m_nBytesPerCluster = clusterBytes;
-    result.m_dCapacity = static_cast<double>(g.totalClusters) * clusterBytes;
+    result.m_dCapacity = static_cast<double>(g.totalClusters) * driveCluster;
     result.m_dScanCapacity = result.m_dCapacity;
-    result.m_dUsed = static_cast<double>(usedClusters) * clusterBytes;
+    result.m_dUsed = static_cast<double>(usedClusters) * driveCluster;
     rootImage = RootImageForDriveType(fs.DriveTypeOf(p->strFolder));
     showFolder = (p->nFlags & kScanNoShowFolder) == 0;
     rules.clusterBytes = clusterBytes;

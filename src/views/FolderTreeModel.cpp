@@ -1,9 +1,42 @@
 #include "views/FolderTreeModel.h"
 
+#include <cstdint>
+
 #include "resources/DriveImages.h"
 #include "scan/ScanWorker.h"
 
 namespace tamrisk {
+
+namespace {
+
+// An index's internal id is its item's handle spread over 64 bits. Handles are dense and
+// sequential, and Qt hashes an index as (row << 4) + column + internalId with linear probing, so
+// raw handles pile up into huge clusters in the table of persistent indexes (one per open row):
+// every sort or model swap then took quadratic time. A multiplication by an odd constant is a
+// bijection modulo 2^64 and is undone by its inverse.
+constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t Inverse(std::uint64_t a) {
+    std::uint64_t x = a;  // Newton's iteration: each step doubles the correct low bits
+    for (int i = 0; i < 6; ++i) {
+        x *= 2 - a * x;
+    }
+    return x;
+}
+constexpr std::uint64_t kUnspread = Inverse(kSpread);
+static_assert(kSpread * kUnspread == 1);
+static_assert(sizeof(quintptr) == sizeof(std::uint64_t));
+
+quintptr IdOf(TreeItem item) {
+    return static_cast<quintptr>(static_cast<std::uint64_t>(item) * kSpread);
+}
+
+TreeItem ItemOfId(quintptr id) {
+    const std::uint64_t handle = static_cast<std::uint64_t>(id) * kUnspread;
+    return handle > 0xFFFFFFFFull ? TreeItem::kNone
+                                  : static_cast<TreeItem>(static_cast<std::uint32_t>(handle));
+}
+
+}  // namespace
 
 FolderTreeModel::FolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -26,14 +59,14 @@ TreeItem FolderTreeModel::ItemOf(const QModelIndex& index) const {
     if (!index.isValid()) {
         return TreeItem::kNone;
     }
-    return static_cast<TreeItem>(static_cast<std::uint32_t>(index.internalId()));
+    return ItemOfId(index.internalId());
 }
 
 QModelIndex FolderTreeModel::IndexOf(TreeItem item) const {
     if (!m_tree || !m_tree->IsValid(item)) {
         return {};
     }
-    return createIndex(m_tree->GetItemRow(item), 0, static_cast<quintptr>(item));
+    return createIndex(m_tree->GetItemRow(item), 0, IdOf(item));
 }
 
 void FolderTreeModel::BeginReorder() {
@@ -52,6 +85,49 @@ void FolderTreeModel::EndReorder() {
     emit layoutChanged();
 }
 
+void FolderTreeModel::BeginRemoveRows(TreeItem parent, int first, int last) {
+    beginRemoveRows(IndexOf(parent), first, last);
+}
+
+void FolderTreeModel::EndRemoveRows() {
+    endRemoveRows();
+}
+
+void FolderTreeModel::BeginInsertRows(TreeItem parent, int first, int last) {
+    beginInsertRows(IndexOf(parent), first, last);
+}
+
+void FolderTreeModel::EndInsertRows() {
+    endInsertRows();
+}
+
+void FolderTreeModel::BeginReorder(const std::vector<TreeItem>& parents) {
+    m_reordered.clear();
+    for (TreeItem parent : parents) {
+        m_reordered.push_back(QPersistentModelIndex(IndexOf(parent)));
+    }
+    emit layoutAboutToBeChanged(m_reordered, QAbstractItemModel::VerticalSortHint);
+}
+
+void FolderTreeModel::EndReorder(const std::vector<std::pair<TreeItem, int>>& moved) {
+    // Only the moved children's persistent indexes change: one look-up each, not a pass over
+    // every persistent index of the view.
+    for (const auto& [item, oldRow] : moved) {
+        const quintptr id = IdOf(item);
+        changePersistentIndex(createIndex(oldRow, 0, id),
+                              createIndex(m_tree->GetItemRow(item), 0, id));
+    }
+    emit layoutChanged(m_reordered, QAbstractItemModel::VerticalSortHint);
+    m_reordered.clear();
+}
+
+void FolderTreeModel::ItemChanged(TreeItem item) {
+    const QModelIndex index = IndexOf(item);
+    if (index.isValid()) {
+        emit dataChanged(index, index);
+    }
+}
+
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (!m_tree || column != 0) {
         return {};
@@ -60,7 +136,7 @@ QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& paren
     if (child == TreeItem::kNone) {
         return {};
     }
-    return createIndex(row, 0, static_cast<quintptr>(child));
+    return createIndex(row, 0, IdOf(child));
 }
 
 QModelIndex FolderTreeModel::parent(const QModelIndex& child) const {
@@ -107,7 +183,18 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemFlags();
+    TreeItem item = ItemOf(index);
+    if (!m_tree || item == TreeItem::kNone) {
+        return {};
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // The view then skips its look-ups of expanded state for leaves, which are most of the rows of
+    // a large result. A leaf that gains sub-folders (a rescan) loses the flag with them: the view
+    // asks again whenever it lays the rows out.
+    if (!m_tree->ItemHasChildren(item)) {
+        flags |= Qt::ItemNeverHasChildren;
+    }
+    return flags;
 }
 
 }  // namespace tamrisk

@@ -1,13 +1,18 @@
 #include "views/TamriskList.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
-#include "scan/ScanWorker.h"
 #include "views/TamriskView.h"
 
 namespace tamrisk {
@@ -34,6 +39,7 @@ CTamriskList::CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent
     setFrameStyle(tree->frameStyle());
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    setAcceptDrops(true);
     connect(tree, &CTamriskView::ScrolledRows, this, &CTamriskList::ScrollRows);
     connect(tree, &CTamriskView::RowsChanged, this, &CTamriskList::RepaintAll);
 }
@@ -50,11 +56,9 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
     RowDrawing d;
     const FolderInfo& rec = m_doc->m_folders[static_cast<std::size_t>(record)];
     const int unit = BarUnit();
-    const double base = g_nBaseUnit != 0
-                            ? m_doc->m_dScanCapacity
-                            : (m_doc->m_nDispByCluster != 0 ? m_doc->m_folders[0].dAllocSize
-                                                            : m_doc->m_folders[0].dSize);
-    const double size = m_doc->m_nDispByCluster != 0 ? rec.dAllocSize : rec.dSize;
+    // The document's rule for the displayed size and the base, as the report and the sort read it.
+    const double base = m_doc->PercentBase();
+    const double size = m_doc->DisplayedSize(rec);
     if (base != 0.0) {
         const double ratio = size / base;
         const int right = 5 + static_cast<int>(std::trunc(ratio * unit));
@@ -79,7 +83,7 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
     const int wB = fm.horizontalAdvance(" Bytes ");
     const int wP = fm.horizontalAdvance("100.0%%");
     std::string pct;
-    AppendPercent(pct, base != 0.0 ? size / base * 100.0 : 0.0, 6);
+    AppendPercent(pct, CTamriskDoc::Percentage(size, base), 6);
     d.percentText = QString::fromStdString(pct) + '%';
     d.percentX = 5 + wT + wB + wP - fm.horizontalAdvance(d.percentText);
     return d;
@@ -108,7 +112,7 @@ void CTamriskList::DrawRow(QPainter& p, int record, int row, int rowHeight) {
 }
 
 void CTamriskList::paintEvent(QPaintEvent* event) {
-    if (m_doc->m_folders.empty() || g_bScanning.load() != 0 || m_tree->ShowsLiveList()) {
+    if (m_doc->m_folders.empty() || ScanRuns() || m_tree->ShowsLiveList()) {
         return;
     }
     const QRect clip = event->rect();
@@ -120,11 +124,18 @@ void CTamriskList::paintEvent(QPaintEvent* event) {
         return;
     }
     const int rowHeight = m_tree->RowHeight();
-    auto [first, last] = RowsToDraw(clip.top(), clip.bottom() + 1, rowHeight);
+    // No further than the tree shows rows: its horizontal scroll bar, when it has one, covers
+    // the rows below.
+    const int bottom = std::min(clip.bottom() + 1, m_tree->viewport()->height());
+    if (bottom <= clip.top()) {
+        return;
+    }
+    auto [first, last] = RowsToDraw(clip.top(), bottom, rowHeight);
     for (int row = 0; row < first && index.isValid(); ++row) {
         index = m_tree->indexBelow(index);
     }
     QPainter p(viewport());
+    p.setClipRect(QRect(0, 0, viewport()->width(), bottom), Qt::IntersectClip);
     p.setFont(font());
     for (int row = first; row <= last && index.isValid(); ++row) {
         int record = m_doc->FindFolder(0, m_tree->Model().ItemOf(index));
@@ -138,10 +149,74 @@ void CTamriskList::RepaintAll() {
 }
 
 void CTamriskList::ScrollRows(int rows) {
-    if (g_bScanning.load() != 0) {
+    if (ScanRuns()) {
         return;
     }
-    viewport()->scroll(0, rows * m_tree->RowHeight());
+    const int dy = rows * m_tree->RowHeight();
+    const int treeHeight = m_tree->viewport()->height();
+    if (treeHeight >= viewport()->height()) {
+        viewport()->scroll(0, dy);
+        return;
+    }
+    // Only the band beside the tree's rows moves: below it, beside the tree's horizontal scroll
+    // bar, the graph stays blank.
+    viewport()->scroll(0, dy, QRect(0, 0, viewport()->width(), treeHeight));
+}
+
+void CTamriskList::wheelEvent(QWheelEvent* event) {
+    QWidget* target = m_tree->viewport();
+    const QPointF at = target->mapFromGlobal(event->globalPosition());
+    QWheelEvent forwarded(at, event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                          event->buttons(), event->modifiers(), event->phase(), event->inverted(),
+                          event->source());
+    QApplication::sendEvent(target, &forwarded);
+    event->setAccepted(forwarded.isAccepted());
+}
+
+void CTamriskList::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        m_tree->RequestContextMenuAtCurrent();
+        return;
+    }
+    if (m_doc->m_folders.empty() || ScanRuns() || m_tree->ShowsLiveList()) {
+        return;
+    }
+    // The graph's rows are the tree's rows, at the same heights.
+    const QModelIndex index = m_tree->indexAt(QPoint(1, event->pos().y()));
+    if (!index.isValid() || event->pos().y() >= m_tree->viewport()->height()) {
+        return;
+    }
+    m_tree->setCurrentIndex(index);
+    emit m_tree->ContextMenuRequested(m_tree->Model().ItemOf(index), event->globalPos());
+}
+
+void CTamriskList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        m_tree->RequestContextMenuAtCurrent();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CTamriskList::dragEnterEvent(QDragEnterEvent* event) {
+    if (CTamriskView::CanDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CTamriskList::dragMoveEvent(QDragMoveEvent* event) {
+    if (CTamriskView::CanDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CTamriskList::dropEvent(QDropEvent* event) {
+    if (!CTamriskView::CanDrop(event->mimeData())) {
+        return;
+    }
+    event->acceptProposedAction();
+    m_tree->Drop(event->mimeData());
 }
 
 }  // namespace tamrisk

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include "scan/ScanJob.h"
+
 namespace tamrisk {
 
 class CTamriskDoc;
@@ -17,6 +19,8 @@ class CTamriskList : public QAbstractScrollArea {
     Q_OBJECT
   public:
     CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent = nullptr);
+    // The scan the view asks whether one runs (while one does, the result is not read).
+    void SetScanJob(const ScanJob* job) { m_scanJob = job; }
 
     // What one row draws, in the viewport's coordinates.
     struct RowDrawing {
@@ -46,12 +50,23 @@ class CTamriskList : public QAbstractScrollArea {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int, int) override {}
+    // The graph has no rows of its own: the wheel scrolls the tree (and so the graph), and a drop
+    // is the tree's.
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // A line's context menu is its tree row's.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void DrawRow(class QPainter& painter, int record, int row, int rowHeight);
 
     CTamriskDoc* m_doc;
     CTamriskView* m_tree;
+    const ScanJob* m_scanJob = nullptr;
+    bool ScanRuns() const { return m_scanJob && m_scanJob->Running(); }
 };
 
 }  // namespace tamrisk

@@ -61,6 +61,27 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     });
 }
 
+bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
+    TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    void* param = const_cast<CTamriskDoc*>(&doc);
+    bool moves = false;
+    ForEachParentItem(tree, [&](TreeItem item, int) {
+        if (moves) {
+            return;
+        }
+        TreeItem previous = tree.GetChildItem(item);
+        for (TreeItem next = tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
+             previous = next, next = tree.GetNextSiblingItem(next)) {
+            if (compare(tree.GetItemData(previous), tree.GetItemData(next), param) > 0) {
+                moves = true;
+                return;
+            }
+        }
+    });
+    return moves;
+}
+
 void ExpandAllFolders(TreeCtrl& tree) {
     ForEachParentItem(
         tree, [&](TreeItem item, int) { tree.ExpandItem(item, TreeCtrl::Expand::kExpand); });

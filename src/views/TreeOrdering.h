@@ -18,6 +18,9 @@ int CompareBySize(ItemData data1, ItemData data2, void* param);
 
 // Orders the children of every item of the document's tree: by name for kSortByName, else by size.
 void SortTree(CTamriskDoc& doc, int sortType);
+// Whether SortTree would move any item: false when every item's children already stand in that
+// order (the sort is stable, so it would leave them as they are).
+bool SortWouldMove(const CTamriskDoc& doc, int sortType);
 // Expands every item that has children, at any depth.
 void ExpandAllFolders(TreeCtrl& tree);
 // Collapses the root's direct children; the root and deeper items keep their own state.

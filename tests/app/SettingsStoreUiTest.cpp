@@ -43,29 +43,37 @@ TEST_F(SettingsStoreTest, LivesWhereTheNativeFormatPutsIt) {
         << SettingsFilePath().toStdString();
 }
 
-TEST_F(SettingsStoreTest, RoundTripWithExactlyTheFourteenKeys) {
+TEST_F(SettingsStoreTest, RoundTripWithTheFourteenKeysAndTheScanSettings) {
     LoadSettings();
     EXPECT_EQ(g_rcWindow, (Rect{0, 0, 320, 480}));
     g_rcWindow = {50, 60, 750, 560};
     g_crSmallColor = Rgb(1, 2, 3);
     g_nThreshold = 150;
+    g_bHardLinksOnce = 1;
+    const std::string patterns = "*.iso\nbuild, old\n\"quoted\" \xE6\x97\xA5\xE6\x9C\xAC\n/a/b";
+    g_strExcludePatterns = patterns;
     ASSERT_TRUE(SaveSettings());
     QStringList keys = StoredKeys();
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{"Option/BaseUnit", "Option/DispByCluster", "Option/DoOnStart",
-                                 "Option/LargeColor", "Option/NoShowFolder", "Option/Orikaesi",
-                                 "Option/SmallColor", "Option/SortType", "Option/Threshold",
-                                 "WinPos/Height", "WinPos/Left", "WinPos/SplitterPos", "WinPos/Top",
-                                 "WinPos/Width"}));
+    EXPECT_EQ(keys,
+              (QStringList{"Option/BaseUnit", "Option/CrossFileSystems", "Option/DispByCluster",
+                           "Option/DoOnStart", "Option/ExcludePatterns", "Option/HardLinksOnce",
+                           "Option/LargeColor", "Option/LargestFiles", "Option/NoShowFolder",
+                           "Option/Orikaesi", "Option/ScanThreads", "Option/SmallColor",
+                           "Option/SortType", "Option/Threshold", "WinPos/Height", "WinPos/Left",
+                           "WinPos/SplitterPos", "WinPos/Top", "WinPos/Width"}));
     QSettings raw(SettingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(raw.value("WinPos/Width").toString(), "700");
     EXPECT_EQ(raw.value("Option/SmallColor").toString(), "197121");
     g_rcWindow = {};
     g_nThreshold = 0;
+    g_strExcludePatterns.clear();
     LoadSettings();
     EXPECT_EQ(g_rcWindow, (Rect{50, 60, 750, 560}));
     EXPECT_EQ(g_crSmallColor, Rgb(1, 2, 3));
     EXPECT_EQ(g_nThreshold, 150);
+    EXPECT_EQ(g_bHardLinksOnce, 1);
+    EXPECT_EQ(g_strExcludePatterns, patterns) << "commas, quotes and lines survive the store";
 }
 
 TEST_F(SettingsStoreTest, BadAndDamagedValuesReadAsDefaults) {

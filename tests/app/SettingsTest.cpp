@@ -40,7 +40,38 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(g_bNoShowFolder, 0);
     EXPECT_EQ(g_nSortType, 2);
     EXPECT_EQ(g_nDispByCluster, 1);
-    EXPECT_EQ(Save().size(), 14u);
+    // The scan's own settings: the largest thousand files named, nothing else changed.
+    EXPECT_EQ(g_nLargestFiles, 1000);
+    EXPECT_EQ(g_bHardLinksOnce, 0);
+    EXPECT_EQ(g_bCrossFileSystems, 0);
+    EXPECT_EQ(g_nScanThreads, 0);
+    EXPECT_EQ(g_strExcludePatterns, "");
+    ScanOptions options = ScanOptionsFromSettings();
+    EXPECT_EQ(options.largestFiles, 1000u);
+    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.empty());
+    EXPECT_EQ(Save().size(), 14u + 4u) << "the fourteen, then the scan's four numbers";
+}
+
+TEST(Settings, TheScanSettingsAndTheirLimits) {
+    Load({{{"Option", "LargestFiles"}, "-5"},
+          {{"Option", "HardLinksOnce"}, "7"},
+          {{"Option", "ScanThreads"}, "100000"},
+          {{"Option", "ExcludePatterns"}, "*.iso\n\n# a comment\nnode_modules\n"}});
+    EXPECT_EQ(g_nLargestFiles, 0);
+    EXPECT_EQ(g_bHardLinksOnce, 1);
+    EXPECT_EQ(g_nScanThreads, 1024);
+    ScanOptions options = ScanOptionsFromSettings();
+    EXPECT_EQ(options.largestFiles, 0u);
+    EXPECT_TRUE(options.hardLinksOnce);
+    EXPECT_EQ(options.excludes, (std::vector<std::string>{"*.iso", "node_modules"}));
+    std::string text;
+    SaveSettingsTo([](const char*, const char*, std::int32_t) {},
+                   [&](const char* section, const char* key, const std::string& value) {
+                       EXPECT_STREQ(section, "Option");
+                       EXPECT_STREQ(key, "ExcludePatterns");
+                       text = value;
+                   });
+    EXPECT_EQ(text, "*.iso\n\n# a comment\nnode_modules\n") << "kept as the user wrote it";
 }
 
 TEST(Settings, RoundTripAndTheWindowAsPositionAndSize) {
@@ -82,6 +113,48 @@ TEST(Settings, BadValuesReadAsTheirDefaults) {
     EXPECT_EQ(g_nThreshold, 10);
     EXPECT_EQ(g_nSortType, 1) << "a good key survives among bad ones";
     EXPECT_EQ(g_rcWindow.Width(), 320);
+}
+
+TEST(Settings, OneMeaningOneValue) {
+    // What the program reads with one meaning loads as the value it writes for it.
+    const struct {
+        const char* key;
+        const char* stored;
+        std::int32_t loaded;
+    } cases[] = {
+        {"DispByCluster", "2", 1},  // any non-zero is on, for the graph as for the sort
+        {"DispByCluster", "-1", 1},
+        {"DispByCluster", "0", 0},
+        {"NoShowFolder", "7", 1},
+        {"LargeColor", "-1", 0x0000FF},        // no colour: the default red
+        {"LargeColor", "16777216", 0x0000FF},  // 0x01000000
+        {"LargeColor", "16777215", 0xFFFFFF},  // white is a colour
+        {"SmallColor", "-2", 0x00C000},
+        {"SmallColor", "255", 0x0000FF},
+    };
+    for (const auto& c : cases) {
+        Load({{{"Option", c.key}, c.stored}});
+        Store saved = Save();
+        const std::string value = saved[{"Option", c.key}];
+        EXPECT_EQ(value, std::to_string(c.loaded)) << c.key << "=" << c.stored;
+    }
+    Load({{{"Option", "BaseUnit"}, "2"}});
+    EXPECT_EQ(g_nBaseUnit, 2) << "BaseUnit 2 acts as 1 and stays 2 until the options say 1";
+}
+
+TEST(Settings, ExtremeWindowValuesLoadWithoutOverflow) {
+    Load({{{"WinPos", "Top"}, "-2147483648"},
+          {{"WinPos", "Height"}, "-5"},
+          {{"WinPos", "Left"}, "2147483647"},
+          {{"WinPos", "Width"}, "2147483647"}});
+    EXPECT_EQ(g_rcWindow.top, -2147483648LL);
+    EXPECT_EQ(g_rcWindow.Height(), -5);
+    EXPECT_EQ(g_rcWindow.right, 2LL * 2147483647);
+    EXPECT_EQ(g_rcWindow.Width(), 2147483647);
+    Store saved = Save();
+    auto value = [&](const char* key) { return saved[{"WinPos", key}]; };
+    EXPECT_EQ(value("Height"), "-5") << "saved as read";
+    EXPECT_EQ(value("Width"), "2147483647");
 }
 
 }  // namespace

@@ -228,6 +228,35 @@ TEST_F(FolderListBoxTest, DoubleClicksGoDownAndUpAndStayOnTheDrive) {
     EXPECT_EQ(list.SelectedText(), drive + "/other");
 }
 
+TEST_F(FolderListBoxTest, EnterOpensLikeADoubleClickAndANestedDriveLeadsUpAndOut) {
+    t.Folder("drive/home/user");
+    t.Folder("drive/other");
+    const std::string drive = t.Path("drive");
+    // drive/home is a drive of its own, mounted inside the other (as /home often is in /).
+    Drives({{drive, kDriveFixed}, {drive + "/home", kDriveFixed}});
+    ASSERT_TRUE(list.ListFolder(drive, false));
+    list.setFocus();
+    QSignalSpy listed(&list, &CFolderListBox::FolderListed);
+
+    list.setCurrentRow(Row(drive + "/home"));
+    QTest::keyClick(&list, Qt::Key_Return);  // down into the nested drive
+    EXPECT_EQ(Entries(), (std::vector<std::string>{drive + "/home", drive + "/home/user"}));
+    EXPECT_EQ(list.SelectedText(), drive + "/home");
+    EXPECT_EQ(listed.count(), 1);
+    QTest::keyClick(&list, Qt::Key_Enter);  // its way up: out, to the folder that holds it
+    EXPECT_EQ(Entries(), (std::vector<std::string>{drive, drive + "/home", drive + "/other"}));
+    EXPECT_EQ(list.SelectedText(), drive + "/home");
+    QTest::keyClick(&list, Qt::Key_Up);
+    QTest::keyClick(&list, Qt::Key_Return);  // the outer drive's own way up stays
+    EXPECT_EQ(list.EntryText(0), drive);
+    EXPECT_EQ(list.SelectedText(), drive);
+    EXPECT_EQ(listed.count(), 3);
+
+    list.setCurrentRow(Row(drive + "/other"));
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(list.EntryText(0), drive + "/other") << "a plain folder opens as well";
+}
+
 TEST_F(FolderListBoxTest, FoldersThatCannotBeListedShowAlone) {
     t.Folder("open/locked/inner");
     t.Folder("open/search-only/inner");

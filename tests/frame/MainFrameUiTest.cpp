@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,12 +13,14 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <functional>
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
 #include "frame/DriveButton.h"
 #include "frame/FolderListBox.h"
 #include "frame/MainFrame.h"
+#include "resources/DriveImages.h"
 #include "resources/Resources.h"
 #include "support/TempTree.h"
 
@@ -59,6 +62,10 @@ class MainFrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> MakeFrame() {
         CMainFrame::Services services;
         services.listDrives = [this] { return drives; };
+        if (geometry) {
+            services.geometry = geometry;
+        }
+        services.runDialog = [this](QDialog& dialog) { dialogTexts.push_back(DialogText(dialog)); };
         services.notice = [this](const QString& text, const QString& caption, bool warning) {
             notices.push_back({text, caption, warning});
         };
@@ -67,9 +74,22 @@ class MainFrameTest : public ::testing::Test {
         return frame;
     }
 
+    // All the texts of a dialog's labels, for the drive information.
+    static QString DialogText(QDialog& dialog) {
+        dialog.show();  // a dialog fills its texts when it opens
+        QStringList texts;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        dialog.close();
+        return texts.join('|');
+    }
+
     TempTree t;
     std::vector<Drive> drives;
+    std::function<bool(const std::string&, DiskGeometry*)> geometry;
     std::vector<Notice> notices;
+    std::vector<QString> dialogTexts;
     CTamriskDoc doc;
 };
 
@@ -91,6 +111,7 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         {2, kCmdSortByName, "名前順(&N)", false},
         {2, kCmdSortBySize, "サイズ順(&O)", false},
         {2, kCmdDriveInfo, "ドライブ情報(&D)", true},
+        {2, kCmdLargestFiles, "大きいファイル一覧(&L)", false},
         {2, kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", true},
         {2, kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", true},
         {3, kCmdOptions, "オプション(&O)", true},
@@ -110,9 +131,9 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         EXPECT_EQ(a->data().toInt(), e.command);
         EXPECT_TRUE(frame->Menu(e.menu)->actions().contains(a)) << e.command;
     }
-    // Separators where the menu has them: file 4 entries, view 12.
+    // Separators where the menu has them: file 4 entries, view 13 (the largest files list added).
     EXPECT_EQ(frame->Menu(0)->actions().size(), 4);
-    EXPECT_EQ(frame->Menu(2)->actions().size(), 12);
+    EXPECT_EQ(frame->Menu(2)->actions().size(), 13);
     EXPECT_EQ(frame->Action(kCmdCopyToClipboard)->statusTip(),
               QString::fromUtf8("クリップボードにコピー"));
 }
@@ -224,6 +245,136 @@ TEST_F(MainFrameTest, StartFolderFromTheCommandLine) {
     auto second = MakeFrame();
     EXPECT_EQ(g_strStartFolder, "") << "a folder that does not exist is dropped";
     EXPECT_EQ(second->FolderList()->SelectedText(), t.Path("fixed"));
+}
+
+TEST_F(MainFrameTest, TheChoosersFolderDecidesTheCurrentDrive) {
+    // fixed/alpha is a drive of its own, mounted inside fixed (as /home often is in /).
+    t.Folder("fixed/alpha/inner");
+    drives = {{t.Path("fixed"), kDriveFixed}, {t.Path("fixed/alpha"), kDriveRemovable}};
+    geometry = [this](const std::string& path, DiskGeometry* g) {
+        *g = {};
+        g->sectorsPerCluster = 8;
+        g->bytesPerSector = 512;
+        g->totalClusters = path == t.Path("fixed") ? 1000000 : 2000;
+        g->freeClusters = 10;
+        return true;
+    };
+    auto frame = MakeFrame();
+    frame->show();
+    CFolderListBox* list = frame->FolderList();
+    const QString outerCapacity = frame->StatusPane(1)->text();
+
+    list->setFocus();
+    list->setCurrentRow(1);
+    ASSERT_EQ(list->SelectedText(), t.Path("fixed/alpha"));
+    EXPECT_TRUE(frame->DriveButtons()[0]->IsChecked()) << "a selection alone changes no drive";
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(list->ShownFolder(), t.Path("fixed/alpha"));
+    EXPECT_TRUE(frame->DriveButtons()[1]->IsChecked());
+    EXPECT_FALSE(frame->DriveButtons()[0]->IsChecked());
+    EXPECT_EQ(frame->m_strDrive, t.Path("fixed/alpha"));
+    EXPECT_EQ(frame->m_dwTotalClusters, 2000u);
+    EXPECT_EQ(doc.m_dCapacity, 2000.0 * 4096);
+    EXPECT_NE(frame->StatusPane(1)->text(), outerCapacity);
+    frame->OnCommand(kCmdDriveInfo);
+    ASSERT_EQ(dialogTexts.size(), 1u);
+    EXPECT_TRUE(dialogTexts[0].contains("alpha")) << dialogTexts[0].toStdString();
+    EXPECT_TRUE(dialogTexts[0].contains("2000")) << dialogTexts[0].toStdString();
+
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Return);  // the way up leads out of the nested drive
+    EXPECT_EQ(list->ShownFolder(), t.Path("fixed"));
+    EXPECT_EQ(list->SelectedText(), t.Path("fixed/alpha"));
+    EXPECT_TRUE(frame->DriveButtons()[0]->IsChecked());
+    EXPECT_EQ(frame->m_strDrive, t.Path("fixed"));
+    EXPECT_EQ(frame->StatusPane(1)->text(), outerCapacity);
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(MainFrameTest, TheDrivePanelFitsTheWindow) {
+    std::vector<std::string> four{"/", "/home", "/boot/efi", "/media/user/USB STICK"};
+    std::vector<std::string> fourteen(four);
+    for (const char* name : {"/boot", "/var", "/tmp", "/srv", "/opt", "/data", "/mnt/ramdisk",
+                             "/mnt/nas/photos", "/run/media/cd", "/media/user/Backup 2TB"}) {
+        fourteen.push_back(name);
+    }
+    for (const std::vector<std::string>* set : {&four, &fourteen}) {
+        for (int width : {320, 1280}) {
+            SCOPED_TRACE(std::to_string(set->size()) + " drives at " + std::to_string(width));
+            drives.clear();
+            for (const std::string& name : *set) {
+                drives.push_back({name, kDriveFixed});
+            }
+            g_rcWindow = {0, 0, width, 480};
+            auto frame = MakeFrame();
+            frame->show();
+            QApplication::processEvents();
+            CFolderListBox* list = frame->FolderList();
+            const QRect chooser(list->mapTo(frame.get(), QPoint(0, 0)), list->size());
+            EXPECT_TRUE(list->isVisible());
+            EXPECT_LE(chooser.right(), frame->width() - 1) << "the chooser is in the window";
+            EXPECT_GE(chooser.width(), 100) << "and of use";
+            const QRect start(frame->StartButton()->mapTo(frame.get(), QPoint(0, 0)),
+                              frame->StartButton()->size());
+            EXPECT_LT(start.right(), chooser.left());
+            int rows = 0;
+            int top = -1;
+            for (CDriveButton* button : frame->DriveButtons()) {
+                const QRect r(button->mapTo(frame.get(), QPoint(0, 0)), button->size());
+                EXPECT_LT(r.right(), chooser.left()) << button->toolTip().toStdString();
+                EXPECT_LE(r.bottom(), start.top());
+                const QFontMetrics fm(button->font());
+                if (button->text() ==
+                    Q(drives[static_cast<std::size_t>(button->DriveIndex())].name)) {
+                    // A caption shown whole: the button is as wide as it needs, no wider.
+                    EXPECT_EQ(r.width(), std::max(fm.horizontalAdvance(button->text()),
+                                                  fm.size(Qt::TextSingleLine, "W:").width()) +
+                                             16 + 18);
+                }
+                rows += r.top() != top ? 1 : 0;
+                top = r.top();
+            }
+            if (width == 1280 && set == &four) {
+                EXPECT_EQ(rows, 1) << "room for all in one row";
+            }
+            if (width == 320) {
+                EXPECT_GT(rows, 1) << "wrapped";
+            }
+            // Wider, then narrower again: the panel follows the window.
+            frame->resize(width == 320 ? 1280 : 320, 480);
+            QApplication::processEvents();
+            const QRect moved(list->mapTo(frame.get(), QPoint(0, 0)), list->size());
+            EXPECT_LE(moved.right(), frame->width() - 1);
+        }
+    }
+}
+
+TEST_F(MainFrameTest, ADarkPaletteShowsTheSelectedDriveAndTheWayUp) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Dark, QColor(30, 30, 30));
+    dark.setColor(QPalette::Shadow, QColor(20, 20, 20));
+    auto frame = MakeFrame();
+    frame->show();
+    auto faceOf = [](CDriveButton* b) { return b->grab().toImage().pixelColor(b->width() / 2, 3); };
+    const QColor lightChecked = faceOf(frame->DriveButtons()[0]);
+    EXPECT_EQ(lightChecked, faceOf(frame->DriveButtons()[1])) << "light: both faces as the Part";
+    EXPECT_EQ(lightChecked, frame->palette().color(QPalette::Button));
+
+    frame->setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_NE(faceOf(frame->DriveButtons()[0]), faceOf(frame->DriveButtons()[1]))
+        << "the selected drive stands out";
+    // The way up's dots are drawn in the text colour.
+    frame->FolderList()->ListFolder(t.Path("fixed/alpha"), false);
+    const QImage strip = DriveImageStrip(Qt::white).toImage();
+    EXPECT_EQ(strip.pixelColor(16 + 10, 12), QColor(Qt::white));
+    EXPECT_EQ(DriveImageStrip().toImage().pixelColor(16 + 10, 12), QColor(Qt::black));
 }
 
 TEST_F(MainFrameTest, PanelCommandsAndBars) {

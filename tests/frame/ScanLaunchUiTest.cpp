@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QUrl>
 #include <condition_variable>
@@ -32,12 +34,18 @@
 #include "scan/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
+#include "views/LargestFilesDialog.h"
+#include "views/TamriskList.h"
 #include "views/TamriskView.h"
 
 namespace tamrisk {
 namespace {
 
 using testing::TempTree;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A scan posted for later (a drop, the start-up) has begun or even ended.
 void WaitForScanStart(CMainFrame& frame, const CTamriskDoc& doc) {
@@ -57,8 +65,9 @@ void WaitForScanEnd(CMainFrame& frame) {
     ASSERT_FALSE(frame.Scanning()) << "the scan did not end";
 }
 
-const int kResultCommands[] = {kCmdFileSaveAs,      kCmdSaveCsv,    kCmdFoldFolders, kCmdExpandAll,
-                               kCmdCopyToClipboard, kCmdSortByName, kCmdSortBySize};
+const int kResultCommands[] = {kCmdFileSaveAs, kCmdSaveCsv,         kCmdFoldFolders,
+                               kCmdExpandAll,  kCmdCopyToClipboard, kCmdSortByName,
+                               kCmdSortBySize, kCmdLargestFiles};
 
 class ScanLaunchTest : public ::testing::Test {
   protected:
@@ -200,6 +209,63 @@ TEST_F(ScanLaunchTest, NoThreadForTheScanLeavesThePreviousResult) {
     EXPECT_TRUE(frame->Action(kCmdFileSaveAs)->isEnabled());
 }
 
+TEST_F(ScanLaunchTest, TheScanOptionsReachTheScanAndTheLargestFilesListShowsThem) {
+    t.File("drive/media/deep/er/movie.mkv", 900000, true);
+    t.File("drive/media/disk.iso", 5000000, true);
+    t.File("drive/docs/old/notes.txt", 700, true);
+    g_nLargestFiles = 3;
+    g_strExcludePatterns = "*.iso\n";
+    auto frame = MakeFrame();
+    frame->OnCommand(kCmdStartScan);
+    WaitForScanEnd(*frame);
+    g_nLargestFiles = 1000;
+    g_strExcludePatterns.clear();
+    EXPECT_EQ(frame->StatusPane(0)->text(), QString::fromUtf8("除外あり"));
+    ASSERT_EQ(doc.largestFiles.size(), 3u);
+    EXPECT_EQ(doc.largestFiles[0].name, "movie.mkv") << "the image was left out";
+
+    ASSERT_TRUE(frame->Action(kCmdLargestFiles)->isEnabled());
+    frame->OnCommand(kCmdLargestFiles);
+    CLargestFilesDialog* list = frame->LargestFiles();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    QTableView* table = list->Table();
+    QAbstractItemModel* model = table->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, 0), "900,000");
+    EXPECT_EQ(cell(0, 1), "movie.mkv");
+    EXPECT_EQ(cell(0, 2), Q(t.Path("drive/media/deep/er")));
+    EXPECT_EQ(cell(1, 1), "c.bin");  // 20,000 bytes
+    // A click on a header orders by that column.
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(table->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    if (table->horizontalHeader()->sortIndicatorOrder() != Qt::AscendingOrder) {
+        table->sortByColumn(1, Qt::AscendingOrder);
+    }
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(cell(0, 1), "a.txt");
+    EXPECT_EQ(cell(2, 1), "movie.mkv");
+    // A double click on a file shows its folder in the tree, its ancestors opened.
+    const QModelIndex movie = model->index(2, 1);
+    table->setCurrentIndex(movie);
+    emit table->activated(movie);
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    TreeItem current = frame->TreeView()->Model().ItemOf(frame->TreeView()->currentIndex());
+    ASSERT_NE(current, TreeItem::kNone);
+    EXPECT_EQ(tree.GetItemText(current), "er");
+    EXPECT_TRUE(tree.IsExpanded(tree.GetParentItem(current)));
+    EXPECT_TRUE(frame->TreeView()->isExpanded(
+        frame->TreeView()->Model().IndexOf(tree.GetParentItem(current))));
+
+    // A new scan empties the list until it has its own.
+    frame->OnCommand(kCmdStartScan);
+    EXPECT_EQ(model->rowCount(), 0);
+    WaitForScanEnd(*frame);
+    EXPECT_EQ(model->rowCount(), 6) << "every file of the tree, the image too";
+    EXPECT_EQ(frame->StatusPane(0)->text(), QString::fromUtf8("ﾚﾃﾞｨ"));
+}
+
 // A walk that stops at a folder until the test lets it go on.
 class Gate {
   public:
@@ -337,19 +403,31 @@ void Drop(QWidget* target, const QUrl& url) {
 TEST_F(ScanLaunchTest, ADroppedFolderIsScannedADroppedFileIsNot) {
     auto frame = MakeFrame();
     frame->show();
-    Drop(frame->TreeView()->viewport(),
-         QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media"))));
-    WaitForScanStart(*frame, doc);
-    WaitForScanEnd(*frame);
-    ASSERT_FALSE(doc.m_folders.empty());
-    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media"));
-    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("drive/media"));
+    // On the tree and on the graph beside it alike.
+    for (QWidget* target : {frame->TreeView()->viewport(), frame->GraphView()->viewport()}) {
+        for (const char* folder : {"drive/media", "drive/docs"}) {
+            Drop(target, QUrl::fromLocalFile(QString::fromStdString(t.Path(folder))));
+            QElapsedTimer timer;
+            timer.start();
+            while ((frame->Scanning() || doc.m_folders.empty() ||
+                    doc.m_folders[0].strName != t.Path(folder)) &&
+                   timer.elapsed() < 5000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            ASSERT_FALSE(doc.m_folders.empty());
+            EXPECT_EQ(doc.m_folders[0].strName, t.Path(folder));
+            EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path(folder));
+        }
+    }
 
     Drop(frame->TreeView()->viewport(),
          QUrl::fromLocalFile(QString::fromStdString(t.Path("drive/media/c.bin"))));
+    // The drag's source (a file manager) waits for the drop to return: the notice comes after.
+    EXPECT_TRUE(notices.empty()) << "no notice inside the drop";
+    QApplication::processEvents();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], QString::fromUtf8("フォルダ（ディレクトリ）をドロップしてください"));
-    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media")) << "the result is untouched";
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/docs")) << "the result is untouched";
 
     Drop(frame->TreeView()->viewport(), QUrl("https://example.com/folder/"));
     QApplication::processEvents();
@@ -379,6 +457,49 @@ TEST_F(ScanLaunchTest, ClosingDuringAScanEndsItCleanly) {
     frame.reset();
     QApplication::processEvents();  // a late end of scan finds nobody
     EXPECT_EQ(fs.OpenHandles(), 0);
+}
+
+TEST_F(ScanLaunchTest, TheClusterToggleDuringAScanOrdersTheResultAtItsEnd) {
+    // "many" holds the most clusters, "big" the most bytes: the two orders differ.
+    FakeFileSystem fs(t.Path("drive"));
+    DiskGeometry g;
+    g.sectorsPerCluster = 8;
+    g.bytesPerSector = 512;
+    g.totalClusters = 1000000;
+    g.freeClusters = 10;
+    fs.SetGeometry(g);
+    auto many = fs.AddFolder(fs.Root(), "many");
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "f";
+        name += std::to_string(i);
+        fs.AddFile(many, name, 1);
+    }
+    auto big = fs.AddFolder(fs.Root(), "big");
+    fs.AddFile(big, "b", 50000);
+    std::atomic<bool> slow{true};
+    fs.SetOnOpen([&](FakeFileSystem::NodeId) {
+        if (slow.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    auto frame = MakeFrame(&fs);
+    frame->show();
+    doc.m_nDispByCluster = 1;
+    frame->OnCommand(kCmdStartScan);
+    ASSERT_TRUE(frame->Scanning());
+    QAction* toggle = frame->Action(kCmdToggleCluster);
+    ASSERT_TRUE(toggle->isEnabled()) << "always available";
+    toggle->trigger();
+    EXPECT_EQ(doc.m_nDispByCluster, 0) << "taken at once";
+    slow = false;
+    WaitForScanEnd(*frame);
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    const TreeItem first = tree.GetChildItem(tree.GetRootItem());
+    ASSERT_NE(first, TreeItem::kNone);
+    EXPECT_EQ(tree.GetItemText(first), "big") << "ordered by exact sizes";
+    toggle->trigger();
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "many")
+        << "and by clusters after the toggle";
 }
 
 TEST_F(ScanLaunchTest, AStartFolderIsScannedAtStartUp) {

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegion>
@@ -161,14 +162,16 @@ class OptionSheetTest : public ::testing::Test {
     Seven m_saved{};
 };
 
-TEST_F(OptionSheetTest, SheetHasOneOptionsTabAndOkCancelHelpWithoutApply) {
+TEST_F(OptionSheetTest, SheetHasTheOptionsAndScanTabsAndOkCancelHelpWithoutApply) {
     Open([](COptionSheet1& sheet) {
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("オプションプロパティ"));
         auto tabs = sheet.findChildren<QTabWidget*>();
         ASSERT_EQ(tabs.size(), 1);
-        ASSERT_EQ(tabs[0]->count(), 1);
+        ASSERT_EQ(tabs[0]->count(), 2);
         EXPECT_EQ(tabs[0]->widget(0), &sheet.m_page1);
         EXPECT_EQ(tabs[0]->tabText(0), QStringLiteral("オプション"));
+        EXPECT_EQ(tabs[0]->widget(1), &sheet.m_page3);
+        EXPECT_EQ(tabs[0]->tabText(1), QStringLiteral("検索"));
         EXPECT_TRUE(sheet.m_page1.isVisible());
         EXPECT_FALSE(sheet.m_page1.isWindow());
         // At the corner of the tab's area: a dialog that is a page is not centred like a window.
@@ -252,6 +255,50 @@ TEST_F(OptionSheetTest, EveryControlReachesItsSetting) {
     EXPECT_EQ(Seven::Current(), (Seven{Rgb(10, 20, 30), Rgb(40, 50, 60), 1, 1, 55, 0, 1}));
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_graphRepaints, 1);
+}
+
+TEST_F(OptionSheetTest, TheScanPageReachesTheScanSettings) {
+    g_nLargestFiles = 1000;
+    g_nScanThreads = 0;
+    g_bHardLinksOnce = 0;
+    g_bCrossFileSystems = 0;
+    g_strExcludePatterns = "*.iso";
+    Open([&](COptionSheet1& sheet) {
+        COptionPage3& page = sheet.m_page3;
+        EXPECT_EQ(page.ControlAs<QLineEdit>(1102)->text(), "1000");
+        EXPECT_EQ(page.ControlAs<QPlainTextEdit>(1108)->toPlainText(), "*.iso");
+        page.ControlAs<QLineEdit>(1102)->setText("25");
+        page.ControlAs<QLineEdit>(1106)->setText("3");
+        page.ControlAs<QCheckBox>(1104)->click();
+        page.ControlAs<QCheckBox>(1105)->click();
+        page.ControlAs<QPlainTextEdit>(1108)->setPlainText("*.iso\nnode_modules\n/build/cache");
+        // A count that is no number keeps the sheet open on this page.
+        page.ControlAs<QLineEdit>(1106)->setText("many");
+        ClickOk(sheet);
+        ASSERT_EQ(m_fieldErrors.size(), 1u);
+        EXPECT_EQ(m_fieldErrors[0].text, QStringLiteral("正の整数を入力してください。"));
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_TRUE(page.isVisible()) << "the page with the refused field is shown";
+        page.ControlAs<QLineEdit>(1106)->setText("3");
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(g_nLargestFiles, 25);
+    EXPECT_EQ(g_nScanThreads, 3);
+    EXPECT_EQ(g_bHardLinksOnce, 1);
+    EXPECT_EQ(g_bCrossFileSystems, 1);
+    EXPECT_EQ(g_strExcludePatterns, "*.iso\nnode_modules\n/build/cache");
+    EXPECT_EQ(Seven::Current(), kDefaults) << "the options page's settings are untouched";
+    // Cancel keeps them.
+    Open([](COptionSheet1& sheet) {
+        sheet.m_page3.ControlAs<QCheckBox>(1104)->click();
+        sheet.reject();
+    });
+    EXPECT_EQ(g_bHardLinksOnce, 1);
+    g_nLargestFiles = 1000;
+    g_nScanThreads = 0;
+    g_bHardLinksOnce = 0;
+    g_bCrossFileSystems = 0;
+    g_strExcludePatterns.clear();
 }
 
 TEST_F(OptionSheetTest, ChangedWrapCountAsksOnceForARestart) {

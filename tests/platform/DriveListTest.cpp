@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,22 @@ TEST(ParseMountInfo, ParsesEachLineOrSkipsIt) {
         EXPECT_EQ(entries[0].major, c.expected.major);
         EXPECT_EQ(entries[0].minor, c.expected.minor);
     }
+}
+
+TEST(PseudoFileSystem, IsToldByTheMountOfTheDevice) {
+    const std::string table =
+        "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+        "23 28 0:22 / /sys rw,relatime - sysfs sysfs rw\n"
+        "28 1 254:1 / / rw,relatime - ext4 /dev/vda1 rw\n"
+        "40 28 0:40 / /mnt/ram rw - tmpfs tmpfs rw\n";
+    EXPECT_TRUE(IsPseudoFileSystemDevice(makedev(0, 21), table));
+    EXPECT_TRUE(IsPseudoFileSystemDevice(makedev(0, 22), table));
+    EXPECT_FALSE(IsPseudoFileSystemDevice(makedev(254, 1), table));
+    EXPECT_FALSE(IsPseudoFileSystemDevice(makedev(0, 40), table)) << "a RAM disk holds files";
+    EXPECT_FALSE(IsPseudoFileSystemDevice(makedev(8, 3), table)) << "no such mount";
+    struct stat st;
+    ASSERT_EQ(stat("/proc/self", &st), 0);
+    EXPECT_TRUE(IsPseudoFileSystemDevice(st.st_dev)) << "this machine's own table";
 }
 
 TEST(ParseMountInfo, MalformedLinesDoNotStopTheTable) {

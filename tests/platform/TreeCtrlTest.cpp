@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,100 @@ TEST(TreeCtrl, DeleteAllItemsLeavesAnEmptyTree) {
     TreeItem again = tree.InsertItem("again");
     EXPECT_EQ(tree.GetRootItem(), again);
     EXPECT_FALSE(tree.ItemHasChildren(again));
+}
+
+// Every item below `parent` with its depth, in pre-order, as "text@depth".
+std::vector<std::string> Outline(const TreeCtrl& tree, TreeItem parent, int depth = 0) {
+    std::vector<std::string> lines;
+    for (TreeItem c = tree.GetChildItem(parent); c != TreeItem::kNone;
+         c = tree.GetNextSiblingItem(c)) {
+        lines.push_back(std::string(tree.GetItemText(c)) + "@" + std::to_string(depth));
+        for (std::string& line : Outline(tree, c, depth + 1)) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+TEST(TreeCtrl, GraftedSubtreesReuseTheLowestHandlesInPreorder) {
+    TreeCtrl tree;
+    TreeItem root = tree.InsertItem("root");
+    TreeItem a = tree.InsertItem("a", root);
+    tree.InsertItem("b", root);
+    TreeItem c = tree.InsertItem("c", root);
+    TreeItem a1 = tree.InsertItem("a1", a);
+    TreeItem a2 = tree.InsertItem("a2", a);
+    tree.InsertItem("a11", a1);
+    tree.ExpandItem(a, TreeCtrl::Expand::kExpand);
+
+    EXPECT_EQ(tree.DeleteChildren(a), 3u);
+    EXPECT_EQ(tree.GetCount(), 4u);
+    EXPECT_FALSE(tree.ItemHasChildren(a));
+    EXPECT_FALSE(tree.IsValid(a1));
+    EXPECT_FALSE(tree.IsValid(a2));
+
+    TreeCtrl source;
+    TreeItem s = source.InsertItem("/path/of/a");
+    TreeItem x = source.InsertItem("x", s);
+    TreeItem y = source.InsertItem("y", s);
+    TreeItem x1 = source.InsertItem("x1", x);
+    TreeItem x2 = source.InsertItem("x2", x);
+    source.ExpandItem(x, TreeCtrl::Expand::kExpand);
+    source.SetItemImage(y, 7, 7);
+    std::vector<TreeItem> copyOf = tree.GraftChildren(a, source, s);
+
+    EXPECT_EQ(Outline(tree, root),
+              (std::vector<std::string>{"a@0", "x@1", "x1@2", "x2@2", "y@1", "b@0", "c@0"}));
+    ExpectConsistent(tree, root);
+    ExpectConsistent(tree, a);
+    ExpectConsistent(tree, copyOf[static_cast<std::uint32_t>(x)]);
+    // The three freed handles first, lowest first, in pre-order; then new ones.
+    std::vector<TreeItem> made = {
+        copyOf[static_cast<std::uint32_t>(x)], copyOf[static_cast<std::uint32_t>(x1)],
+        copyOf[static_cast<std::uint32_t>(x2)], copyOf[static_cast<std::uint32_t>(y)]};
+    EXPECT_EQ(made[0], std::min({a1, a2}));
+    EXPECT_TRUE(std::is_sorted(made.begin(), made.end()));
+    EXPECT_EQ(made[3], static_cast<TreeItem>(8)) << "freed ones used up: the next new handle";
+    for (TreeItem item : made) {
+        EXPECT_EQ(tree.GetItemData(item), static_cast<ItemData>(item));
+    }
+    EXPECT_TRUE(tree.IsExpanded(made[0]));
+    EXPECT_EQ(tree.GetItemImage(made[3]), 7);
+    EXPECT_EQ(copyOf[static_cast<std::uint32_t>(s)], a);
+
+    // An item taken out: its later siblings move up; its whole subtree goes.
+    EXPECT_EQ(tree.DeleteItem(a), 5u);
+    EXPECT_EQ(Outline(tree, root), (std::vector<std::string>{"b@0", "c@0"}));
+    EXPECT_EQ(tree.GetItemRow(c), 1);
+    ExpectConsistent(tree, root);
+    EXPECT_EQ(tree.GetCount(), 3u);
+}
+
+TEST(TreeCtrl, ChangesInPlaceKeepTheChildArraysSmallAndLaterInsertionsWork) {
+    TreeCtrl tree;
+    TreeItem root = tree.InsertItem("root");
+    TreeItem keep = tree.InsertItem("keep", root);
+    TreeItem again = tree.InsertItem("again", root);
+    TreeCtrl source;
+    TreeItem s = source.InsertItem("s");
+    for (int i = 0; i < 500; ++i) {
+        source.InsertItem("leaf", source.InsertItem("mid", s));
+    }
+    for (int round = 0; round < 40; ++round) {
+        tree.DeleteChildren(again);
+        tree.GraftChildren(again, source, s);
+    }
+    EXPECT_EQ(tree.GetCount(), 3u + 1000u);
+    EXPECT_LT(tree.MemoryUsage(), 200000u) << "40 grafts of 1000 items must not keep 40000 slots";
+    ExpectConsistent(tree, again);
+    // Items inserted the scan's way after changes in place find their places too.
+    TreeItem late = tree.InsertItem("late", keep);
+    tree.InsertItem("later", root);
+    EXPECT_EQ(tree.GetParentItem(late), keep);
+    EXPECT_EQ(ChildTexts(tree, root), (std::vector<std::string>{"keep", "again", "later"}));
+    EXPECT_EQ(tree.GetChildCount(again), 500);
+    ExpectConsistent(tree, root);
+    ExpectConsistent(tree, again);
 }
 
 TEST(TreeCtrl, ManyChildrenStayIndexedInConstantSteps) {

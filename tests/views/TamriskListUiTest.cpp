@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "app/Settings.h"
@@ -170,10 +171,14 @@ std::vector<FolderSpec> ManyFolders() {
     double total = 0;
     for (int i = 0; i < 60; ++i) {
         double size = 1000.0 * (i + 1);
-        f.push_back({std::string("f").append(std::to_string(100 + i)), 1, size, size, i % 7 == 0});
+        std::string name = "f";
+        name += std::to_string(100 + i);
+        f.push_back({name, 1, size, size, i % 7 == 0});
         total += size;
         if (i % 7 == 0) {
-            f.push_back({std::string("sub").append(std::to_string(i)), 2, size, size});
+            name = "sub";
+            name += std::to_string(i);
+            f.push_back({name, 2, size, size});
         }
     }
     f[0].size = f[0].allocSize = total;
@@ -229,6 +234,36 @@ TEST(TamriskList, StaysBesideTheTreeRows) {
     panes.tree->EndReorder();
     panes.graph->RepaintAll();
     EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after a sort";
+
+    // The wheel over the graph scrolls the tree, and the graph with it.
+    panes.tree->verticalScrollBar()->setValue(0);
+    const QPoint at(panes.graph->viewport()->width() / 2, 20);
+    QWheelEvent wheel(at, panes.graph->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panes.graph->viewport(), &wheel);
+    EXPECT_GT(panes.tree->verticalScrollBar()->value(), 0) << "a notch down";
+    EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after the wheel over the graph";
+
+    // A tree too narrow for its names scrolls sideways; its scroll bar covers the last rows,
+    // and the graph draws no row the tree does not show.
+    panes.splitter.setSizes({40, 560});
+    QApplication::processEvents();
+    ASSERT_TRUE(panes.tree->horizontalScrollBar()->isVisible());
+    ASSERT_LT(panes.tree->viewport()->height(), panes.graph->viewport()->height());
+    for (int value : {9, 4, 11}) {
+        panes.tree->verticalScrollBar()->setValue(value);
+        scrolled = OnScreen(panes.graph);
+        EXPECT_EQ(scrolled, Fresh(panes.graph)) << "beside a horizontal scroll bar, at " << value;
+    }
+    const QImage beside = Fresh(panes.graph);
+    const QPoint origin = panes.graph->viewport()->geometry().topLeft();
+    const QRgb blank = panes.graph->palette().color(QPalette::Base).rgb();
+    for (int y = panes.tree->viewport()->height(); y < panes.graph->viewport()->height(); ++y) {
+        for (int x = 0; x < panes.graph->viewport()->width(); ++x) {
+            ASSERT_EQ(beside.pixel(origin.x() + x, origin.y() + y), blank)
+                << "nothing below the tree's rows: " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace

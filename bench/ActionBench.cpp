@@ -1,0 +1,236 @@
+// Times the commands that change a result in place, through the window as the user runs them.
+//
+//   tamrisk-bench-actions --tree=DIR [--tree=DIR ...]
+//
+// For each tree: START (the scan), then twice, once as the user left the tree after opening the
+// way to a folder and once after 全フォルダを展開する (expand all): a folder whose subtree holds
+// ten folders is made current, one more folder with a file is made in it on disk, このフォルダを
+// 再調査 (F5) rescans it, and ごみ箱に移動 (Delete, the question answered yes) moves it to a trash
+// beside the tree (DIR-bench-trash, on the same mount; XDG_DATA_HOME points there). Each step runs
+// from the event loop as the key runs it; the program prints the longest stretch the user-interface
+// thread was busy without returning to its event loop, and the step's whole time. At the end the
+// folders are put back where they were and the added folders go, so the tree can be used again.
+//
+// The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb).
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+#include "document/TamriskDoc.h"
+#include "frame/MainFrame.h"
+#include "resources/Resources.h"
+#include "views/TamriskView.h"
+#include "views/TreeOrdering.h"
+
+namespace {
+
+using namespace tamrisk;
+
+struct Busy {
+    double longest = 0;  // the longest stretch without a return to the event loop
+    double total = 0;    // from the step's start until it was done
+};
+
+// Runs `step` from the event loop, then the loop until `done` holds and 50 ms after. A 1 ms timer
+// notes every return to the loop: the largest gap between two ticks is how long the window did
+// not answer.
+Busy Measure(const std::function<void()>& step, const std::function<bool()>& done) {
+    Busy busy;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    qint64 last = 0;
+    qint64 doneAt = -1;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        busy.longest = std::max(busy.longest, static_cast<double>(now - last) / 1e9);
+        last = now;
+        if (doneAt < 0 && done()) {
+            doneAt = now;
+        }
+        if (doneAt >= 0 && now - doneAt > 50'000'000) {
+            busy.total = static_cast<double>(doneAt) / 1e9;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        step();
+        const qint64 now = clock.nsecsElapsed();
+        busy.longest = std::max(busy.longest, static_cast<double>(now) / 1e9);
+        last = now;
+        tick.start();
+    });
+    loop.exec();
+    return busy;
+}
+
+// The deepest folder of `doc` whose subtree holds exactly `want` folders, itself included.
+int FindSubtree(const CTamriskDoc& doc, std::size_t want) {
+    const std::size_t n = doc.m_folders.size();
+    std::vector<std::size_t> count(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (FolderArray::IsFree(doc.m_folders[i])) {
+            continue;
+        }
+        for (int p = static_cast<int>(i); p >= 0;
+             p = doc.m_folders[static_cast<std::size_t>(p)].nParent) {
+            ++count[static_cast<std::size_t>(p)];
+        }
+    }
+    int best = -1;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (count[i] == want &&
+            (best < 0 ||
+             doc.m_folders[i].nLevel > doc.m_folders[static_cast<std::size_t>(best)].nLevel)) {
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "tamrisk-bench-actions: %s\n", what);
+    std::exit(1);
+}
+
+struct Moved {
+    std::string from;  // where the folder was
+    std::string to;    // where it is in the trash
+};
+
+void BenchTree(const std::string& dir) {
+    const std::string trash = dir + "-bench-trash";
+    std::filesystem::create_directories(trash);
+    setenv("XDG_DATA_HOME", trash.c_str(), 1);
+
+    CTamriskDoc doc;
+    FrameServices services;
+    int notices = 0;
+    services.notice = [&](const QString& text, const QString&, bool) {
+        std::fprintf(stderr, "  notice: %s\n", text.toUtf8().constData());
+        ++notices;
+    };
+    std::vector<Moved> moved;
+    services.pathActions.confirm = [](const QString&, const QString&) { return true; };
+    services.pathActions.moveToTrash = [&](const std::string& path) {
+        TrashResult r = MoveToTrash(path, TrashHome::FromEnvironment());
+        if (r.ok) {
+            moved.push_back({path, r.trashedAs});
+        }
+        return r;
+    };
+    g_rcWindow = {0, 0, 1000, 700};
+    g_nSplitterPos = 400;
+    CMainFrame frame(&doc, services);
+    if (!frame.Create()) {
+        Fail("the window could not be made");
+    }
+    frame.show();
+    QApplication::processEvents();
+    frame.SelectFolder(dir);
+
+    auto now = [] { return true; };
+    auto report = [](const char* state, const char* step, const Busy& busy) {
+        std::printf("  %-12s %-8s %11.3fs %9.3fs\n", state, step, busy.longest, busy.total);
+        std::fflush(stdout);
+    };
+    std::printf("%s, platform %s\n", dir.c_str(),
+                QGuiApplication::platformName().toUtf8().constData());
+    std::printf("  %-12s %-8s %12s %10s\n", "state", "step", "longest busy", "total");
+    report("", "scan",
+           Measure([&] { frame.StartButton()->click(); }, [&] { return !frame.Scanning(); }));
+    std::printf("  %zu folders\n", doc.m_folders.LiveCount());
+
+    std::vector<std::string> added;
+    for (const char* state : {"navigated", "expanded-all"}) {
+        if (std::strcmp(state, "expanded-all") == 0) {
+            report(state, "expand", Measure([&] { frame.Action(kCmdExpandAll)->trigger(); }, now));
+        }
+        const int record = FindSubtree(doc, 10);
+        if (record < 0) {
+            Fail("no folder with a subtree of ten folders");
+        }
+        const TreeItem item = doc.m_folders[static_cast<std::size_t>(record)].hItem;
+        const std::string path = doc.m_folders.PathOf(static_cast<std::size_t>(record));
+        std::printf("  %s: level %d, %s\n", state,
+                    doc.m_folders[static_cast<std::size_t>(record)].nLevel, path.c_str());
+        // The way there, as the user opens it, and the folder made current.
+        CTamriskView* view = frame.TreeView();
+        const QModelIndex index = view->Model().IndexOf(item);
+        view->scrollTo(index);
+        view->setCurrentIndex(index);
+        QApplication::processEvents();
+
+        const std::string extra = path + "/bench-added";
+        std::filesystem::create_directories(extra);
+        std::ofstream(extra + "/file.bin") << "added by tamrisk-bench-actions\n";
+        added.push_back(extra);
+        report(state, "rescan",
+               Measure([&] { frame.Action(kCmdRescanFolder)->trigger(); },
+                       [&] { return !frame.Rescanning(); }));
+        if (doc.FindFolder(0, item) < 0 || view->CurrentItem() != item) {
+            Fail("the rescanned folder is not current any more");
+        }
+        report(state, "trash", Measure([&] { frame.Action(kCmdTrashFolder)->trigger(); }, now));
+        if (doc.FindFolder(0, item) >= 0) {
+            Fail("the folder did not go to the trash");
+        }
+    }
+    if (notices != 0) {
+        std::printf("  (%d notices shown)\n", notices);
+    }
+    // Everything back as it was.
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        std::filesystem::rename(it->to, it->from);
+    }
+    for (const std::string& extra : added) {
+        std::filesystem::remove_all(extra);
+    }
+    std::filesystem::remove_all(trash);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    g_nBaseUnit = 0;
+    g_nDispByCluster = 1;
+    g_nSortType = kSortBySize;
+    std::vector<std::string> trees;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tree=", 7) == 0) {
+            trees.emplace_back(argv[i] + 7);
+        }
+    }
+    if (trees.empty()) {
+        std::fprintf(stderr, "usage: tamrisk-bench-actions --tree=DIR [--tree=DIR ...]\n");
+        return 2;
+    }
+    for (const std::string& dir : trees) {
+        BenchTree(dir);
+    }
+    return 0;
+}

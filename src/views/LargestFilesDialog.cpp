@@ -1,0 +1,208 @@
+#include "views/LargestFilesDialog.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "document/TamriskDoc.h"
+#include "resources/Resources.h"
+#include "scan/TextHelpers.h"
+
+namespace tamrisk {
+
+namespace {
+
+QString Readable(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+LargestFilesModel::LargestFilesModel(const CTamriskDoc* doc, QObject* parent)
+    : QAbstractTableModel(parent), m_doc(doc) {}
+
+void LargestFilesModel::Reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int LargestFilesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_doc->largestFiles.size());
+}
+
+int LargestFilesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant LargestFilesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const LargeFile& f = m_doc->largestFiles[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case kSortRole:
+            switch (index.column()) {
+                case kSize:
+                    if (role == kSortRole) {
+                        return QVariant::fromValue<qulonglong>(f.size);
+                    }
+                    return Readable(InsertThousandsCommas(std::to_string(f.size)));
+                case kName:
+                    return Readable(f.name);
+                case kFolder:
+                    return Readable(m_doc->m_folders.PathOf(static_cast<std::size_t>(f.folder)));
+                default:
+                    return {};
+            }
+        case Qt::TextAlignmentRole:
+            return index.column() == kSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+QVariant LargestFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+        case kSize:
+            return QStringLiteral("サイズ(バイト)");
+        case kName:
+            return QStringLiteral("名前");
+        case kFolder:
+            return QStringLiteral("フォルダ");
+        default:
+            return {};
+    }
+}
+
+CLargestFilesDialog::CLargestFilesDialog(const CTamriskDoc* doc, QWidget* parent)
+    : QDialog(parent), m_doc(doc) {
+    setWindowTitle(QStringLiteral("大きいファイル一覧"));
+    setModal(false);
+    m_model = new LargestFilesModel(doc, this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(LargestFilesModel::kSortRole);
+    m_table = new QTableView(this);
+    m_table->setModel(m_sorted);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(LargestFilesModel::kSize, Qt::DescendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_summary = new QLabel(this);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_summary);
+    column->addWidget(m_table, 1);
+    connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) {
+        if (int file = FileAt(index.row()); file >= 0) {
+            emit FolderWanted(file);
+        }
+    });
+    m_menu = new QMenu(this);
+    m_menu->setObjectName("fileMenu");
+    for (const FolderMenuItem& item : FileContextMenu()) {
+        if (item.id == 0) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(Readable(item.text));
+        action->setData(item.id);
+        action->setStatusTip(Readable(item.prompt));
+        if (!item.key.empty()) {
+            action->setShortcut(QKeySequence(Readable(item.key)));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            m_table->addAction(action);
+        }
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { Run(id); });
+    }
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_table->indexAt(at);
+        if (index.isValid()) {
+            m_table->setCurrentIndex(index);
+        }
+        ShowMenu(m_table->viewport()->mapToGlobal(at));
+    });
+    // Shift+F10 asks for the menu as the Menu key does, at the current row.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_table);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QRect row = m_table->visualRect(m_table->currentIndex());
+        ShowMenu(m_table->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
+    });
+    resize(720, 420);
+    Reload();
+}
+
+void CLargestFilesDialog::SetChangeable(bool changeable) {
+    m_changeable = changeable;
+}
+
+int CLargestFilesDialog::CurrentFile() const {
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? FileAt(current.row()) : -1;
+}
+
+void CLargestFilesDialog::ShowMenu(const QPoint& global) {
+    const bool file = CurrentFile() >= 0;
+    for (QAction* action : m_menu->actions()) {
+        const int id = action->data().toInt();
+        action->setEnabled(file && (id != kCmdTrashFile || m_changeable));
+    }
+    if (file) {
+        m_menu->popup(global);
+    }
+}
+
+void CLargestFilesDialog::Run(int command) {
+    const int file = CurrentFile();
+    if (file < 0 || (command == kCmdTrashFile && !m_changeable)) {
+        return;
+    }
+    if (command == kCmdShowFileFolder) {
+        emit FolderWanted(file);
+    } else {
+        emit FileCommand(command, file);
+    }
+}
+
+void CLargestFilesDialog::Reload() {
+    m_model->Reload();
+    const std::size_t n = m_doc->largestFiles.size();
+    if (m_doc->m_folders.empty()) {
+        m_summary->setText(QStringLiteral("調査の結果がありません。"));
+    } else if (m_doc->options.largestFiles == 0) {
+        m_summary->setText(
+            QStringLiteral("大きいファイル一覧は作られていません（オプションの「検索」で件数を"
+                           "指定します）。"));
+    } else {
+        m_summary->setText(QStringLiteral("%1 の中の大きいファイル %2 件")
+                               .arg(Readable(m_doc->m_folders[0].strName))
+                               .arg(static_cast<qulonglong>(n)));
+    }
+    m_table->resizeColumnToContents(LargestFilesModel::kSize);
+    m_table->resizeColumnToContents(LargestFilesModel::kName);
+}
+
+int CLargestFilesDialog::FileAt(int row) const {
+    const QModelIndex source = m_sorted->mapToSource(m_sorted->index(row, 0));
+    return source.isValid() ? source.row() : -1;
+}
+
+}  // namespace tamrisk

@@ -1,0 +1,326 @@
+// Changes of a result in place: a folder scanned again, a folder or a file gone to the trash. After
+// any sequence of them the result must be what a fresh scan of the tree as it now is gives.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/Settings.h"
+#include "document/CsvExport.h"
+#include "document/DocBuilder.h"
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+#include "platform/FakeFileSystem.h"
+#include "scan/ScanJob.h"
+#include "support/TempTree.h"
+#include "views/TreeOrdering.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::ScopedSetting;
+using testing::TempTree;
+
+void Scan(CTamriskDoc& doc, const std::string& folder, const ScanOptions& options, int sortType,
+          FileSystem* fs = nullptr) {
+    ScanJob job;
+    ScanRequest request;
+    request.folder = folder;
+    request.options = options;
+    request.threads = 2;
+    request.fileSystem = fs;
+    job.Run(request);
+    TreeCtrl tree;
+    ScanResult result = job.TakeResult(&tree);
+    doc.AdoptScan(std::move(result), std::move(tree));
+    SortTree(doc, sortType);
+}
+
+int RecordOf(const CTamriskDoc& doc, const std::string& path) {
+    for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
+        if (!FolderArray::IsFree(doc.m_folders[i]) && doc.m_folders.PathOf(i) == path) {
+            return static_cast<int>(i);
+        }
+    }
+    ADD_FAILURE() << "no record of " << path;
+    return -1;
+}
+
+bool Rescan(CTamriskDoc& doc, const std::string& path, int sortType,
+            std::vector<TreeItem>* follow = nullptr, FileSystem* fs = nullptr) {
+    const int index = RecordOf(doc, path);
+    ScanRequest request = doc.RescanRequest(index);
+    request.threads = 2;
+    request.fileSystem = fs;
+    ScanJob job;
+    job.Run(request);
+    TreeCtrl tree;
+    ScanResult result = job.TakeResult(&tree);
+    return doc.ReplaceSubtree(index, std::move(result), std::move(tree), sortType, nullptr, follow);
+}
+
+// What the document must keep whatever was changed: every live record has its one item, its
+// parent one level up as the tree has it, and the tree holds nothing else.
+void ExpectConsistent(const CTamriskDoc& doc) {
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    EXPECT_EQ(tree.GetCount(), doc.m_folders.LiveCount());
+    ASSERT_FALSE(FolderArray::IsFree(doc.m_folders[0]));
+    EXPECT_EQ(doc.m_folders[0].hItem, tree.GetRootItem());
+    for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
+        const FolderInfo& r = doc.m_folders[i];
+        if (FolderArray::IsFree(r)) {
+            continue;
+        }
+        ASSERT_TRUE(tree.IsValid(r.hItem)) << i;
+        EXPECT_EQ(doc.FindFolder(0, r.hItem), static_cast<int>(i));
+        EXPECT_EQ(tree.GetItemText(r.hItem), r.strName);
+        EXPECT_GE(r.dAllocSize, r.dSize);
+        if (i == 0) {
+            continue;
+        }
+        const FolderInfo& parent = doc.m_folders[static_cast<std::size_t>(r.nParent)];
+        EXPECT_EQ(parent.nLevel, r.nLevel - 1) << doc.m_folders.PathOf(i);
+        EXPECT_EQ(tree.GetParentItem(r.hItem), parent.hItem) << doc.m_folders.PathOf(i);
+    }
+}
+
+// The report and the CSV, byte for byte, with the folders listed as a scan leaves them and all
+// open, in both sizes; the records' totals and the counts.
+void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortType,
+                       bool rootRescanned = false) {
+    ExpectConsistent(edited);
+    CTamriskDoc fresh;
+    Scan(fresh, root, edited.options, sortType);
+    std::map<std::string, std::pair<double, double>> editedTotals;
+    std::map<std::string, std::pair<double, double>> freshTotals;
+    for (std::size_t i = 0; i < edited.m_folders.size(); ++i) {
+        if (!FolderArray::IsFree(edited.m_folders[i])) {
+            editedTotals[edited.m_folders.PathOf(i)] = {edited.m_folders[i].dSize,
+                                                        edited.m_folders[i].dAllocSize};
+        }
+    }
+    for (std::size_t i = 0; i < fresh.m_folders.size(); ++i) {
+        freshTotals[fresh.m_folders.PathOf(i)] = {fresh.m_folders[i].dSize,
+                                                  fresh.m_folders[i].dAllocSize};
+    }
+    EXPECT_EQ(editedTotals, freshTotals);
+    EXPECT_EQ(edited.m_nFolders, fresh.m_nFolders);
+    if (rootRescanned) {
+        EXPECT_EQ(edited.m_nFiles, fresh.m_nFiles);
+    }
+    EXPECT_EQ(std::multiset<std::string>(edited.unreadable.begin(), edited.unreadable.end()),
+              std::multiset<std::string>(fresh.unreadable.begin(), fresh.unreadable.end()));
+    ASSERT_EQ(edited.largestFiles.size(), fresh.largestFiles.size());
+    for (std::size_t i = 0; i < fresh.largestFiles.size(); ++i) {
+        EXPECT_EQ(edited.largestFiles[i].name, fresh.largestFiles[i].name) << i;
+        EXPECT_EQ(edited.largestFiles[i].size, fresh.largestFiles[i].size) << i;
+        EXPECT_EQ(edited.m_folders.PathOf(static_cast<std::size_t>(edited.largestFiles[i].folder)),
+                  fresh.m_folders.PathOf(static_cast<std::size_t>(fresh.largestFiles[i].folder)));
+    }
+    // As the edits left the order, then after the cluster toggle (which sorts again under the
+    // size order) and back.
+    ASSERT_EQ(edited.m_nDispByCluster, fresh.m_nDispByCluster);
+    for (int toggle = 0; toggle < 3; ++toggle) {
+        if (toggle > 0) {
+            ToggleCluster(edited, sortType);
+            ToggleCluster(fresh, sortType);
+        }
+        for (int depth : {1, 1000}) {
+            SCOPED_TRACE("cluster " + std::to_string(edited.m_nDispByCluster) + ", depth " +
+                         std::to_string(depth));
+            ExpandToDepth(edited.GetTreeCtrl(), depth);
+            ExpandToDepth(fresh.GetTreeCtrl(), depth);
+            EXPECT_EQ(BuildReport(edited), BuildReport(fresh));
+            EXPECT_EQ(BuildCsv(edited), BuildCsv(fresh));
+        }
+    }
+}
+
+class ResultEdit : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        // Siblings of equal size, so that the order of ties is tried as well as sizes.
+        t.File("root/a/one.bin", 3000);
+        t.File("root/a/b/two.bin", 5000);
+        t.File("root/a/b/deep/d.bin", 10);
+        t.File("root/a/c/three.bin", 70000);
+        t.File("root/a/tie1/x", 4096);
+        t.File("root/a/tie2/x", 4096);
+        t.File("root/d/four.bin", 120000);
+        t.File("root/d/e/f.bin", 1);
+        t.File("root/g/skip/hidden.bin", 999);
+        t.File("root/g/kept.tmp", 50);
+        t.File("root/g/kept.bin", 60);
+        t.File("root/h/x", 4096);
+        t.Folder("root/empty");
+        options.largestFiles = 4;
+        // By name, by path from the scanned folder, and by path at any depth.
+        options.excludes = {"*.tmp", "/g/skip", "b/deep"};
+    }
+
+    std::string Root() const { return t.Path("root"); }
+
+    TempTree t;
+    ScanOptions options;
+};
+
+TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) {
+    ScopedSetting base(g_nBaseUnit, 0);
+    const int sortType = GetParam();
+    CTamriskDoc doc;
+    Scan(doc, Root(), options, sortType);
+    ExpectAsFreshScan(doc, Root(), sortType, true);
+
+    // A folder changed outside: files grown, a folder gone, another new.
+    t.File("root/a/b/more.bin", 77777);
+    t.File("root/a/b/new/n.bin", 123);
+    std::filesystem::remove_all(t.Path("root/a/c"));
+    t.File("root/a/tie2/x", 1);  // rewritten smaller: the ties part
+    ASSERT_TRUE(Rescan(doc, Root() + "/a", sortType));
+    ExpectAsFreshScan(doc, Root(), sortType);
+
+    // A folder gone to the trash (away from the tree), and a leaf that gained sub-folders.
+    std::filesystem::rename(t.Path("root/d"), t.Path("away"));
+    ASSERT_TRUE(doc.RemoveSubtree(RecordOf(doc, Root() + "/d"), sortType, nullptr));
+    t.File("root/empty/x/y/z.bin", 80000);
+    ASSERT_TRUE(Rescan(doc, Root() + "/empty", sortType));
+    ExpectAsFreshScan(doc, Root(), sortType);
+
+    // Exclusions by path below a rescanned folder match as from the result's root.
+    t.File("root/g/skip/also.bin", 5);
+    t.File("root/g/other/b/deep/gone.bin", 5);
+    ASSERT_TRUE(Rescan(doc, Root() + "/g", sortType));
+    ExpectAsFreshScan(doc, Root(), sortType);
+
+    // The same folder again and again: its old records' slots and handles are used again.
+    const std::size_t slots = doc.m_folders.size();
+    const std::size_t handles = doc.GetTreeCtrl().HandleLimit();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(Rescan(doc, Root() + "/a", sortType));
+    }
+    EXPECT_EQ(doc.m_folders.size(), slots);
+    EXPECT_EQ(doc.GetTreeCtrl().HandleLimit(), handles);
+    ExpectAsFreshScan(doc, Root(), sortType);
+
+    // The whole result again: its counts are known once more.
+    t.File("root/h/y", 5);
+    ASSERT_TRUE(Rescan(doc, Root(), sortType));
+    ExpectAsFreshScan(doc, Root(), sortType, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit, ::testing::Values(kSortBySize, kSortByName));
+
+TEST(ResultEdits, WhatWasOpenAndTheFollowedItemsStayWhereTheSameNamesAre) {
+    TempTree t;
+    t.File("r/a/b/c/x", 10);
+    t.File("r/a/b/keep/x", 10);
+    t.File("r/a/gone/x", 10);
+    t.File("r/z/x", 10);
+    CTamriskDoc doc;
+    Scan(doc, t.Path("r"), {}, kSortBySize);
+    TreeCtrl& tree = doc.GetTreeCtrl();
+    auto item = [&](const std::string& rel) {
+        return doc.m_folders[static_cast<std::size_t>(RecordOf(doc, t.Path("r/" + rel)))].hItem;
+    };
+    tree.ExpandItem(item("a"), TreeCtrl::Expand::kExpand);
+    tree.ExpandItem(item("a/b"), TreeCtrl::Expand::kExpand);
+    tree.ExpandItem(item("a/b/c"), TreeCtrl::Expand::kCollapse);
+    const TreeItem outside = item("z");
+    std::vector<TreeItem> follow = {item("a/b/keep"), item("a/gone"), outside};
+
+    std::filesystem::remove_all(t.Path("r/a/gone"));
+    t.File("r/a/b/c/d/x", 10);
+    ASSERT_TRUE(Rescan(doc, t.Path("r/a"), kSortBySize, &follow));
+    EXPECT_TRUE(tree.IsExpanded(item("a")));
+    EXPECT_TRUE(tree.IsExpanded(item("a/b")));
+    EXPECT_FALSE(tree.IsExpanded(item("a/b/c"))) << "closed before, closed after";
+    EXPECT_EQ(follow[0], item("a/b/keep")) << "the same folder, under its new item";
+    EXPECT_EQ(follow[1], item("a")) << "gone: the nearest folder that stayed";
+    EXPECT_EQ(follow[2], outside) << "outside the rescanned folder nothing moves";
+}
+
+TEST(ResultEdits, AFolderThatNowTiesASiblingTakesItsPlaceInTheListing) {
+    // The listing order decides ties: on disk it is the file system's, so a stand-in whose
+    // listing is known shows the case. a, b, c listed in that order; by size c, b, a; then a
+    // grows to c's size and must come before it, as in a fresh scan.
+    for (int sortType : {kSortBySize, kSortByName}) {
+        FakeFileSystem before;
+        FakeFileSystem after;
+        for (FakeFileSystem* fs : {&before, &after}) {
+            const bool grown = fs == &after;
+            fs->AddFile(fs->AddFolder(fs->Root(), "a"), "x", grown ? 3000 : 1000);
+            fs->AddFile(fs->AddFolder(fs->Root(), "b"), "x", 2000);
+            fs->AddFile(fs->AddFolder(fs->Root(), "c"), "x", 3000);
+        }
+        CTamriskDoc doc;
+        Scan(doc, "/fake", {}, sortType, &before);
+        ASSERT_TRUE(Rescan(doc, "/fake/a", sortType, nullptr, &after));
+        CTamriskDoc fresh;
+        Scan(fresh, "/fake", {}, sortType, &after);
+        EXPECT_EQ(BuildReport(doc), BuildReport(fresh)) << sortType;
+    }
+}
+
+TEST(ResultEdits, CountsNeverGoNegativeAndTheRootCannotGo) {
+    CTamriskDoc doc;
+    testing::BuildDoc(doc, {{"/r", 0, 300, 12288}, {"a", 1, 200, 8192}, {"b", 1, 100, 4096}});
+    EXPECT_FALSE(doc.RemoveSubtree(0, kSortBySize, nullptr)) << "the scanned folder stays";
+    doc.m_nFolders = 0;  // as a count that went wrong elsewhere would leave it
+    doc.m_nFiles = 0;
+    ASSERT_TRUE(doc.RemoveSubtree(1, kSortBySize, nullptr));
+    EXPECT_EQ(doc.m_nFolders, 0);
+    EXPECT_EQ(doc.m_nFiles, 0);
+    EXPECT_EQ(doc.m_folders[0].dSize, 100);
+    EXPECT_EQ(doc.m_folders[0].dAllocSize, 4096);
+    EXPECT_FALSE(doc.RemoveSubtree(1, kSortBySize, nullptr)) << "gone already";
+    ExpectConsistent(doc);
+}
+
+TEST(ResultEdits, AFileGoneLeavesItsFolderTheAncestorsAndTheLargestFiles) {
+    CTamriskDoc doc;
+    testing::BuildDoc(doc, {{"/r", 0, 3000, 12288},
+                            {"big", 1, 2000, 8192},
+                            {"in", 2, 2000, 8192},
+                            {"small", 1, 1000, 4096}});
+    SortTree(doc, kSortBySize);
+    doc.m_nFiles = 3;
+    doc.options.largestFiles = 2;
+    doc.largestFiles = {{1500, 4096, 2, "huge"}, {1000, 4096, 3, "s"}};
+    EXPECT_FALSE(doc.RemoveFile(2, 99999, 4096, "huge", kSortBySize, nullptr))
+        << "larger than its folder: not one of its files";
+    // "big" drops below "small": the level is put in order again.
+    ASSERT_TRUE(doc.RemoveFile(2, 1500, 4096, "huge", kSortBySize, nullptr));
+    EXPECT_EQ(doc.m_folders[2].dSize, 500);
+    EXPECT_EQ(doc.m_folders[1].dSize, 500);
+    EXPECT_EQ(doc.m_folders[0].dSize, 1500);
+    EXPECT_EQ(doc.m_folders[0].dAllocSize, 8192);
+    EXPECT_EQ(doc.m_nFiles, 2);
+    ASSERT_EQ(doc.largestFiles.size(), 1u);
+    EXPECT_EQ(doc.largestFiles[0].name, "s");
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "small");
+    ExpectConsistent(doc);
+}
+
+TEST(ResultEdits, ManyRescansKeepTheNamesCompact) {
+    // Long names, rescanned often: the bytes of replaced names are given back.
+    FakeFileSystem fs;
+    auto a = fs.AddFolder(fs.Root(), "a");
+    for (int i = 0; i < 300; ++i) {
+        fs.AddFolder(a, std::string(200, 'n') + std::to_string(i));
+    }
+    CTamriskDoc doc;
+    Scan(doc, "/fake", {}, kSortBySize, &fs);
+    const std::size_t before = doc.MemoryUsage();
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(Rescan(doc, "/fake/a", kSortBySize, nullptr, &fs));
+    }
+    ExpectConsistent(doc);
+    EXPECT_LT(doc.MemoryUsage(), before + (4u << 20))
+        << "60 rescans of 60 KB of names must not keep 3.6 MB";
+}
+
+}  // namespace
+}  // namespace tamrisk

@@ -1,0 +1,621 @@
+// The commands on one folder of the result, through the window as the user runs them: the
+// context menu (right click, Menu key, Shift+F10, on the tree and on the graph), the file
+// manager, the path on the clipboard, a rescan, a new scan of the folder, the trash.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+
+#include "app/Settings.h"
+#include "document/CsvExport.h"
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+#include "frame/FolderListBox.h"
+#include "frame/MainFrame.h"
+#include "platform/FakeFileSystem.h"
+#include "resources/Resources.h"
+#include "scan/ProgressDialog.h"
+#include "support/Capabilities.h"
+#include "support/TempTree.h"
+#include "views/LargestFilesDialog.h"
+#include "views/TamriskList.h"
+#include "views/TamriskView.h"
+#include "views/TreeOrdering.h"
+
+namespace tamrisk {
+namespace {
+
+using testing::TempTree;
+
+void WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// A walk that stops at a folder until the test lets it go on.
+class Gate {
+  public:
+    void Arrive() {
+        std::unique_lock lock(m_mutex);
+        m_arrived = true;
+        m_wake.wait_for(lock, std::chrono::seconds(10), [&] { return m_open; });
+    }
+    bool Arrived() {
+        std::lock_guard lock(m_mutex);
+        return m_arrived;
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_wake.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_arrived = false;
+    bool m_open = false;
+};
+
+class FolderActionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
+        g_strStartFolder.clear();
+        t.File("drive/docs/a.txt", 5000);
+        t.File("drive/docs/old/b.txt", 100);
+        t.File("drive/media/c.bin", 20000);
+        t.File("drive/media/sub/d.bin", 300);
+        t.File("drive/misc/e.bin", 10);
+        drives = {{t.Path("drive"), kDriveFixed}};
+    }
+
+    std::unique_ptr<CMainFrame> MakeFrame(FileSystem* fs = nullptr) {
+        CMainFrame::Services services;
+        services.listDrives = [this] { return drives; };
+        services.notice = [this](const QString& text, const QString&, bool) {
+            notices.push_back(text);
+        };
+        services.fileSystem = fs;
+        services.scanThreads = 2;
+        services.pathActions.confirm = [this](const QString& text, const QString& caption) {
+            questions.push_back(caption + "|" + text);
+            return answer;
+        };
+        services.pathActions.notice = [this](const QString& text, const QString&, bool) {
+            notices.push_back(text);
+        };
+        services.pathActions.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        services.pathActions.busAddress = QStringLiteral("unix:path=/nonexistent/bus");
+        auto frame = std::make_unique<CMainFrame>(&doc, services);
+        EXPECT_TRUE(frame->Create());
+        frame->resize(800, 500);
+        frame->show();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            &frame->TreeView()->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return frame;
+    }
+
+    // The folder keys work where the result has the focus, in the active window (a scan's
+    // dialog took it for a while).
+    void FocusTree(CMainFrame& frame) {
+        frame.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+        frame.TreeView()->setFocus();
+    }
+
+    void Scan(CMainFrame& frame, const std::string& folder) {
+        frame.SelectFolder(folder);
+        frame.OnCommand(kCmdStartScan);
+        WaitUntil([&] { return !frame.Scanning(); });
+        ASSERT_FALSE(frame.Scanning());
+    }
+
+    TreeItem Item(const std::string& relative) const {
+        const std::string path = relative.empty() ? t.Path("drive") : t.Path("drive/" + relative);
+        for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
+            if (!FolderArray::IsFree(doc.m_folders[i]) && doc.m_folders.PathOf(i) == path) {
+                return doc.m_folders[i].hItem;
+            }
+        }
+        return TreeItem::kNone;
+    }
+
+    void MakeCurrent(CMainFrame& frame, TreeItem item) {
+        CTamriskView* view = frame.TreeView();
+        view->setCurrentIndex(view->Model().IndexOf(item));
+    }
+
+    // The report and the CSV of the window's result equal those of a fresh scan, as listed now.
+    void ExpectAsFreshScan(int sortType) {
+        CTamriskDoc fresh;
+        ScanJob job;
+        ScanRequest request;
+        request.folder = doc.m_folders.PathOf(0);
+        request.threads = 1;
+        job.Run(request);
+        TreeCtrl tree;
+        ScanResult result = job.TakeResult(&tree);
+        fresh.AdoptScan(std::move(result), std::move(tree));
+        fresh.m_nDispByCluster = doc.m_nDispByCluster;
+        SortTree(fresh, sortType);
+        ExpandAllFolders(fresh.GetTreeCtrl());
+        ExpandAllFolders(doc.GetTreeCtrl());
+        EXPECT_EQ(BuildReport(doc), BuildReport(fresh));
+        EXPECT_EQ(BuildCsv(doc), BuildCsv(fresh));
+        EXPECT_EQ(doc.m_nFolders, fresh.m_nFolders);
+    }
+
+    TempTree t;
+    std::vector<Drive> drives;
+    std::vector<QString> notices;
+    std::vector<QString> questions;
+    std::vector<QUrl> opened;
+    bool answer = true;
+    CTamriskDoc doc;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+QStringList MenuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QString("-") : a->text());
+    }
+    return texts;
+}
+
+TEST_F(FolderActionsTest, TheContextMenuOpensOnARowItsGraphLineAndFromTheKeys) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    CTamriskView* view = frame->TreeView();
+    QMenu* menu = frame->FolderMenu();
+    EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("ファイルマネージャで開く(&O)"),
+                                            QString::fromUtf8("パスをコピー(&C)"), "-",
+                                            QString::fromUtf8("このフォルダを再調査(&R)"),
+                                            QString::fromUtf8("このフォルダを新しく調査(&N)"), "-",
+                                            QString::fromUtf8("ごみ箱に移動(&D)...")}));
+    EXPECT_EQ(frame->Action(kCmdRescanFolder)->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(frame->Action(kCmdTrashFolder)->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_FALSE(frame->Action(kCmdOpenFolder)->isEnabled()) << "no folder is current yet";
+
+    // A right click on a row makes it current and opens the menu beside the pointer.
+    const QModelIndex media = view->Model().IndexOf(Item("media"));
+    const QPoint at = view->visualRect(media).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(view->CurrentItem(), Item("media"));
+    EXPECT_TRUE(frame->Action(kCmdTrashFolder)->isEnabled());
+    menu->hide();
+
+    // The root cannot go to the trash; the rest of its menu can be used.
+    MakeCurrent(*frame, Item(""));
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(frame->Action(kCmdTrashFolder)->isEnabled());
+    EXPECT_TRUE(frame->Action(kCmdRescanFolder)->isEnabled());
+    menu->hide();
+    frame->OnCommand(kCmdTrashFolder);  // as the Delete key would, were it not greyed
+    EXPECT_TRUE(questions.empty());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], QString::fromUtf8(kStrNotTrashable));
+
+    // The keyboard's menu on the tree and on the graph: the current row's.
+    MakeCurrent(*frame, Item("docs"));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                          view->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(view->viewport(), &key);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    CTamriskList* graph = frame->GraphView();
+    QTest::keyClick(graph, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(view->CurrentItem(), Item("docs"));
+    menu->hide();
+    // A right click on a graph line is its row's.
+    const QPoint line(20, view->visualRect(view->Model().IndexOf(Item("misc"))).center().y());
+    QContextMenuEvent onGraph(QContextMenuEvent::Mouse, line, graph->viewport()->mapToGlobal(line));
+    QApplication::sendEvent(graph->viewport(), &onGraph);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(view->CurrentItem(), Item("misc"));
+    menu->hide();
+}
+
+TEST_F(FolderActionsTest, CopiesThePathAndKeepsBytesThatAreNotUtf8InAUrl) {
+    const std::string odd = "drive/caf\xe9 x";
+    t.File(odd + "/f", 1);
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    MakeCurrent(*frame, Item("docs"));
+    frame->OnCommand(kCmdCopyPath);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text().toStdString(), t.Path("drive/docs"));
+    EXPECT_FALSE(data->hasFormat("text/uri-list")) << "a UTF-8 path is text alone";
+
+    MakeCurrent(*frame, Item("caf\xe9 x"));
+    FocusTree(*frame);
+    QTest::keyClick(frame->TreeView(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data->hasFormat("text/uri-list"));
+    EXPECT_EQ(data->data("text/uri-list").toStdString(),
+              "file://" + PercentEncodePath(t.Path(odd)) + "\r\n");
+    EXPECT_NE(data->data("text/uri-list").indexOf("caf%E9%20x"), -1);
+}
+
+TEST_F(FolderActionsTest, WithoutAFileManagerOnTheBusTheOpenerGetsTheFoldersUrl) {
+    const std::string odd = "drive/caf\xe9";
+    t.File(odd + "/f", 1);
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    MakeCurrent(*frame, Item("caf\xe9"));
+    frame->OnCommand(kCmdOpenFolder);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toEncoded().toStdString(), "file://" + PercentEncodePath(t.Path(odd)));
+    // A file is shown by opening its folder.
+    frame->PathActions()->OpenInFileManager(t.Path("drive/docs/a.txt"), false);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].toLocalFile().toStdString(), t.Path("drive/docs"));
+}
+
+// A file manager on a bus of the test's own: it notes what it was asked to show.
+class FakeFileManager : public QDBusVirtualObject {
+  public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        calls.push_back({message.member(), message.arguments().value(0).toStringList(),
+                         message.arguments().value(1).toString()});
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    struct Call {
+        QString method;
+        QStringList uris;
+        QString startupId;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(FolderActionsTest, TheDesktopsFileManagerIsAskedOnTheBusWithTheBytesOfThePath) {
+    // A bus of the test's own, its daemon a child of the test that says where it listens.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t daemonPid = fork();
+    if (daemonPid == 0) {
+        // It goes with the test, however the test ends, and keeps none of its other outputs.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    struct StopDaemon {
+        pid_t pid;
+        int fd;
+        ~StopDaemon() {
+            close(fd);
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{daemonPid, out[0]};
+    std::string line;
+    pollfd ready{out[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 5000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    if (line.empty()) {
+        GTEST_SKIP() << "no dbus-daemon to run a bus of the test's own";
+    }
+    const QString address = QString::fromStdString(line);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, "fake-file-manager");
+    ASSERT_TRUE(bus.isConnected());
+    FakeFileManager manager;
+    ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+
+    const std::string odd = "drive/caf\xe9 & $(x)";
+    t.File(odd + "/f", 1);
+    PathActionServices services;
+    services.busAddress = address;
+    services.openUrl = [this](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    QWidget parent;
+    CPathActions actions(&parent, services);
+    std::vector<bool> answers;  // through the file manager, or the opener
+    QObject::connect(&actions, &CPathActions::Opened,
+                     [&](bool throughFileManager) { answers.push_back(throughFileManager); });
+    actions.OpenInFileManager(t.Path(odd), true);
+    actions.OpenInFileManager(t.Path("drive/docs/a.txt"), false);
+    WaitUntil([&] { return answers.size() == 2; }, 10000);
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    ASSERT_EQ(manager.calls.size(), 2u);
+    EXPECT_EQ(manager.calls[0].method, "ShowFolders");
+    EXPECT_EQ(manager.calls[0].uris,
+              QStringList{QString::fromStdString("file://" + PercentEncodePath(t.Path(odd)))});
+    EXPECT_EQ(manager.calls[1].method, "ShowItems") << "a file is shown selected in its folder";
+    EXPECT_TRUE(opened.empty()) << "the opener is not needed";
+
+    // The file manager goes: the opener takes over.
+    bus.unregisterService("org.freedesktop.FileManager1");
+    actions.OpenInFileManager(t.Path("drive/docs"), true);
+    WaitUntil([&] { return !opened.empty(); }, 10000);
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, false}));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), t.Path("drive/docs"));
+    QDBusConnection::disconnectFromBus("fake-file-manager");
+    QDBusConnection::disconnectFromBus("tamrisk:" + address);
+}
+
+TEST_F(FolderActionsTest, F5RescansTheFolderAndKeepsTheRestOfTheView) {
+    t.File("drive/media/sub/x/y.bin", 1);
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    CTamriskView* view = frame->TreeView();
+    frame->OnCommand(kCmdExpandAll);
+    MakeCurrent(*frame, Item("media/sub"));
+    const QString folders = frame->StatusPane(4)->text();
+
+    // Changed outside: media grows by a new folder and a file, docs/old stays open.
+    t.File("drive/media/sub/new/n.bin", 70000);
+    t.File("drive/media/more.bin", 1);
+    MakeCurrent(*frame, Item("media"));
+    FocusTree(*frame);
+    QTest::keyClick(view, Qt::Key_F5);
+    ASSERT_TRUE(frame->Rescanning() || doc.m_folders[0].dSize > 25411);
+    if (frame->Rescanning()) {
+        ASSERT_NE(frame->ProgressDialog(), nullptr);
+        EXPECT_FALSE(frame->Action(kCmdTrashFolder)->isEnabled()) << "nothing changes it meanwhile";
+        EXPECT_FALSE(frame->Action(kCmdSortByName)->isEnabled());
+        EXPECT_FALSE(frame->StartButton()->isEnabled());
+    }
+    WaitUntil([&] { return !frame->Rescanning(); });
+    EXPECT_EQ(frame->ProgressDialog(), nullptr);
+    EXPECT_EQ(doc.m_folders[0].dSize, 5000 + 100 + 20000 + 300 + 10 + 1 + 70000 + 1);
+    EXPECT_NE(Item("media/sub/new"), TreeItem::kNone);
+    EXPECT_TRUE(view->isExpanded(view->Model().IndexOf(Item("docs"))));
+    EXPECT_TRUE(view->isExpanded(view->Model().IndexOf(Item("media/sub")))) << "open again";
+    EXPECT_EQ(view->CurrentItem(), Item("media"));
+    EXPECT_NE(frame->StatusPane(4)->text(), folders);
+    EXPECT_TRUE(frame->Action(kCmdTrashFolder)->isEnabled());
+    EXPECT_TRUE(frame->Action(kCmdSortByName)->isEnabled());
+    ExpectAsFreshScan(kSortBySize);
+}
+
+TEST_F(FolderActionsTest, ARescanOfAFolderThatVanishedOrWasCancelledChangesNothing) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    const std::string before = BuildReport(doc);
+    std::filesystem::remove_all(t.Path("drive/docs"));
+    MakeCurrent(*frame, Item("docs"));
+    frame->OnCommand(kCmdRescanFolder);
+    EXPECT_FALSE(frame->Rescanning());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].startsWith(QString::fromUtf8(kStrFolderGone)));
+    EXPECT_EQ(BuildReport(doc), before);
+
+    // A folder on the stand-in file system that stops the walk until the cancel.
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    auto inner = fs.AddFolder(a, "inner");
+    fs.AddFile(inner, "x", 10);
+    auto frame2 = MakeFrame(&fs);
+    frame.reset();
+    Gate gate;
+    frame2->OnCommand(kCmdStartScan);
+    WaitUntil([&] { return !frame2->Scanning(); });
+    const std::string scanned = BuildReport(doc);
+    fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
+        if (node == inner) {
+            gate.Arrive();
+        }
+    });
+    fs.AddFile(inner, "y", 5000);
+    MakeCurrent(*frame2, Item("a"));
+    frame2->OnCommand(kCmdRescanFolder);
+    WaitUntil([&] { return gate.Arrived(); });
+    ASSERT_NE(frame2->ProgressDialog(), nullptr);
+    QTest::mouseClick(frame2->ProgressDialog()->findChild<QPushButton*>(), Qt::LeftButton);
+    gate.Open();
+    WaitUntil([&] { return !frame2->Rescanning(); });
+    EXPECT_EQ(BuildReport(doc), scanned) << "the previous records stay";
+    EXPECT_EQ(frame2->ProgressDialog(), nullptr);
+    EXPECT_TRUE(frame2->StartButton()->isEnabled());
+}
+
+TEST_F(FolderActionsTest, DeleteMovesTheFolderToTheTrashAfterAskingAndTheTotalsDrop) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    CTamriskView* view = frame->TreeView();
+    frame->OnCommand(kCmdExpandAll);
+    const TreeItem docs = Item("docs");
+    MakeCurrent(*frame, Item("media"));
+
+    answer = false;
+    FocusTree(*frame);
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].startsWith(QString::fromUtf8("ごみ箱に移動|フォルダ「media」")));
+    EXPECT_TRUE(questions[0].contains(QString::fromStdString(t.Path("drive/media"))));
+    EXPECT_TRUE(questions[0].endsWith(QString::fromUtf8("\n20,300 Bytes")) ||
+                questions[0].endsWith(" Bytes"))
+        << questions[0].toStdString();
+    EXPECT_TRUE(std::filesystem::exists(t.Path("drive/media"))) << "no: nothing happens";
+
+    answer = true;
+    doc.m_nDispByCluster = 0;
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[1].endsWith(QString::fromUtf8("\n20,300 Bytes"))) << "the size shown";
+    EXPECT_FALSE(std::filesystem::exists(t.Path("drive/media")));
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(std::string(data) + "/Trash/files/media/sub/d.bin"))
+        << "in the test's own trash, whole";
+    EXPECT_EQ(Item("media"), TreeItem::kNone);
+    EXPECT_EQ(doc.m_folders[0].dSize, 5000 + 100 + 10);
+    EXPECT_EQ(doc.m_nFolders, 3);
+    EXPECT_EQ(frame->StatusPane(4)->text(), QString::fromUtf8("全ﾌｫﾙﾀﾞ数 3"));
+    EXPECT_EQ(view->CurrentItem(), Item("docs")) << "its neighbour takes its place";
+    EXPECT_TRUE(view->isExpanded(view->Model().IndexOf(docs)));
+    ExpectAsFreshScan(kSortBySize);
+}
+
+TEST_F(FolderActionsTest, ATrashThatFailsShowsTheReasonAndChangesNothing) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    ASSERT_EQ(chmod(t.Path("drive/docs").c_str(), 0555), 0);
+    MakeCurrent(*frame, Item("docs/old"));
+    const std::string before = BuildReport(doc);
+    {
+        testing::DacCapabilitiesDropped dropped;
+        ASSERT_TRUE(dropped.Ok());
+        frame->OnCommand(kCmdTrashFolder);
+    }
+    chmod(t.Path("drive/docs").c_str(), 0755);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].startsWith(QString::fromUtf8(kStrTrashFailed)));
+    EXPECT_TRUE(notices[0].endsWith(QString::fromLocal8Bit(std::strerror(EACCES))))
+        << notices[0].toStdString();
+    EXPECT_TRUE(std::filesystem::exists(t.Path("drive/docs/old/b.txt")));
+    EXPECT_EQ(BuildReport(doc), before);
+    EXPECT_NE(Item("docs/old"), TreeItem::kNone);
+}
+
+TEST_F(FolderActionsTest, ScansTheFolderAsANewResultAsTheChooserAndStartWould) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    MakeCurrent(*frame, Item("media"));
+    frame->OnCommand(kCmdScanFolderAsNew);
+    WaitUntil([&] { return !frame->Scanning(); });
+    EXPECT_EQ(doc.m_folders[0].strName, t.Path("drive/media"));
+    EXPECT_EQ(frame->FolderList()->SelectedText(), t.Path("drive/media"));
+    EXPECT_EQ(doc.m_folders.LiveCount(), 2u);
+}
+
+TEST_F(FolderActionsTest, OneOfTheLargestFilesGoesToTheTrashAndLeavesTheTotals) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    // As a list of the largest files would hold them.
+    doc.options.largestFiles = 2;
+    doc.largestFiles = {{20000, 20480, doc.FindFolder(0, Item("media")), "c.bin"}};
+    const double alloc = doc.m_folders[0].dAllocSize;
+    ASSERT_TRUE(frame->TrashFile(doc.largestFiles[0]));
+    EXPECT_TRUE(questions[0].contains(QString::fromUtf8("ファイル「c.bin」")));
+    EXPECT_FALSE(std::filesystem::exists(t.Path("drive/media/c.bin")));
+    EXPECT_TRUE(doc.largestFiles.empty());
+    EXPECT_EQ(doc.m_folders[0].dSize, 5000 + 100 + 300 + 10);
+    EXPECT_EQ(doc.m_folders[0].dAllocSize, alloc - 20480);
+    EXPECT_EQ(frame->StatusPane(3)->text(), QString::fromUtf8("全ﾌｧｲﾙ数 4"));
+    // media (300 bytes) now comes after docs (5,100).
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "docs");
+}
+
+TEST_F(FolderActionsTest, TheLargestFilesListActsOnAFileThroughItsMenu) {
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    frame->OnCommand(kCmdLargestFiles);
+    CLargestFilesDialog* list = frame->LargestFiles();
+    ASSERT_NE(list, nullptr);
+    QMenu* menu = list->findChild<QMenu*>("fileMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("フォルダをツリーで表示(&S)"),
+                                            QString::fromUtf8("ファイルマネージャで開く(&O)"),
+                                            QString::fromUtf8("パスをコピー(&C)"), "-",
+                                            QString::fromUtf8("ごみ箱に移動(&D)...")}));
+    auto action = [&](int command) {
+        for (QAction* a : menu->actions()) {
+            if (a->data().toInt() == command) {
+                return a;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    // The largest first: c.bin of media.
+    QTableView* table = list->Table();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    ASSERT_EQ(table->model()->index(0, 1).data().toString(), "c.bin");
+    action(kCmdCopyFilePath)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromStdString(t.Path("drive/media/c.bin")));
+    action(kCmdOpenFile)->trigger();
+    ASSERT_EQ(opened.size(), 1u) << "no file manager on the bus: the folder's URL";
+    EXPECT_EQ(opened[0].toLocalFile(), QString::fromStdString(t.Path("drive/media")));
+    action(kCmdShowFileFolder)->trigger();
+    EXPECT_EQ(frame->TreeView()->CurrentItem(), Item("media"));
+
+    action(kCmdTrashFile)->trigger();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QString::fromUtf8("ファイル「c.bin」")));
+    EXPECT_FALSE(std::filesystem::exists(t.Path("drive/media/c.bin")));
+    EXPECT_EQ(doc.m_folders[0].dSize, 5000 + 100 + 300 + 10);
+    EXPECT_EQ(table->model()->rowCount(), 4) << "the list lost the file";
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), "a.txt");
+    ExpectAsFreshScan(kSortBySize);
+}
+
+TEST_F(FolderActionsTest, DuringAScanTheCommandsThatChangeTheResultWait) {
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFolder(fs.Root(), "b");
+    auto frame = MakeFrame(&fs);
+    frame->OnCommand(kCmdStartScan);
+    WaitUntil([&] { return !frame->Scanning(); });
+    MakeCurrent(*frame, Item("a"));
+    EXPECT_TRUE(frame->Action(kCmdRescanFolder)->isEnabled());
+    Gate gate;
+    fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
+        if (node == a) {
+            gate.Arrive();
+        }
+    });
+    frame->OnCommand(kCmdStartScan);
+    WaitUntil([&] { return gate.Arrived(); });
+    for (int id : {kCmdRescanFolder, kCmdScanFolderAsNew, kCmdTrashFolder, kCmdOpenFolder}) {
+        EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+    }
+    frame->OnCommand(kCmdTrashFolder);
+    EXPECT_TRUE(questions.empty());
+    gate.Open();
+    WaitUntil([&] { return !frame->Scanning(); });
+}
+
+}  // namespace
+}  // namespace tamrisk
