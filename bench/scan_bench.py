@@ -479,6 +479,9 @@ def print_text(result):
         rss = "?" if s["peak_rss_bytes"] is None else f"{s['peak_rss_bytes'] / MIB:.1f}"
         if s["peak_rss_is_floor"]:
             rss = ">=" + rss
+        if s["median_ms"] is None:
+            print(f"{s['label']:<36}{'-':>11}{'-':>10}{'-':>10}{'-':>10}{rss:>14}")
+            continue
         print(
             f"{s['label']:<36}{s['median_ms']:>11.1f}{s['min_ms']:>10.1f}{s['max_ms']:>10.1f}"
             f"{s['cpu_ms_median']:>10.1f}{rss:>14}"

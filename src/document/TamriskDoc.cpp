@@ -29,6 +29,27 @@ int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param) {
     return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
 }
 
+// The files directly in the folders `records`, or -1 when one of them held too many to count.
+std::int64_t FilesIn(const FolderArray& folders, const std::vector<std::int32_t>& records) {
+    std::int64_t files = 0;
+    for (std::int32_t r : records) {
+        const std::uint32_t own = folders[static_cast<std::size_t>(r)].nFiles;
+        if (own == FolderInfo::kManyFiles) {
+            return -1;
+        }
+        files += own;
+    }
+    return files;
+}
+
+// The file count after `gone` files went and `came` came; -1 (not known) stays so.
+std::int64_t ChangedCount(std::int64_t count, std::int64_t gone, std::int64_t came) {
+    if (count < 0 || gone < 0 || came < 0) {
+        return -1;
+    }
+    return std::max<std::int64_t>(0, count - gone + came);
+}
+
 TreeCtrl::CompareFunc LevelOrder(int sortType) {
     return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
 }
@@ -283,6 +304,7 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
     const double oldSize = m_folders[at].dSize;
     const double oldAlloc = m_folders[at].dAllocSize;
     const auto oldBelow = static_cast<std::int64_t>(oldRecords.size()) - 1;
+    const std::int64_t oldFiles = FilesIn(m_folders, oldRecords);
     std::vector<char> wasBelow(m_folders.size(), 0);
     for (std::int32_t r : oldRecords) {
         wasBelow[static_cast<std::size_t>(r)] = 1;
@@ -323,6 +345,7 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
             FolderInfo& rec = m_folders[static_cast<std::size_t>(placed)];
             rec.dSize = r.dSize;
             rec.dAllocSize = r.dAllocSize;
+            rec.nFiles = r.nFiles;
             const auto source = static_cast<std::uint32_t>(r.hItem);
             rec.hItem = source < copyOf.size() ? copyOf[source] : TreeItem::kNone;
             if (rec.hItem != TreeItem::kNone) {
@@ -408,6 +431,7 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
     FolderInfo& folder = m_folders[at];
     folder.dSize = from[0].dSize;
     folder.dAllocSize = from[0].dAllocSize;
+    folder.nFiles = from[0].nFiles;
     AddToChain(folder.nParent, folder.dSize - oldSize, folder.dAllocSize - oldAlloc);
     const int scanImage = tree.IsValid(scanRoot) ? tree.GetItemImage(scanRoot) : 0;
     const int image = index == 0 || scanImage == kImageIncompleteFolder ? scanImage : 0;
@@ -428,11 +452,8 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
         geometry = scan.geometry;
         geometryKnown = scan.geometryKnown;
         cancelled = scan.cancelled;
-    } else if (m_nFiles == 0) {
-        m_nFiles = scan.m_nFiles;  // the folder held none before either
-    } else if (m_nFiles > 0) {
-        // The records do not say how many files a folder held, so the new count is not known.
-        m_nFiles = -1;
+    } else {
+        m_nFiles = ChangedCount(m_nFiles, oldFiles, scan.m_nFiles);
     }
 
     const std::size_t place = DropUnreadableBelow(path);
@@ -479,6 +500,7 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
     const double alloc = folder.dAllocSize;
     const std::string path = m_folders.PathOf(static_cast<std::size_t>(index));
     const std::vector<std::int32_t> records = SubtreeRecords(index);
+    const std::int64_t files = FilesIn(m_folders, records);
     std::vector<char> gone(m_folders.size(), 0);
     for (std::int32_t r : records) {
         gone[static_cast<std::size_t>(r)] = 1;
@@ -500,9 +522,7 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
         m_nFolders =
             std::max<std::int64_t>(0, m_nFolders - static_cast<std::int64_t>(records.size()));
     }
-    if (m_nFiles > 0) {
-        m_nFiles = -1;  // how many files went is not in the records
-    }
+    m_nFiles = ChangedCount(m_nFiles, files, 0);
     DropUnreadableBelow(path);
     std::erase_if(largestFiles, [&](const LargeFile& f) {
         return f.folder >= 0 && static_cast<std::size_t>(f.folder) < gone.size() &&
@@ -528,6 +548,10 @@ bool CTamriskDoc::RemoveFile(int index, std::uint64_t size, std::uint64_t allocS
     AddToChain(index, -bytes, -alloc);
     if (m_nFiles > 0) {
         --m_nFiles;
+    }
+    if (FolderInfo& own = m_folders[static_cast<std::size_t>(index)];
+        own.nFiles > 0 && own.nFiles != FolderInfo::kManyFiles) {
+        --own.nFiles;
     }
     auto it = std::find_if(largestFiles.begin(), largestFiles.end(), [&](const LargeFile& f) {
         return f.folder == index && f.size == size && f.name == name;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,16 @@ struct FolderInfo {
     std::int32_t nLevel = 0;  // 0 for the root; 32-bit because real trees pass 32767 levels
     std::int32_t nParent = -1;
     TreeItem hItem = TreeItem::kNone;
+    // Files directly in it, so that a result changed in place still knows its file count;
+    // kManyFiles when there are too many to hold here.
+    std::uint32_t nFiles = 0;
+
+    static constexpr std::uint32_t kManyFiles = std::numeric_limits<std::uint32_t>::max();
+    static std::uint32_t OwnFiles(std::uint64_t files) {
+        return files < kManyFiles ? static_cast<std::uint32_t>(files) : kManyFiles;
+    }
 };
+static_assert(sizeof(FolderInfo) == 48, "the file count fills what was padding");
 
 // The records of one scan in pre-order, root first, with the bytes of their names. Owns both.
 //

@@ -47,6 +47,8 @@ using Handle = FileSystem::Handle;
 constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 // Slot ids stay below 2^31 (see PagedArray), which leaves the top bit of two fields for flags.
 constexpr std::uint32_t kFlagBit = 0x80000000u;
+// In a slot's `files`: more than fit, and kept apart (m_manyFiles).
+constexpr std::uint16_t kManyFiles = std::numeric_limits<std::uint16_t>::max();
 // In a slot's `rounding`: its totals do not fit the slot and are kept apart (m_wide).
 constexpr std::uint32_t kWideTotals = std::numeric_limits<std::uint32_t>::max();
 
@@ -56,7 +58,8 @@ struct Slot {
     const char* name;          // NUL-terminated, in the lister's name pool
     std::uint64_t bytes;       // of the files its lister found directly in it
     std::uint32_t rounding;    // what rounding up to clusters adds to them, or kWideTotals
-    std::uint32_t nameLength;  // kept here: the final pass never reads the name's bytes
+    std::uint16_t nameLength;  // kept here: the final pass never reads the name's bytes
+    std::uint16_t files;       // its lister's and chunks' files, or kManyFiles (m_manyFiles)
     std::uint32_t first;       // its first sub-folder's slot; the top bit: taken for reading
     std::uint32_t count;       // how many sub-folders; the top bit: not read completely
 };
@@ -166,6 +169,7 @@ struct SharedTask {
 struct ChunkResult {
     std::uint32_t slot;
     ByteTotals totals;
+    std::int64_t files;
     bool incomplete;
 };
 
@@ -270,7 +274,8 @@ class ParallelWalk {
         m_rootName = m_setup.result.m_folders.Names().StoreTerminated(m_setup.params->strFolder);
         m_rootSlot = m_slots.ClaimBlocks(1);
         m_slots[m_rootSlot].name = m_rootName.data();
-        m_slots[m_rootSlot].nameLength = static_cast<std::uint32_t>(m_rootName.size());
+        // Never read back: the root's name is m_rootName, which may be longer than the field.
+        m_slots[m_rootSlot].nameLength = 0;
         if (m_keepPlaces) {
             m_places.Map(m_rootSlot, 1);
             m_places[m_rootSlot] = {kNoSlot, 0};
@@ -341,8 +346,9 @@ class ParallelWalk {
         std::string folderPath;          // of the folder being listed, for exclusions by path
         ThreadFindings findings;
         StringPool names;
-        // Own totals that passed 64 bits, by slot.
+        // Own totals that passed 64 bits, and own file counts past 16, by slot.
         std::vector<std::pair<std::uint32_t, ByteTotals>> wide;
+        std::vector<std::pair<std::uint32_t, std::int64_t>> manyFiles;
         // Slots are carved from blocks this thread claimed; `claims` holds each claim's first
         // slot and how many of its slots are used, `current` the claim being carved.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> claims;
@@ -759,6 +765,7 @@ class ParallelWalk {
             }
         }
         StoreTotals(ts, slot, task.slot, tally.totals);
+        StoreFiles(ts, slot, task.slot, tally.files);
         if (tally.incomplete) {
             slot.count |= kFlagBit;
         }
@@ -771,7 +778,7 @@ class ParallelWalk {
             for (std::uint32_t i = 0; i < k; ++i) {
                 Slot& child = m_slots[first + i];
                 child.name = subfolders[i].data();
-                child.nameLength = static_cast<std::uint32_t>(subfolders[i].size());
+                child.nameLength = static_cast<std::uint16_t>(subfolders[i].size());
             }
             if (m_keepPlaces) {
                 m_places.Map(first, k);
@@ -828,6 +835,15 @@ class ParallelWalk {
             slot.bytes = 0;
             slot.rounding = kWideTotals;
             ts.wide.push_back({id, totals});
+        }
+    }
+
+    static void StoreFiles(ThreadState& ts, Slot& slot, std::uint32_t id, std::int64_t files) {
+        if (files < kManyFiles) {
+            slot.files = static_cast<std::uint16_t>(files);
+        } else {
+            slot.files = kManyFiles;
+            ts.manyFiles.push_back({id, files});
         }
     }
 
@@ -919,7 +935,7 @@ class ParallelWalk {
             CountFileAt(m_fs, m_setup.rules, place, name, length, ordinal, tally, ts.findings);
             name += length + 1;
         }
-        ts.chunkResults.push_back({folder->slot, tally.totals, tally.incomplete});
+        ts.chunkResults.push_back({folder->slot, tally.totals, tally.files, tally.incomplete});
         CountFiles(ts, tally, counted);
     }
 
@@ -996,6 +1012,22 @@ class ParallelWalk {
         return {s.bytes, WideBytes{s.bytes} + s.rounding};
     }
 
+    std::int64_t FilesOf(const Slot& s, std::uint32_t id) const {
+        return s.files == kManyFiles ? m_manyFiles.at(id) : s.files;
+    }
+
+    void AddFiles(std::uint32_t id, std::int64_t more) {
+        Slot& s = m_slots[id];
+        const std::int64_t files = FilesOf(s, id) + more;
+        if (files < kManyFiles) {
+            s.files = static_cast<std::uint16_t>(files);
+            m_manyFiles.erase(id);
+        } else {
+            s.files = kManyFiles;
+            m_manyFiles[id] = files;
+        }
+    }
+
     void AddTotals(std::uint32_t id, const ByteTotals& more) {
         Slot& s = m_slots[id];
         ByteTotals t = TotalsOf(s, id);
@@ -1020,10 +1052,14 @@ class ParallelWalk {
             for (const auto& [id, totals] : ts->wide) {
                 m_wide[id] = totals;
             }
+            for (const auto& [id, files] : ts->manyFiles) {
+                m_manyFiles[id] = files;
+            }
         }
         for (auto& ts : m_threadState) {
             for (const ChunkResult& c : ts->chunkResults) {
                 AddTotals(c.slot, c.totals);
+                AddFiles(c.slot, c.files);
                 if (c.incomplete) {
                     m_slots[c.slot].count |= kFlagBit;
                 }
@@ -1118,6 +1154,8 @@ class ParallelWalk {
         const Slot root = m_slots[m_rootSlot];
         FolderInfo& rootRecord = folders.AppendStored(m_rootName, 0, -1);
         rootRecord.hItem = m_rootItem;
+        rootRecord.nFiles =
+            FolderInfo::OwnFiles(static_cast<std::uint64_t>(FilesOf(root, m_rootSlot)));
         if (IsIncomplete(root)) {
             incomplete.push_back(0);
         }
@@ -1153,6 +1191,7 @@ class ParallelWalk {
                     incomplete.push_back(record);
                 }
                 const std::uint32_t id = f.firstSlot + static_cast<std::uint32_t>(at - f.first);
+                rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(FilesOf(c, id)));
                 const TreeItem item = rec.hItem;
                 const std::size_t first = children.size();
                 copy(FirstChild(c), ChildCount(c));  // `f` is not used after: frames grow
@@ -1219,6 +1258,7 @@ class ParallelWalk {
             add.bytes = l.size;
             add.allocBytes = l.allocSize;
             AddTotals(l.slot, add);
+            AddFiles(l.slot, 1);
             ++m_files;
             if (m_setup.options.largestFiles != 0) {
                 candidates.push_back({l.size, l.allocSize, l.slot, l.ordinal, std::move(l.name)});
@@ -1258,6 +1298,7 @@ class ParallelWalk {
     SlotArray m_slots;
     PlaceArray m_places;
     std::unordered_map<std::uint32_t, ByteTotals> m_wide;  // own totals past 64 bits, by slot
+    std::unordered_map<std::uint32_t, std::int64_t> m_manyFiles;  // own files past 16 bits
     std::uint32_t m_rootSlot = 0;
     std::string_view m_rootName;
     std::uint64_t m_rootDevice = 0;

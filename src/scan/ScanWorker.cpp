@@ -219,6 +219,7 @@ class OneThreadWalk {
                 m_interrupted = true;
             }
             CountFiles(tally);
+            rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(tally.files));
             if (tally.incomplete) {
                 MarkIncomplete(rec);
             }

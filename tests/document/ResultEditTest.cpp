@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "app/Settings.h"
 #include "document/CsvExport.h"
@@ -88,28 +89,26 @@ void ExpectConsistent(const CTamriskDoc& doc) {
 
 // The report and the CSV, byte for byte, with the folders listed as a scan leaves them and all
 // open, in both sizes; the records' totals and the counts.
-void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortType,
-                       bool rootRescanned = false) {
+void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortType) {
     ExpectConsistent(edited);
     CTamriskDoc fresh;
     Scan(fresh, root, edited.options, sortType);
-    std::map<std::string, std::pair<double, double>> editedTotals;
-    std::map<std::string, std::pair<double, double>> freshTotals;
+    using Totals = std::tuple<double, double, std::uint32_t>;
+    std::map<std::string, Totals> editedTotals;
+    std::map<std::string, Totals> freshTotals;
     for (std::size_t i = 0; i < edited.m_folders.size(); ++i) {
-        if (!FolderArray::IsFree(edited.m_folders[i])) {
-            editedTotals[edited.m_folders.PathOf(i)] = {edited.m_folders[i].dSize,
-                                                        edited.m_folders[i].dAllocSize};
+        const FolderInfo& r = edited.m_folders[i];
+        if (!FolderArray::IsFree(r)) {
+            editedTotals[edited.m_folders.PathOf(i)] = {r.dSize, r.dAllocSize, r.nFiles};
         }
     }
     for (std::size_t i = 0; i < fresh.m_folders.size(); ++i) {
-        freshTotals[fresh.m_folders.PathOf(i)] = {fresh.m_folders[i].dSize,
-                                                  fresh.m_folders[i].dAllocSize};
+        const FolderInfo& r = fresh.m_folders[i];
+        freshTotals[fresh.m_folders.PathOf(i)] = {r.dSize, r.dAllocSize, r.nFiles};
     }
     EXPECT_EQ(editedTotals, freshTotals);
     EXPECT_EQ(edited.m_nFolders, fresh.m_nFolders);
-    if (rootRescanned) {
-        EXPECT_EQ(edited.m_nFiles, fresh.m_nFiles);
-    }
+    EXPECT_EQ(edited.m_nFiles, fresh.m_nFiles);
     EXPECT_EQ(std::multiset<std::string>(edited.unreadable.begin(), edited.unreadable.end()),
               std::multiset<std::string>(fresh.unreadable.begin(), fresh.unreadable.end()));
     ASSERT_EQ(edited.largestFiles.size(), fresh.largestFiles.size());
@@ -171,7 +170,7 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
     const int sortType = GetParam();
     CTamriskDoc doc;
     Scan(doc, Root(), options, sortType);
-    ExpectAsFreshScan(doc, Root(), sortType, true);
+    ExpectAsFreshScan(doc, Root(), sortType);
 
     // A folder changed outside: files grown, a folder gone, another new.
     t.File("root/a/b/more.bin", 77777);
@@ -204,10 +203,10 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
     EXPECT_EQ(doc.GetTreeCtrl().HandleLimit(), handles);
     ExpectAsFreshScan(doc, Root(), sortType);
 
-    // The whole result again: its counts are known once more.
+    // The whole result again.
     t.File("root/h/y", 5);
     ASSERT_TRUE(Rescan(doc, Root(), sortType));
-    ExpectAsFreshScan(doc, Root(), sortType, true);
+    ExpectAsFreshScan(doc, Root(), sortType);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit, ::testing::Values(kSortBySize, kSortByName));
@@ -276,6 +275,11 @@ TEST(ResultEdits, CountsNeverGoNegativeAndTheRootCannotGo) {
     EXPECT_EQ(doc.m_folders[0].dAllocSize, 4096);
     EXPECT_FALSE(doc.RemoveSubtree(1, kSortBySize, nullptr)) << "gone already";
     ExpectConsistent(doc);
+
+    doc.m_nFiles = 5;
+    doc.m_folders[2].nFiles = FolderInfo::kManyFiles;
+    ASSERT_TRUE(doc.RemoveSubtree(2, kSortBySize, nullptr));
+    EXPECT_EQ(doc.m_nFiles, -1) << "too many files in the folder to say how many are left";
 }
 
 TEST(ResultEdits, AFileGoneLeavesItsFolderTheAncestorsAndTheLargestFiles) {

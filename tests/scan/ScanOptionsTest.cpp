@@ -230,10 +230,11 @@ TEST(ScanOptionsCompare, ParallelWalkLeavesTheOneThreadResultWithEveryOption) {
 }
 
 TEST(ScanOptionsFake, ChunksOfAHugeFolderKeepTheLargestAndTheLinksInOrder) {
-    // A folder large enough to be split among threads, with files of equal sizes throughout.
+    // A folder large enough to be split among threads, with files of equal sizes throughout, and
+    // more of them than a walk's slot counts on its own.
     FakeFileSystem fs;
     auto big = fs.AddFolder(fs.Root(), "big");
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 70000; ++i) {
         fs.AddFile(big, "f" + std::to_string(i), static_cast<std::uint64_t>(i % 100) * 10);
     }
     ScanOptions options;
@@ -241,6 +242,7 @@ TEST(ScanOptionsFake, ChunksOfAHugeFolderKeepTheLargestAndTheLinksInOrder) {
     auto reference = RunScan("/fake", 1, &fs, nullptr, 0, options);
     auto parallel = RunScan("/fake", 6, &fs, nullptr, 0, options);
     ExpectSameResult(*reference, *parallel);
+    EXPECT_EQ(parallel->result.m_folders[1].nFiles, 70000u);
     ASSERT_EQ(reference->result.largestFiles.size(), 50u);
     EXPECT_EQ(reference->result.largestFiles[0].name, "f99");
     EXPECT_EQ(reference->result.largestFiles[1].name, "f199") << "ties in listing order";

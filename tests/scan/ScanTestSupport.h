@@ -157,6 +157,7 @@ inline void ExpectSameResult(const ScanRun& a, const ScanRun& b) {
         EXPECT_EQ(fa[i].nParent, fb[i].nParent) << i;
         EXPECT_EQ(fa[i].dSize, fb[i].dSize) << fa[i].strName;
         EXPECT_EQ(fa[i].dAllocSize, fb[i].dAllocSize) << fa[i].strName;
+        EXPECT_EQ(fa[i].nFiles, fb[i].nFiles) << fa[i].strName;
     }
     EXPECT_EQ(a.result.m_nFiles, b.result.m_nFiles);
     EXPECT_EQ(a.result.m_nFolders, b.result.m_nFolders);
