@@ -120,8 +120,8 @@ struct WindowRun {
     long afterKb = 0;
 };
 
+// In the state the previous scan left: its result held until the new one replaces it.
 WindowRun RunWindowScan(CMainFrame& frame) {
-    malloc_trim(0);
     ResetPeak();
     WindowRun run;
     QElapsedTimer timer;

@@ -506,6 +506,11 @@ def print_text(result):
 def measure_tree(args, tree, gen_totals, cores, explicit_threads, empty_rss):
     """Runs every tool on one tree; returns the result of that tree."""
     tools, notes = build_tools(args, tree, cores, explicit_threads)
+    skipped = set(args.skip.split(",")) if args.skip else set()
+    for t in tools:
+        if t.key in skipped:
+            notes.append(f"{t.label}: not run (--skip)")
+    tools = [t for t in tools if t.key not in skipped]
     if not GNU_TIME.is_file():
         notes.append(f"{GNU_TIME} missing (Debian package time): peak RSS is only a floor")
     untimed = set(args.untimed.split(",")) if args.untimed else set()
@@ -750,6 +755,11 @@ def main():
         "--untimed",
         help="tools (report_1, walk_1, base_1, gdu, du, ncdu, ...) left out of the timed rounds; "
         "their peak RSS is still taken",
+    )
+    parser.add_argument(
+        "--skip",
+        help="tools (the same keys) not run at all, for a later run on a tree whose slow tools "
+        "are measured already",
     )
     parser.add_argument("--json", action="store_true", help="print the results as JSON")
     args = parser.parse_args()
