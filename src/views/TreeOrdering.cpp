@@ -29,10 +29,12 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     // Every item with children, in handle order: each sort stands alone, so the order of the
     // parents does not matter, and handle order reads the items in turn.
     auto forEachParent = [&](auto&& sort) {
-        const auto count = static_cast<std::uint32_t>(tree.GetCount());
-        for (std::uint32_t id = 1; id <= count; ++id) {
-            if (tree.GetChildCount(static_cast<TreeItem>(id)) > 1) {
-                sort(static_cast<TreeItem>(id));
+        // Past the count too: a result changed in place leaves handles of deleted items.
+        const auto limit = static_cast<std::uint32_t>(tree.HandleLimit());
+        for (std::uint32_t id = 1; id < limit; ++id) {
+            const auto item = static_cast<TreeItem>(id);
+            if (tree.IsValid(item) && tree.GetChildCount(item) > 1) {
+                sort(item);
             }
         }
     };
@@ -46,7 +48,7 @@ void SortTree(CTamriskDoc& doc, int sortType) {
         return;
     }
     // The order of CompareBySize, with each item's key looked up once rather than per comparison.
-    std::vector<double> keys(tree.GetCount() + 1, 0.0);
+    std::vector<double> keys(tree.HandleLimit(), 0.0);
     for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
         const FolderInfo& rec = doc.m_folders[i];
         auto id = static_cast<std::size_t>(rec.hItem);

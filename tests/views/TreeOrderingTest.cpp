@@ -36,6 +36,26 @@ TEST(TreeOrdering, ByNameIsByteOrderWithoutLocale) {
         (std::vector<std::string>{"B", "Windows", "Zeta", "a", "ab", "data", "\xE3\x81\x82"}));
 }
 
+TEST(TreeOrdering, ReachesItemsWhoseHandlesPassTheCountAfterARemoval) {
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 30, 30},
+                   {"gone", 1, 10, 10},
+                   {"g1", 2, 1, 1},
+                   {"g2", 2, 1, 1},
+                   {"g3", 2, 1, 1},
+                   {"g4", 2, 1, 1},
+                   {"keep", 1, 10, 10},
+                   {"a-small", 2, 1, 1},
+                   {"b-big", 2, 9, 9}});
+    ASSERT_TRUE(doc.RemoveSubtree(1, kSortByName, nullptr));
+    const TreeItem keep = doc.m_folders[6].hItem;
+    ASSERT_GT(static_cast<std::size_t>(keep), doc.GetTreeCtrl().GetCount());
+    SortTree(doc, kSortBySize);
+    EXPECT_EQ(Children(doc, keep), (std::vector<std::string>{"b-big", "a-small"}));
+    SortTree(doc, kSortByName);
+    EXPECT_EQ(Children(doc, keep), (std::vector<std::string>{"a-small", "b-big"}));
+}
+
 TEST(TreeOrdering, BySizeLargerFirstAndStableOnTies) {
     CTamriskDoc doc;
     // Exact sizes and cluster sizes order these differently.
