@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "UiMeasure.h"
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
 #include "frame/MainFrame.h"
@@ -42,47 +43,8 @@
 namespace {
 
 using namespace tamrisk;
-
-struct Busy {
-    double longest = 0;  // the longest stretch without a return to the event loop
-    double total = 0;    // from the step's start until it was done
-};
-
-// Runs `step` from the event loop, then the loop until `done` holds and 50 ms after. A 1 ms timer
-// notes every return to the loop: the largest gap between two ticks is how long the window did
-// not answer.
-Busy Measure(const std::function<void()>& step, const std::function<bool()>& done) {
-    Busy busy;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    qint64 last = 0;
-    qint64 doneAt = -1;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        busy.longest = std::max(busy.longest, static_cast<double>(now - last) / 1e9);
-        last = now;
-        if (doneAt < 0 && done()) {
-            doneAt = now;
-        }
-        if (doneAt >= 0 && now - doneAt > 50'000'000) {
-            busy.total = static_cast<double>(doneAt) / 1e9;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(0, &loop, [&] {
-        clock.start();
-        step();
-        const qint64 now = clock.nsecsElapsed();
-        busy.longest = std::max(busy.longest, static_cast<double>(now) / 1e9);
-        last = now;
-        tick.start();
-    });
-    loop.exec();
-    return busy;
-}
+using bench::Busy;
+using bench::Measure;
 
 // The deepest folder of `doc` whose subtree holds exactly `want` folders, itself included.
 int FindSubtree(const CTamriskDoc& doc, std::size_t want) {

@@ -251,32 +251,27 @@ def kept_tree_info(tree):
     return tree.name, None
 
 
+def summary_tools(key, name, binary, tree, cores, explicit_threads):
+    """A build of tamrisk-report's summary run with all threads and with one."""
+    # Without --threads the report takes one thread per core it may run on; with --cores every
+    # tool is given the same count explicitly.
+    many = [f"--threads={cores}"] if explicit_threads else []
+    summary = [str(binary), "--summary", "--quiet"]
+    return [
+        Tool(f"{key}_n", f"{name} ({cores} threads)", [*summary, *many, str(tree)], parse=True),
+        Tool(f"{key}_1", f"{name} --threads=1", [*summary, "--threads=1", str(tree)], parse=True),
+    ]
+
+
 def build_tools(args, tree, cores, explicit_threads):
     """The tools to time, and notes on those that are missing."""
     tools, notes = [], []
     report = Path(args.report)
     if report.is_file() and os.access(report, os.X_OK):
-        # Without --threads the report takes one thread per core it may run on; with --cores
-        # every tool is given the same count explicitly.
-        many = [f"--threads={cores}"] if explicit_threads else []
-        tools.append(
-            Tool(
-                "report_n",
-                f"tamrisk-report ({cores} threads)",
-                [str(report), "--summary", "--quiet", *many, str(tree)],
-                parse=True,
-            )
-        )
-        tools.append(
-            Tool(
-                "report_1",
-                "tamrisk-report --threads=1",
-                [str(report), "--summary", "--quiet", "--threads=1", str(tree)],
-                parse=True,
-            )
-        )
+        tools += summary_tools("report", "tamrisk-report", report, tree, cores, explicit_threads)
         if args.text_report:
             # The whole default path: the scan, then sorting and writing every folder's line.
+            many = [f"--threads={cores}"] if explicit_threads else []
             tools.append(
                 Tool(
                     "report_text",
@@ -290,23 +285,7 @@ def build_tools(args, tree, cores, explicit_threads):
         # An earlier build of the report, timed in the same rounds: a before-and-after figure.
         base = Path(args.baseline)
         if base.is_file() and os.access(base, os.X_OK):
-            many = [f"--threads={cores}"] if explicit_threads else []
-            tools.append(
-                Tool(
-                    "base_n",
-                    f"baseline ({cores} threads)",
-                    [str(base), "--summary", "--quiet", *many, str(tree)],
-                    parse=True,
-                )
-            )
-            tools.append(
-                Tool(
-                    "base_1",
-                    "baseline --threads=1",
-                    [str(base), "--summary", "--quiet", "--threads=1", str(tree)],
-                    parse=True,
-                )
-            )
+            tools += summary_tools("base", "baseline", base, tree, cores, explicit_threads)
         else:
             notes.append(f"baseline: MISSING at {base}")
     if WALK_LIMIT.is_file():

@@ -230,6 +230,14 @@ void CTamriskDoc::ForgetRecords(const std::vector<std::int32_t>& records) {
     }
 }
 
+void CTamriskDoc::DropLargestFilesIn(std::vector<std::int32_t> records) {
+    // Sorted for look-ups, so that a change costs the subtree, not the whole result.
+    std::sort(records.begin(), records.end());
+    std::erase_if(largestFiles, [&](const LargeFile& f) {
+        return std::binary_search(records.begin(), records.end(), f.folder);
+    });
+}
+
 std::size_t CTamriskDoc::DropUnreadableBelow(const std::string& path) {
     std::size_t first = unreadable.size();
     std::size_t kept = 0;
@@ -305,10 +313,6 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
     const double oldAlloc = m_folders[at].dAllocSize;
     const auto oldBelow = static_cast<std::int64_t>(oldRecords.size()) - 1;
     const std::int64_t oldFiles = FilesIn(m_folders, oldRecords);
-    std::vector<char> wasBelow(m_folders.size(), 0);
-    for (std::int32_t r : oldRecords) {
-        wasBelow[static_cast<std::size_t>(r)] = 1;
-    }
 
     const int oldRows = m_tree.GetChildCount(folderItem);
     if (oldRows > 0 && observer) {
@@ -461,10 +465,7 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
                       std::make_move_iterator(scan.unreadable.begin()),
                       std::make_move_iterator(scan.unreadable.end()));
 
-    std::erase_if(largestFiles, [&](const LargeFile& f) {
-        return f.folder >= 0 && static_cast<std::size_t>(f.folder) < wasBelow.size() &&
-               wasBelow[static_cast<std::size_t>(f.folder)] != 0;
-    });
+    DropLargestFilesIn(std::move(oldRecords));
     for (LargeFile& f : scan.largestFiles) {
         if (f.folder >= 0 && static_cast<std::size_t>(f.folder) < recordOf.size() &&
             recordOf[static_cast<std::size_t>(f.folder)] >= 0) {
@@ -501,10 +502,6 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
     const std::string path = m_folders.PathOf(static_cast<std::size_t>(index));
     const std::vector<std::int32_t> records = SubtreeRecords(index);
     const std::int64_t files = FilesIn(m_folders, records);
-    std::vector<char> gone(m_folders.size(), 0);
-    for (std::int32_t r : records) {
-        gone[static_cast<std::size_t>(r)] = 1;
-    }
 
     const TreeItem parentItem = m_tree.GetParentItem(item);
     const int row = m_tree.GetItemRow(item);
@@ -524,10 +521,7 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
     }
     m_nFiles = ChangedCount(m_nFiles, files, 0);
     DropUnreadableBelow(path);
-    std::erase_if(largestFiles, [&](const LargeFile& f) {
-        return f.folder >= 0 && static_cast<std::size_t>(f.folder) < gone.size() &&
-               gone[static_cast<std::size_t>(f.folder)] != 0;
-    });
+    DropLargestFilesIn(records);
     ReorderChain(parent, sortType, observer);
     CompactNamesIfWasteful();
     return true;

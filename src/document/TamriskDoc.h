@@ -140,6 +140,8 @@ class CTamriskDoc : public ScanResult {
     void ForgetRecords(const std::vector<std::int32_t>& records);
     // Drops the incomplete folders at or below `path`; returns where the first one was.
     std::size_t DropUnreadableBelow(const std::string& path);
+    // Drops the largest files that lie in the folders `records`.
+    void DropLargestFilesIn(std::vector<std::int32_t> records);
     void CompactNamesIfWasteful();
 
     TreeCtrl m_tree;

@@ -49,6 +49,7 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
+#include "views/CommandMenu.h"
 #include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
@@ -1026,23 +1027,10 @@ void CMainFrame::BuildFolderMenu() {
     m_pathActions = new CPathActions(this, m_services.pathActions);
     m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName("folderMenu");
-    for (const FolderMenuItem& item : FolderContextMenu()) {
-        if (item.id == 0) {
-            m_folderMenu->addSeparator();
-            continue;
-        }
-        QAction* action = m_folderMenu->addAction(Text(item.text));
-        action->setData(item.id);
-        action->setStatusTip(Text(item.prompt));
-        if (!item.key.empty()) {
-            // The keys work wherever the result is shown: in the tree and in the graph.
-            action->setShortcut(QKeySequence(Text(item.key)));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            m_wndSplitter->addAction(action);
-        }
-        const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        m_actions[id] = action;
+    // The keys work wherever the result is shown: in the tree and in the graph.
+    for (QAction* action : FillCommandMenu(m_folderMenu, FolderContextMenu(), m_wndSplitter,
+                                           [this](int id) { OnCommand(id); })) {
+        m_actions[action->data().toInt()] = action;
     }
     connect(m_view, &CTamriskView::ContextMenuRequested, this, &CMainFrame::ShowFolderMenu);
     connect(m_view, &CTamriskView::CurrentItemChanged, this, &CMainFrame::UpdateFolderCommands);

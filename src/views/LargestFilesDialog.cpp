@@ -11,6 +11,7 @@
 #include "document/TamriskDoc.h"
 #include "resources/Resources.h"
 #include "scan/TextHelpers.h"
+#include "views/CommandMenu.h"
 
 namespace tamrisk {
 
@@ -115,22 +116,7 @@ CLargestFilesDialog::CLargestFilesDialog(const CTamriskDoc* doc, QWidget* parent
     });
     m_menu = new QMenu(this);
     m_menu->setObjectName("fileMenu");
-    for (const FolderMenuItem& item : FileContextMenu()) {
-        if (item.id == 0) {
-            m_menu->addSeparator();
-            continue;
-        }
-        QAction* action = m_menu->addAction(Readable(item.text));
-        action->setData(item.id);
-        action->setStatusTip(Readable(item.prompt));
-        if (!item.key.empty()) {
-            action->setShortcut(QKeySequence(Readable(item.key)));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            m_table->addAction(action);
-        }
-        const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { Run(id); });
-    }
+    FillCommandMenu(m_menu, FileContextMenu(), m_table, [this](int id) { Run(id); });
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = m_table->indexAt(at);

@@ -41,6 +41,7 @@
 #include "scan/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
+#include "support/WalkGate.h"
 #include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
@@ -50,6 +51,7 @@ namespace tamrisk {
 namespace {
 
 using testing::TempTree;
+using testing::WalkGate;
 
 void WaitUntil(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer timer;
@@ -58,31 +60,6 @@ void WaitUntil(const std::function<bool()>& done, int ms = 20000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
-
-// A walk that stops at a folder until the test lets it go on.
-class Gate {
-  public:
-    void Arrive() {
-        std::unique_lock lock(m_mutex);
-        m_arrived = true;
-        m_wake.wait_for(lock, std::chrono::seconds(10), [&] { return m_open; });
-    }
-    bool Arrived() {
-        std::lock_guard lock(m_mutex);
-        return m_arrived;
-    }
-    void Open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_wake.notify_all();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_arrived = false;
-    bool m_open = false;
-};
 
 class FolderActionsTest : public ::testing::Test {
   protected:
@@ -437,7 +414,7 @@ TEST_F(FolderActionsTest, ARescanOfAFolderThatVanishedOrWasCancelledChangesNothi
     fs.AddFile(inner, "x", 10);
     auto frame2 = MakeFrame(&fs);
     frame.reset();
-    Gate gate;
+    WalkGate gate;
     frame2->OnCommand(kCmdStartScan);
     WaitUntil([&] { return !frame2->Scanning(); });
     const std::string scanned = BuildReport(doc);
@@ -600,7 +577,7 @@ TEST_F(FolderActionsTest, DuringAScanTheCommandsThatChangeTheResultWait) {
     WaitUntil([&] { return !frame->Scanning(); });
     MakeCurrent(*frame, Item("a"));
     EXPECT_TRUE(frame->Action(kCmdRescanFolder)->isEnabled());
-    Gate gate;
+    WalkGate gate;
     fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
         if (node == a) {
             gate.Arrive();

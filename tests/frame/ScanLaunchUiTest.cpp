@@ -34,6 +34,7 @@
 #include "scan/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
+#include "support/WalkGate.h"
 #include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
@@ -42,6 +43,7 @@ namespace tamrisk {
 namespace {
 
 using testing::TempTree;
+using testing::WalkGate;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -266,41 +268,6 @@ TEST_F(ScanLaunchTest, TheScanOptionsReachTheScanAndTheLargestFilesListShowsThem
     EXPECT_EQ(frame->StatusPane(0)->text(), QString::fromUtf8("ﾚﾃﾞｨ"));
 }
 
-// A walk that stops at a folder until the test lets it go on.
-class Gate {
-  public:
-    void Arrive() {
-        std::unique_lock lock(m_mutex);
-        m_arrived = true;
-        m_wake.notify_all();
-        m_wake.wait_for(lock, std::chrono::seconds(10), [&] { return m_open; });
-    }
-    void WaitForArrival() {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_arrived || timer.elapsed() > 10000) {
-                    return;
-                }
-            }
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
-    void Open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_wake.notify_all();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_arrived = false;
-    bool m_open = false;
-};
-
 TEST_F(ScanLaunchTest, CancelYieldsThePartialResultAndTheSameEnd) {
     FakeFileSystem fs(t.Path("drive"));
     auto a = fs.AddFolder(fs.Root(), "a");
@@ -308,7 +275,7 @@ TEST_F(ScanLaunchTest, CancelYieldsThePartialResultAndTheSameEnd) {
     auto b = fs.AddFolder(fs.Root(), "b");
     fs.AddFile(b, "y", 10);
     fs.AddFile(fs.Root(), "own", 7);
-    Gate gate;
+    WalkGate gate;
     fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
         if (node == a) {
             gate.Arrive();
@@ -338,7 +305,7 @@ TEST_F(ScanLaunchTest, NoShowFolderKeepsTheFolderTextEmpty) {
     g_bNoShowFolder = 1;
     FakeFileSystem fs(t.Path("drive"));
     auto a = fs.AddFolder(fs.Root(), "a");
-    Gate gate;
+    WalkGate gate;
     fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
         if (node == a) {
             gate.Arrive();

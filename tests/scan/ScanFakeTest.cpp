@@ -14,9 +14,7 @@ using testing::RunScan;
 
 class ScanFake : public ::testing::TestWithParam<int> {};
 
-INSTANTIATE_TEST_SUITE_P(Walks, ScanFake, ::testing::Values(1, 3), [](const auto& info) {
-    return info.param == 1 ? "OneThread" : "Parallel";
-});
+INSTANTIATE_TEST_SUITE_P(Walks, ScanFake, ::testing::Values(1, 3), testing::WalkName);
 
 TEST_P(ScanFake, FoldersThatCannotBeReadKeepARecordWithZeroTotals) {
     FakeFileSystem fs;

@@ -20,24 +20,13 @@ namespace {
 using testing::ExpectModelInvariants;
 using testing::ExpectSameResult;
 using testing::FindByName;
+using testing::IndexOf;
 using testing::RunScan;
 using testing::TempTree;
 
 class ScanOptionsTest : public ::testing::TestWithParam<int> {};
 
-INSTANTIATE_TEST_SUITE_P(Walks, ScanOptionsTest, ::testing::Values(1, 4), [](const auto& info) {
-    return info.param == 1 ? "OneThread" : "Parallel";
-});
-
-// The index of the first record of that name, or -1.
-int IndexOf(const FolderArray& f, std::string_view name) {
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i].strName == name) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
+INSTANTIATE_TEST_SUITE_P(Walks, ScanOptionsTest, ::testing::Values(1, 4), testing::WalkName);
 
 void Link(const TempTree& t, const std::string& from, const std::string& to) {
     ASSERT_EQ(link(t.Path(from).c_str(), t.Path(to).c_str()), 0) << to;

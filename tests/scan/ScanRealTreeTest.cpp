@@ -25,9 +25,7 @@ using testing::TempTree;
 
 class ScanRealTree : public ::testing::TestWithParam<int> {};
 
-INSTANTIATE_TEST_SUITE_P(Walks, ScanRealTree, ::testing::Values(1, 4), [](const auto& info) {
-    return info.param == 1 ? "OneThread" : "Parallel";
-});
+INSTANTIATE_TEST_SUITE_P(Walks, ScanRealTree, ::testing::Values(1, 4), testing::WalkName);
 
 TEST_P(ScanRealTree, TotalsAndCountsOfAHandComputedTree) {
     TempTree t;

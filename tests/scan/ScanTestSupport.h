@@ -177,13 +177,24 @@ inline void ExpectSameResult(const ScanRun& a, const ScanRun& b) {
     }
 }
 
-inline const FolderInfo* FindByName(const FolderArray& f, std::string_view name) {
+// The index of the first record of that name, or -1.
+inline int IndexOf(const FolderArray& f, std::string_view name) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i].strName == name) {
-            return &f[i];
+            return static_cast<int>(i);
         }
     }
-    return nullptr;
+    return -1;
+}
+
+inline const FolderInfo* FindByName(const FolderArray& f, std::string_view name) {
+    const int i = IndexOf(f, name);
+    return i < 0 ? nullptr : &f[static_cast<std::size_t>(i)];
+}
+
+// Names the instances of a test run with both walks by their thread counts (1 and more).
+inline std::string WalkName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == 1 ? "OneThread" : "Parallel";
 }
 
 }  // namespace tamrisk::testing

@@ -276,7 +276,7 @@ TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
     EXPECT_EQ(view.model()->rowCount(root) + view.PendingLiveItems(), 3200);
 }
 
-// A folder with `count` sub-folders, as a spec list below one at `level`.
+// Adds `count` sub-folders at `level`, below the folder added last before them.
 void AddChildren(std::vector<FolderSpec>& f, const char* prefix, int level, int count) {
     for (int i = 0; i < count; ++i) {
         f.push_back({Named(prefix, static_cast<std::size_t>(i)), level, 1, 1});

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "resources/Resources.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace tamrisk {
+
+// Fills `menu` from a table of commands (id 0: a separator). Each action carries its id as data
+// and calls `run(id)`; one with a key is added to `keysOn` as well, so that the key works
+// wherever that widget or one of its children has the focus. Returns the actions in order.
+std::vector<QAction*> FillCommandMenu(QMenu* menu, const std::vector<FolderMenuItem>& items,
+                                      QWidget* keysOn, const std::function<void(int)>& run);
+
+}  // namespace tamrisk
