@@ -23,6 +23,8 @@ xvfb
 twm
 xfonts-base
 xdotool
+x11-utils
+libx11-dev
 dbus-daemon
 "
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -18,8 +17,10 @@
 namespace tamrisk {
 namespace {
 
+using testing::ProcessOptions;
 using testing::RunProcess;
 using testing::TempTree;
+using testing::WaitForChild;
 
 // Starts the window on `folder` with its settings in `config`; returns its process id.
 pid_t StartWindow(const std::string& program, const std::string& folder,
@@ -33,12 +34,15 @@ pid_t StartWindow(const std::string& program, const std::string& folder,
     return pid;
 }
 
-// Whether a window whose title matches `pattern` (a regular expression) shows within 10 s.
+// Whether a window whose title matches `pattern` (a regular expression) shows within 10 s. A
+// server that does not answer (held by a grab) stops xdotool by its own time limit.
 bool WindowShows(const std::string& pattern) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
-        if (RunProcess({"xdotool", "search", "--name", pattern}).exitCode == 0) {
+        ProcessOptions limited;
+        limited.timeoutMs = 5000;
+        if (RunProcess({"xdotool", "search", "--name", pattern}, limited).exitCode == 0) {
             return true;
         }
         QTest::qWait(100);
@@ -51,7 +55,9 @@ TEST(StartFolder, TheNamedFolderIsSelectedByteForByteAndThroughALink) {
     if (!program) {
         GTEST_SKIP() << "TAMRISK_BIN names no program";
     }
-    if (RunProcess({"xdotool", "version"}).exitCode != 0) {
+    ProcessOptions limited;
+    limited.timeoutMs = 5000;
+    if (RunProcess({"xdotool", "version"}, limited).exitCode != 0) {
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     }
     TempTree t;
@@ -75,8 +81,7 @@ TEST(StartFolder, TheNamedFolderIsSelectedByteForByteAndThroughALink) {
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(WindowShows("^Tamrisk - .*" + c.title)) << c.argument;
         kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        WaitForChild(pid, 10000);
     }
 }
 

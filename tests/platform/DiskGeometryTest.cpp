@@ -4,14 +4,12 @@
 #include <linux/loop.h>
 #include <linux/magic.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,14 +22,14 @@
 #include <vector>
 
 #include "platform/DiskGeometry.h"
+#include "support/Process.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
-
-extern char** environ;
 
 namespace tamrisk {
 namespace {
 
+using testing::RunProcess;
 using testing::TempTree;
 
 struct StatCounts {
@@ -40,16 +38,11 @@ struct StatCounts {
 
 // What `stat -f` says about a path: fragment size, total and available fragments.
 bool StatF(const std::string& path, StatCounts* counts) {
-    std::string command = "stat -f -c '%S %b %a' '" + path + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return false;
-    }
+    auto r = RunProcess({"stat", "-f", "-c", "%S %b %a", "--", path});
     unsigned long long s = 0, b = 0, a = 0;
-    int fields = std::fscanf(pipe, "%llu %llu %llu", &s, &b, &a);
-    bool ok = pclose(pipe) == 0 && fields == 3;
+    int fields = std::sscanf(r.out.c_str(), "%llu %llu %llu", &s, &b, &a);
     *counts = {s, b, a};
-    return ok;
+    return r.exitCode == 0 && fields == 3;
 }
 
 // The logical sector size the kernel reports for the device behind `path`, asked from the
@@ -247,37 +240,20 @@ class MountedGeometryTest : public ::testing::Test {
     }
 
     static bool MakeExt4(const std::string& device, std::string* why) {
-        std::vector<std::string> argv = {"mkfs.ext4", "-q", "-F",        "-b",
-                                         "4096",      "-E", "nodiscard", device};
-        std::vector<char*> args;
-        for (std::string& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int rc = ENOENT;
+        // sbin may be missing from PATH.
         for (const char* program : {"mkfs.ext4", "/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"}) {
-            rc = posix_spawnp(&pid, program, &actions, nullptr, args.data(), environ);
-            if (rc == 0) {
-                break;
+            auto r = RunProcess({program, "-q", "-F", "-b", "4096", "-E", "nodiscard", device});
+            if (r.exitCode == 127) {
+                continue;
             }
+            if (r.exitCode != 0) {
+                *why = "mkfs.ext4 failed on " + device;
+                return false;
+            }
+            return true;
         }
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            *why = "no mkfs.ext4";
-            return false;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            *why = "mkfs.ext4 failed on " + device;
-            return false;
-        }
-        return true;
+        *why = "no mkfs.ext4";
+        return false;
     }
 
     TempTree m_tree;  // declared first: removed after the mount and the loop devices are gone

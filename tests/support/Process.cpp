@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     }
     pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);  // so that the time limit reaches what the program starts
         if (options.dropDacCapabilities) {
             prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
             prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
@@ -58,12 +61,27 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
         close(inPipe[1]);
         inPipe[1] = -1;
     }
+    setpgid(pid, pid);  // also here, so that the group exists before any kill
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    auto remainingMs = [&] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long spent =
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        return options.timeoutMs - spent;
+    };
     ProcessResult result;
     pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
     int open = inPipe[1] >= 0 ? 3 : 2;
     char buf[65536];
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (poll(fds, static_cast<nfds_t>(open), -1) < 0 && errno != EINTR) {
+        const long long left = remainingMs();
+        if (left <= 0) {
+            result.timedOut = true;
+            break;
+        }
+        if (poll(fds, static_cast<nfds_t>(open), static_cast<int>(left)) < 0 && errno != EINTR) {
             break;
         }
         for (int i = 0; i < 2; ++i) {
@@ -89,13 +107,45 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
             }
         }
     }
-    if (open == 3 && fds[2].fd >= 0) {
-        close(fds[2].fd);
+    for (int i = 0; i < 3; ++i) {
+        if (fds[i].fd >= 0 && (i < 2 || open == 3)) {
+            close(fds[i].fd);
+        }
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (result.timedOut) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return result;
+    }
+    // The output may have ended before the program did.
+    const long long left = remainingMs();
+    int status = WaitForChild(pid, left > 0 ? static_cast<int>(left) : 0);
+    if (status == -1) {
+        kill(-pid, SIGKILL);
+        result.timedOut = true;
+        return result;
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+int WaitForChild(pid_t pid, int timeoutMs) {
+    int status = 0;
+    for (int waited = 0;; ++waited) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            return status;
+        }
+        if (r < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (waited >= timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        usleep(1000);
+    }
 }
 
 }  // namespace tamrisk::testing

@@ -1,9 +1,7 @@
 #include "support/TempTree.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-extern char** environ;
+#include "support/Process.h"
 
 namespace tamrisk::testing {
 
@@ -24,17 +22,8 @@ void Check(bool ok, const std::string& what) {
     }
 }
 
-void Run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& a : argv) {
-        args.push_back(a.data());
-    }
-    args.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0) {
-        int status;
-        waitpid(pid, &status, 0);
-    }
+void Run(const std::vector<std::string>& argv) {
+    RunProcess(argv);
 }
 
 }  // namespace
