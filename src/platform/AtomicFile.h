@@ -39,6 +39,10 @@ class AtomicFileWriter {
     // handling of its own; the handlers stay for the rest of the process.
     static void RemoveTemporaryOnSignals();
 
+    // For tests, a slow disk: called after every write of an in-place rewrite with the bytes
+    // written so far. The programs set none.
+    static void SetInPlaceWriteHook(void (*hook)(std::uint64_t written));
+
     // False once anything failed; the failure is kept for Commit.
     bool Write(std::string_view bytes);
     // Makes the written bytes the file's content, or says why not.
