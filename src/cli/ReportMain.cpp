@@ -295,8 +295,9 @@ int main(int argc, char** argv) {
     }
 
     if (!o.output.empty()) {
-        // Refuse an output that cannot be written before spending a scan on it. The file itself is
-        // made only after the scan, so that it cannot turn up in a scan of its own folder.
+        // Refuse an output that cannot be written before spending a scan on it. The check's probe
+        // is gone again and the file itself is made only after the scan, so that neither turns up
+        // in a scan of its own folder.
         if (FileWriteResult target = AtomicFileWriter::CheckTarget(o.output); !target.ok) {
             std::fprintf(stderr, "tamrisk-report: %s\n", target.message.c_str());
             return 1;

@@ -190,14 +190,36 @@ FileWriteResult AtomicFileWriter::CheckTarget(const std::string& path) {
     if (FileWriteResult r = Resolve(path, &t); !r.ok) {
         return r;
     }
-    if (faccessat(AT_FDCWD, t.folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    // Permission does not tell whether a folder takes a new file (root may write to /proc, which
+    // makes none; a file system may have no inode left): the temporary file is made where and as
+    // the write will make it, and removed again.
+    int dirFd = open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return Failure(path, errno);
+    }
+    int error = 0;
+    {
+        HeldSignals held;  // so that no signal can leave the probe behind
+        std::string temp;
+        int fd = CreateTemporary(dirFd, t.name, &temp);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            close(fd);
+            unlinkat(dirFd, temp.c_str(), 0);
+        }
+    }
+    close(dirFd);
+    if (error == 0) {
         return {true, 0, {}};
     }
-    int error = errno;
-    if (t.exists && faccessat(AT_FDCWD, t.file.c_str(), W_OK, AT_EACCESS) == 0) {
-        return {true, 0, {}};  // rewritten in place
+    if (t.exists && (error == EACCES || error == EPERM || error == EROFS)) {
+        if (faccessat(AT_FDCWD, t.file.c_str(), W_OK, AT_EACCESS) == 0) {
+            return {true, 0, {}};  // rewritten in place
+        }
+        error = errno;
     }
-    return Failure(path, t.exists ? errno : error);
+    return Failure(path, error);
 }
 
 void AtomicFileWriter::RemoveTemporaryOnSignals() {

@@ -30,8 +30,9 @@ class AtomicFileWriter {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Whether a write to `path` can be attempted at all: the folder exists, the target is a
-    // regular file or missing, and either the folder or the file is writable. For a program that
-    // wants to refuse a hopeless output before the work that produces it.
+    // regular file or missing, and either the folder takes the temporary file (made there and
+    // removed again) or, where it refuses it for want of permission, the file is writable. For a
+    // program that wants to refuse a hopeless output before the work that produces it.
     static FileWriteResult CheckTarget(const std::string& path);
 
     // From now on, SIGINT, SIGTERM and SIGHUP remove the temporary file of the writer that is

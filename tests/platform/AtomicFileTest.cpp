@@ -143,6 +143,34 @@ TEST(AtomicFile, CheckTargetForeseesWhatTheWriterRefuses) {
               t.Path("dangling") + ": a symbolic link to nothing");
 }
 
+// A folder may grant write permission and still take no new file: the check makes the temporary
+// file where the write will (and removes it), so it fails as the write would, for its reason.
+TEST(AtomicFile, CheckTargetMakesTheTemporaryFileWhereTheWriteWill) {
+    TempTree t;
+    t.Folder("full");
+    testing::ScopedMount full(t.Path("full"), "nr_inodes=2");  // the folder and one file
+    if (!full.Ok()) {
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(full.Error());
+    }
+    ASSERT_TRUE(WriteFileAtomically(t.Path("full/old.txt"), "old").ok);
+    std::vector<std::string> refused = {t.Path("full/new.txt"), t.Path("full/old.txt")};
+    if (geteuid() == 0) {
+        refused.push_back(
+            "/proc/tamrisk-report.txt");  // root may write to /proc, which makes no file
+    }
+    for (const std::string& path : refused) {
+        FileWriteResult check = AtomicFileWriter::CheckTarget(path);
+        FileWriteResult write = WriteFileAtomically(path, "x");
+        EXPECT_FALSE(write.ok) << path;
+        EXPECT_FALSE(check.ok) << path;
+        EXPECT_EQ(check.message, write.message) << path;
+    }
+    EXPECT_EQ(testing::ReadWholeFile(t.Path("full/old.txt")), "old");
+    FileWriteResult room = AtomicFileWriter::CheckTarget(t.Path("room.txt"));
+    EXPECT_TRUE(room.ok) << room.message;
+    EXPECT_EQ(EntriesIn(t.Root()), 1) << "the check leaves nothing behind";
+}
+
 // Every failure leaves the old bytes: a full disk, and a write cut off by the file size limit, both
 // beside the target and when the file is rewritten in place.
 TEST(AtomicFile, NoFailureCostsTheOldContent) {
