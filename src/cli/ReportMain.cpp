@@ -305,6 +305,7 @@ int main(int argc, char** argv) {
         AtomicFileWriter::RemoveTemporaryOnSignals();
     }
 
+    const int ambiguousWidth = o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth();
     ScanRequest request;
     request.folder = RootName(o.folder);
     request.threads = o.threads;
@@ -313,7 +314,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     ScanJob job;
     {
-        ProgressLine line(!o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+        ProgressLine line(!o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1, ambiguousWidth);
         if (job.Start(request)) {
             while (!job.WaitFor(100)) {
                 line.Draw(job);
@@ -384,8 +385,7 @@ int main(int argc, char** argv) {
         if (o.csv) {
             WriteCsvTo(doc, encoding, write);
         } else {
-            WriteReport(doc, encoding, write,
-                        o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth());
+            WriteReport(doc, encoding, write, ambiguousWidth);
         }
     }
 
