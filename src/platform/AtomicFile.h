@@ -21,7 +21,10 @@ struct FileWriteResult {
 // the file it names (a dangling one is refused). Where the folder is not writable but the file
 // is, the new bytes are gathered in an unnamed temporary file and the file is rewritten in place
 // only once its whole new size is reserved on the disk: if the file system refuses or cannot
-// reserve it, the save is refused and the old file kept.
+// reserve it, the save is refused and the old file kept. From its first overwriting write until
+// the old tail is cut off, SIGINT, SIGTERM and SIGHUP are held in the calling thread and act
+// after it; a program with other threads keeps them blocked there, or the kernel hands such a
+// signal to one of those.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(const std::string& path);
