@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "scan/Cp932Codec.h"
 #include "scan/TextHelpers.h"
 
 namespace tamrisk {
@@ -32,51 +33,51 @@ int TerminalColumns(int fd) {
     return 80;
 }
 
-// The tail of `text` that fits in `columns` (counting one column per UTF-8 character).
-std::string Tail(std::string_view text, int columns) {
-    if (columns <= 0) {
-        return {};
-    }
-    std::size_t chars = 0;
-    std::size_t start = text.size();
-    while (start > 0) {
-        std::size_t prev = start - 1;
-        while (prev > 0 && (static_cast<unsigned char>(text[prev]) & 0xC0) == 0x80) {
-            --prev;
-        }
-        if (chars + 1 > static_cast<std::size_t>(columns)) {
+// The tail of `text` that takes at most `columns` columns, as the report counts them, from a
+// character that takes any (a combining mark cut off its letter is left out too).
+std::string_view Tail(std::string_view text, std::size_t columns, int ambiguousWidth) {
+    std::size_t width = TerminalWidth(text, ambiguousWidth);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t next = start;
+        DecodeUtf8(text, next);
+        std::size_t w = TerminalWidth(text.substr(start, next - start), ambiguousWidth);
+        if (width <= columns && w != 0) {
             break;
         }
-        ++chars;
-        start = prev;
+        width -= w;
+        start = next;
     }
-    std::string out(text.substr(start));
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';  // a control character in a name must not move the cursor
-        }
-    }
-    return out;
+    return text.substr(start);
 }
 
 }  // namespace
+
+std::string ProgressText(const ScanCounts& counts, std::string_view folder, int columns,
+                         int ambiguousWidth) {
+    // The last column stays free: a terminal may wrap a line that fills it.
+    const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+    char head[160];
+    std::snprintf(head, sizeof(head), "%s folders, %s files, %s bytes  ",
+                  InsertThousandsCommas(std::to_string(counts.folders)).c_str(),
+                  InsertThousandsCommas(std::to_string(counts.files)).c_str(),
+                  InsertThousandsCommas(std::to_string(counts.bytes)).c_str());
+    std::string line = head;
+    if (line.size() >= room) {
+        line.resize(room);  // ASCII: a byte is a column
+        return line;
+    }
+    line += Tail(ToTerminalText(folder), room - line.size(), ambiguousWidth);
+    return line;
+}
 
 void ProgressLine::Draw(ScanJob& job) {
     if (m_fd < 0) {
         return;
     }
     job.TakeFolderText(&m_folder);
-    const ScanCounts counts = job.Counts();
-    char head[160];
-    std::snprintf(head, sizeof(head), "%s folders, %s files, %s bytes  ",
-                  InsertThousandsCommas(std::to_string(counts.folders)).c_str(),
-                  InsertThousandsCommas(std::to_string(counts.files)).c_str(),
-                  InsertThousandsCommas(std::to_string(counts.bytes)).c_str());
-    std::string line = "\r\x1b[K";
-    line += head;
-    int room = TerminalColumns(m_fd) - static_cast<int>(std::string_view(head).size()) - 1;
-    line += Tail(m_folder, room);
-    WriteAll(m_fd, line);
+    WriteAll(m_fd, "\r\x1b[K" + ProgressText(job.Counts(), m_folder, TerminalColumns(m_fd),
+                                             m_ambiguousWidth));
     m_drawn = true;
 }
 

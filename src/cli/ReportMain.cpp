@@ -1,5 +1,7 @@
 // tamrisk-report: the scan and its report without a window.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,7 +49,8 @@ constexpr const char* kUsage =
     "                        box drawing among them): 2 in a Chinese, Japanese or Korean locale,\n"
     "                        else 1 by default\n"
     "  -o FILE               write to FILE (replaced only once complete) instead of stdout\n"
-    "  --threads=N           walk with N threads (default: one per core; 1: the one-thread walk)\n"
+    "  --threads=N           walk with N threads (default and 0: one per core the process may\n"
+    "                        run on; 1: the one-thread walk)\n"
     "  --largest=N           print the N largest files (size, path) instead of the report;\n"
     "                        with --csv as Size,Path rows\n"
     "  --hard-links=each|once\n"
@@ -85,20 +88,32 @@ std::optional<int> ParseCount(std::string_view text) {
     return static_cast<int>(v);
 }
 
-// The whole of a pattern file; 0 or the errno of the failure.
-int ReadPatternFile(const std::string& path, std::string* text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        return errno;
+// The whole of a pattern file; empty or, on failure, the reason.
+std::string ReadPatternFile(const std::string& path, std::string* text) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        return "is a folder";
     }
     char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text->append(buffer, n);
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int error = errno;
+            close(fd);
+            return std::strerror(error);
+        }
+        text->append(buffer, static_cast<std::size_t>(n));
     }
-    int error = std::ferror(f) ? EIO : 0;
-    std::fclose(f);
-    return error;
+    close(fd);
+    return {};
 }
 
 // The root's name is the folder as given, without trailing slashes (except "/" itself).
@@ -195,8 +210,9 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
             }
         } else if (switches && arg.starts_with("--threads=")) {
             std::optional<int> n = ParseCount(arg.substr(10));
-            if (!n || *n < 1) {
-                return UsageError("--threads needs a number of 1 or more");
+            if (!n) {
+                return UsageError("--threads needs a number of threads (0: one per core), not \"" +
+                                  std::string(arg.substr(10)) + "\"");
             }
             o.threads = *n;
         } else if (switches && arg.starts_with("--largest=")) {
@@ -220,9 +236,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
         } else if (switches && arg.starts_with("--exclude-from=")) {
             std::string file(arg.substr(15));
             std::string text;
-            if (int error = ReadPatternFile(file, &text); error != 0) {
-                std::fprintf(stderr, "tamrisk-report: %s: %s\n", file.c_str(),
-                             std::strerror(error));
+            if (std::string reason = ReadPatternFile(file, &text); !reason.empty()) {
+                std::fprintf(stderr, "tamrisk-report: %s: %s\n", file.c_str(), reason.c_str());
                 return 1;
             }
             for (std::string& pattern : ParsePatternLines(text)) {
@@ -280,8 +295,9 @@ int main(int argc, char** argv) {
     }
 
     if (!o.output.empty()) {
-        // Refuse an output that cannot be written before spending a scan on it. The file itself is
-        // made only after the scan, so that it cannot turn up in a scan of its own folder.
+        // Refuse an output that cannot be written before spending a scan on it. The check's probe
+        // is gone again and the file itself is made only after the scan, so that neither turns up
+        // in a scan of its own folder.
         if (FileWriteResult target = AtomicFileWriter::CheckTarget(o.output); !target.ok) {
             std::fprintf(stderr, "tamrisk-report: %s\n", target.message.c_str());
             return 1;
@@ -289,6 +305,7 @@ int main(int argc, char** argv) {
         AtomicFileWriter::RemoveTemporaryOnSignals();
     }
 
+    const int ambiguousWidth = o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth();
     ScanRequest request;
     request.folder = RootName(o.folder);
     request.threads = o.threads;
@@ -297,7 +314,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     ScanJob job;
     {
-        ProgressLine line(!o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+        ProgressLine line(!o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1, ambiguousWidth);
         if (job.Start(request)) {
             while (!job.WaitFor(100)) {
                 line.Draw(job);
@@ -368,8 +385,7 @@ int main(int argc, char** argv) {
         if (o.csv) {
             WriteCsvTo(doc, encoding, write);
         } else {
-            WriteReport(doc, encoding, write,
-                        o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth());
+            WriteReport(doc, encoding, write, ambiguousWidth);
         }
     }
 

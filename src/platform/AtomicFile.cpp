@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace tamrisk {
 
@@ -108,6 +110,8 @@ FileWriteResult Resolve(const std::string& path, Target* t) {
     return {true, 0, {}};
 }
 
+std::atomic<void (*)(std::uint64_t)> g_inPlaceWriteHook{nullptr};
+
 // The writer whose temporary file a signal removes: its folder and the file's name there.
 std::atomic<int> g_signalDir{-1};
 char g_signalName[NAME_MAX + 1];
@@ -120,6 +124,25 @@ void RemoveTemporaryAndReraise(int sig) {
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+// SIGINT, SIGTERM and SIGHUP wait in the calling thread while one lives, and act once it ends.
+class HeldSignals {
+  public:
+    HeldSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&held, sig);
+        }
+        pthread_sigmask(SIG_BLOCK, &held, &m_saved);
+    }
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t m_saved;
+};
 
 // A fresh temporary file beside the target, named after it (cut to fit a name's limit).
 int CreateTemporary(int dirFd, const std::string& name, std::string* tempName) {
@@ -167,14 +190,36 @@ FileWriteResult AtomicFileWriter::CheckTarget(const std::string& path) {
     if (FileWriteResult r = Resolve(path, &t); !r.ok) {
         return r;
     }
-    if (faccessat(AT_FDCWD, t.folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    // Permission does not tell whether a folder takes a new file (root may write to /proc, which
+    // makes none; a file system may have no inode left): the temporary file is made where and as
+    // the write will make it, and removed again.
+    int dirFd = open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return Failure(path, errno);
+    }
+    int error = 0;
+    {
+        HeldSignals held;  // so that no signal can leave the probe behind
+        std::string temp;
+        int fd = CreateTemporary(dirFd, t.name, &temp);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            close(fd);
+            unlinkat(dirFd, temp.c_str(), 0);
+        }
+    }
+    close(dirFd);
+    if (error == 0) {
         return {true, 0, {}};
     }
-    int error = errno;
-    if (t.exists && faccessat(AT_FDCWD, t.file.c_str(), W_OK, AT_EACCESS) == 0) {
-        return {true, 0, {}};  // rewritten in place
+    if (t.exists && (error == EACCES || error == EPERM || error == EROFS)) {
+        if (faccessat(AT_FDCWD, t.file.c_str(), W_OK, AT_EACCESS) == 0) {
+            return {true, 0, {}};  // rewritten in place
+        }
+        error = errno;
     }
-    return Failure(path, t.exists ? errno : error);
+    return Failure(path, error);
 }
 
 void AtomicFileWriter::RemoveTemporaryOnSignals() {
@@ -187,6 +232,10 @@ void AtomicFileWriter::RemoveTemporaryOnSignals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(sig, &action, nullptr);
     }
+}
+
+void AtomicFileWriter::SetInPlaceWriteHook(void (*hook)(std::uint64_t written)) {
+    g_inPlaceWriteHook.store(hook);
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path) {
@@ -302,6 +351,9 @@ FileWriteResult AtomicFileWriter::RewriteInPlace() {
         return m_failure;
     }
     auto buffer = std::make_unique_for_overwrite<char[]>(1 << 20);
+    // From the first overwritten byte on, a signal that ends the process would leave the new
+    // head over the old tail: it waits until the file holds the new content alone.
+    std::optional<HeldSignals> held(std::in_place);
     for (std::uint64_t at = 0; at < m_written;) {
         ssize_t n = pread(m_fd, buffer.get(), 1 << 20, static_cast<off_t>(at));
         if (n <= 0) {
@@ -322,11 +374,21 @@ FileWriteResult AtomicFileWriter::RewriteInPlace() {
                 return m_failure;
             }
             done += w;
+            if (auto hook = g_inPlaceWriteHook.load()) {
+                hook(at + static_cast<std::uint64_t>(done));
+            }
         }
         at += static_cast<std::uint64_t>(n);
     }
     // Cut off what is left of the old content.
-    if (ftruncate(m_targetFd, static_cast<off_t>(m_written)) != 0 || fsync(m_targetFd) != 0) {
+    if (ftruncate(m_targetFd, static_cast<off_t>(m_written)) != 0) {
+        Fail(errno);
+        return m_failure;
+    }
+    // The file is whole: a signal may act now, during the sync, which can take long and which the
+    // kernel finishes on its own.
+    held.reset();
+    if (fsync(m_targetFd) != 0) {
         Fail(errno);
         return m_failure;
     }

@@ -21,7 +21,10 @@ struct FileWriteResult {
 // the file it names (a dangling one is refused). Where the folder is not writable but the file
 // is, the new bytes are gathered in an unnamed temporary file and the file is rewritten in place
 // only once its whole new size is reserved on the disk: if the file system refuses or cannot
-// reserve it, the save is refused and the old file kept.
+// reserve it, the save is refused and the old file kept. From its first overwriting write until
+// the old tail is cut off, SIGINT, SIGTERM and SIGHUP are held in the calling thread and act
+// after it; a program with other threads keeps them blocked there, or the kernel hands such a
+// signal to one of those.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(const std::string& path);
@@ -30,14 +33,19 @@ class AtomicFileWriter {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Whether a write to `path` can be attempted at all: the folder exists, the target is a
-    // regular file or missing, and either the folder or the file is writable. For a program that
-    // wants to refuse a hopeless output before the work that produces it.
+    // regular file or missing, and either the folder takes the temporary file (made there and
+    // removed again) or, where it refuses it for want of permission, the file is writable. For a
+    // program that wants to refuse a hopeless output before the work that produces it.
     static FileWriteResult CheckTarget(const std::string& path);
 
     // From now on, SIGINT, SIGTERM and SIGHUP remove the temporary file of the writer that is
     // under way before they end the process as they would have. For a program without a signal
     // handling of its own; the handlers stay for the rest of the process.
     static void RemoveTemporaryOnSignals();
+
+    // For tests, a slow disk: called after every write of an in-place rewrite with the bytes
+    // written so far. The programs set none.
+    static void SetInPlaceWriteHook(void (*hook)(std::uint64_t written));
 
     // False once anything failed; the failure is kept for Commit.
     bool Write(std::string_view bytes);

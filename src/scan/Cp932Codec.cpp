@@ -210,7 +210,10 @@ int Columns(std::int32_t cp, int ambiguousWidth) {
         case U_ENCLOSING_MARK:
             return 0;
         case U_FORMAT_CHAR:
-            return cp == 0xAD ? 1 : 0;  // the soft hyphen shows
+            if (cp != 0xAD) {
+                return 0;
+            }
+            break;  // the soft hyphen shows, as wide as its East Asian Width says
         default:
             break;
     }

@@ -42,7 +42,8 @@ TEST(ReportTool, PrintsTheTotalsOfAFolder) {
     t.File("a/one", 1);
     t.File("a/b/two", 4097);
     t.File("zero", 0);
-    for (const char* threads : {"--threads=1", "--threads=3"}) {
+    // 0: one thread per core the process may run on, as the default.
+    for (const char* threads : {"--threads=1", "--threads=3", "--threads=0"}) {
         auto r = RunProcess({Tool(), "--summary", threads, t.Root() + "/"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "") << "no progress line when stderr is no terminal";
@@ -78,7 +79,6 @@ TEST(ReportTool, ErrorsAndUsage) {
         {{t.Path("file")}, 1, "file: Not a folder"},
         {{}, 2, "Usage: tamrisk-report"},
         {{"--frobnicate", t.Root()}, 2, "unknown option --frobnicate"},
-        {{"--threads=0", t.Root()}, 2, "--threads"},
         {{"--threads=x", t.Root()}, 2, "--threads"},
         {{"--depth=-1", t.Root()}, 2, "--depth needs a number of levels (0 or more), not \"-1\""},
         {{"--depth=2x", t.Root()}, 2, "not \"2x\""},
@@ -237,9 +237,12 @@ TEST(ReportTool, ScanOptionsAndTheLargestFiles) {
             << "a path is no formula: it starts with the folder" << csv.out;
         EXPECT_EQ(csv.out.find("disk.iso"), std::string::npos);
     }
-    auto missing = RunProcess({Tool(), "--exclude-from=" + t.Path("nope"), t.Root()});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("nope: No such file or directory"), std::string::npos);
+    for (const auto& [file, reason] : {std::pair{t.Path("nope"), "No such file or directory"},
+                                       std::pair{t.Path("a"), "is a folder"}}) {
+        auto r = RunProcess({Tool(), "--exclude-from=" + file, t.Root()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tamrisk-report: " + file + ": " + reason + "\n");
+    }
 }
 
 TEST(ReportTool, AFullOutputIsAnError) {

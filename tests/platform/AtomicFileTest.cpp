@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +143,34 @@ TEST(AtomicFile, CheckTargetForeseesWhatTheWriterRefuses) {
               t.Path("dangling") + ": a symbolic link to nothing");
 }
 
+// A folder may grant write permission and still take no new file: the check makes the temporary
+// file where the write will (and removes it), so it fails as the write would, for its reason.
+TEST(AtomicFile, CheckTargetMakesTheTemporaryFileWhereTheWriteWill) {
+    TempTree t;
+    t.Folder("full");
+    testing::ScopedMount full(t.Path("full"), "nr_inodes=2");  // the folder and one file
+    if (!full.Ok()) {
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(full.Error());
+    }
+    ASSERT_TRUE(WriteFileAtomically(t.Path("full/old.txt"), "old").ok);
+    std::vector<std::string> refused = {t.Path("full/new.txt"), t.Path("full/old.txt")};
+    if (geteuid() == 0) {
+        refused.push_back(
+            "/proc/tamrisk-report.txt");  // root may write to /proc, which makes no file
+    }
+    for (const std::string& path : refused) {
+        FileWriteResult check = AtomicFileWriter::CheckTarget(path);
+        FileWriteResult write = WriteFileAtomically(path, "x");
+        EXPECT_FALSE(write.ok) << path;
+        EXPECT_FALSE(check.ok) << path;
+        EXPECT_EQ(check.message, write.message) << path;
+    }
+    EXPECT_EQ(testing::ReadWholeFile(t.Path("full/old.txt")), "old");
+    FileWriteResult room = AtomicFileWriter::CheckTarget(t.Path("room.txt"));
+    EXPECT_TRUE(room.ok) << room.message;
+    EXPECT_EQ(EntriesIn(t.Root()), 1) << "the check leaves nothing behind";
+}
+
 // Every failure leaves the old bytes: a full disk, and a write cut off by the file size limit, both
 // beside the target and when the file is rewritten in place.
 TEST(AtomicFile, NoFailureCostsTheOldContent) {
@@ -217,6 +247,82 @@ TEST(AtomicFile, AnInterruptingSignalRemovesTheTemporaryFile) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "the signal still ends it";
         EXPECT_EQ(EntriesIn(t.Root()), 1);
         EXPECT_EQ(testing::ReadWholeFile(path), "old");
+    }
+}
+
+// The child's end of the line to the test: "first write done" goes out, "signal sent" comes back.
+int g_stallSocket = -1;
+
+// A disk that stalls after the first write of an in-place rewrite until the test has sent its
+// signal.
+void StallAfterFirstWrite(std::uint64_t) {
+    if (g_stallSocket < 0) {
+        return;
+    }
+    char c = 'w';
+    (void)!write(g_stallSocket, &c, 1);
+    while (read(g_stallSocket, &c, 1) < 0 && errno == EINTR) {
+    }
+    g_stallSocket = -1;
+}
+
+std::string NumberedLines(const char* word, std::size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += word + std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+// Once an in-place rewrite has begun to overwrite the file, a signal that ends the process waits
+// for its end: the file is all new, never the new head over the old tail.
+TEST(AtomicFile, ASignalDuringAnInPlaceRewriteWaitsUntilTheFileIsWhole) {
+    const std::string old = NumberedLines("old line ", 3 << 20);
+    const std::string fresh = NumberedLines("new line ", (5 << 20) / 2);  // shorter: cut at the end
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempTree t;
+        t.Folder("ro");
+        const std::string path = t.Path("ro/report.csv");
+        ASSERT_TRUE(WriteFileAtomically(path, old).ok);
+        ASSERT_EQ(chmod(t.Path("ro").c_str(), 0555), 0);
+        int sockets[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(sockets[0]);
+            testing::DacCapabilitiesDropped asUser;  // root could write into the folder anyway
+            if (geteuid() == 0 && !asUser.Ok()) {
+                _exit(2);
+            }
+            AtomicFileWriter::RemoveTemporaryOnSignals();
+            g_stallSocket = sockets[1];
+            AtomicFileWriter::SetInPlaceWriteHook(StallAfterFirstWrite);
+            AtomicFileWriter writer(path);
+            writer.Write(fresh);
+            _exit(writer.Commit().ok ? 0 : 3);
+        }
+        ASSERT_GT(pid, 0);
+        close(sockets[1]);
+        pollfd firstWrite{sockets[0], POLLIN, 0};
+        char c = 0;
+        bool stalled = poll(&firstWrite, 1, 30000) == 1 && read(sockets[0], &c, 1) == 1;
+        EXPECT_TRUE(stalled) << "the rewrite in place never began its writes";
+        kill(pid, sig);
+        (void)send(sockets[0], &c, 1, MSG_NOSIGNAL);
+        close(sockets[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "the signal still ends it, once the file is whole; status " << status;
+        std::string now = testing::ReadWholeFile(path);
+        EXPECT_EQ(now.size(), fresh.size());
+        std::size_t oldLines = 0;
+        for (std::size_t at = 0; (at = now.find("old line ", at)) != std::string::npos; ++at) {
+            ++oldLines;
+        }
+        EXPECT_TRUE(now == fresh) << oldLines << " lines of the old file are left in it";
+        EXPECT_EQ(EntriesIn(t.Path("ro")), 1);
     }
 }
 

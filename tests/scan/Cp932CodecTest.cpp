@@ -65,6 +65,9 @@ TEST(TerminalWidth, CountsColumnsByEastAsianWidth) {
         {"a\xE2\x80\x8B"
          "b",
          2, 2},  // a zero-width space
+        {"a\xC2\xAD"
+         "b",
+         3, 4},  // the soft hyphen shows, and is ambiguous
         {"a\xFF"
          "b\x01",
          4, 4},  // a stray byte and a control character, one each
