@@ -181,6 +181,13 @@ bool CMainFrame::event(QEvent* event) {
             }
             break;
         case QEvent::Show:
+            // Without a window manager nobody gives the shown window the keyboard: it asks for
+            // it itself (a manager gets the same request and decides).
+            if (!event->spontaneous()) {
+                activateWindow();
+            }
+            FitToFrame();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
