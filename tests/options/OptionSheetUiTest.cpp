@@ -726,7 +726,7 @@ TEST(OptionSheetTexts, EveryTextIsWholeInItsControlAtTheSheetsSize) {
                 SCOPED_TRACE(tabs->tabText(page).toStdString() + ", " + family.toStdString() + " " +
                              std::to_string(pointSize) + " pt, sheet " +
                              std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()));
-                EXPECT_TRUE(tabs->rect().contains(pageWidget->geometry()));
+                EXPECT_TRUE(pageWidget->parentWidget()->rect().contains(pageWidget->geometry()));
                 for (QWidget* control : pageWidget->findChildren<QWidget*>()) {
                     if (control->parentWidget() != pageWidget) {
                         continue;
