@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -181,6 +182,13 @@ bool CMainFrame::event(QEvent* event) {
             }
             break;
         case QEvent::Show:
+            // Without a window manager nobody gives the shown window the keyboard: it asks for
+            // it itself (a manager gets the same request and decides).
+            if (!event->spontaneous()) {
+                activateWindow();
+            }
+            FitToFrame();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
@@ -376,6 +384,8 @@ void CMainFrame::LayOutPanel(int width) {
         return;
     }
     m_panelWidth = width;
+    // A tip shown over a drive button, START or the chooser would stay where the control was.
+    QToolTip::hideText();
     QFontMetrics fm(font());
     const QSize sizeW = fm.size(Qt::TextSingleLine, "W:");
     const QSize sample = fm.size(Qt::TextSingleLine, "C:\\WINDOWS\\SYSTEM\\MYDIRECTORY");

@@ -337,7 +337,49 @@ void CTamriskView::keyPressEvent(QKeyEvent* event) {
 
 void CTamriskView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
+    // Also for a click, which the view scrolls to only after the time of a double click.
+    ShowCurrentLabel();
     emit CurrentItemChanged();
+}
+
+void CTamriskView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid() || index != currentIndex()) {
+        QTreeView::scrollTo(index, hint);
+        return;
+    }
+    // Sideways from where the view was, not from the left edge the tree view's own goes to.
+    const int sideways = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
+    ShowCurrentLabel();
+}
+
+void CTamriskView::ShowCurrentLabel() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !isVisible()) {
+        return;
+    }
+    // The rows now on screen may be deeper than those the column was last fitted to; the scroll
+    // bar's range follows a new width only later, unless asked now.
+    FitColumn(true);
+    updateGeometries();
+    const QRect cell = visualRect(current);  // from the row's indent to the column's end
+    if (!cell.isValid()) {
+        return;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int label = std::min(sizeHintForIndex(current).width(), cell.width());
+    const int start = bar->value() + cell.left() - indentation();  // with the row's button
+    const int end = bar->value() + cell.left() + label;
+    int value = bar->value();
+    if (end > value + viewport()->width()) {
+        value = end - viewport()->width();
+    }
+    // A name wider than the view shows from its start.
+    value = std::min(value, start);
+    if (value != bar->value()) {
+        bar->setValue(value);
+    }
 }
 
 void CTamriskView::OnExpanded(const QModelIndex& index, bool expanded) {

@@ -43,6 +43,8 @@ class CTamriskView : public QTreeView {
 
     // Opens the folder's ancestors, selects it and scrolls it into the middle of the view.
     void RevealFolder(TreeItem item);
+    // As the tree view's own; for the current row, also sideways to its name.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // Every folder open; the root's direct sub-folders folded (deeper ones keep their state).
     void ExpandAllFolders();
@@ -121,6 +123,9 @@ class CTamriskView : public QTreeView {
     // rather than being elided. `grow`: keep the width when the rows now need less.
     void FitColumn(bool grow);
     void FitColumnLater(bool grow);
+    // Scrolls sideways so that the current row's image and name are on screen: the view's own
+    // scrolling to a row goes back to the left edge whenever the column is wider than the view.
+    void ShowCurrentLabel();
 
     CTamriskDoc* m_doc;
     const QPixmap* m_images;

@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolTip>
 #include <functional>
 
 #include "app/Settings.h"
@@ -346,6 +347,29 @@ TEST_F(MainFrameTest, TheDrivePanelFitsTheWindow) {
             const QRect moved(list->mapTo(frame.get(), QPoint(0, 0)), list->size());
             EXPECT_LE(moved.right(), frame->width() - 1);
         }
+    }
+}
+
+TEST_F(MainFrameTest, ATipOverThePanelGoesWhenThePanelIsLaidOutAgain) {
+    g_rcWindow = {0, 0, 640, 480};
+    auto frame = MakeFrame();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const std::vector<QWidget*> controls{frame->DriveButtons().at(1), frame->StartButton(),
+                                         frame->FolderList()};
+    int width = 640;
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->toolTip().toStdString());
+        // Asked for as the pointer resting on the control asks for it.
+        const QPoint at(5, 5);
+        QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+        QApplication::sendEvent(control, &help);
+        ASSERT_TRUE(QToolTip::isVisible());
+        ASSERT_EQ(QToolTip::text(), control->toolTip());
+        // The window narrower or wider: the controls move away from under the tip.
+        width = width == 640 ? 400 : 640;
+        frame->resize(width, 480);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     }
 }
 

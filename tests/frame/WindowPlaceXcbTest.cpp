@@ -1,11 +1,13 @@
 // The window on a real X server (Xvfb, the xcb platform), under a window manager that frames it
 // and without one: its outer rectangle is restored as stored and given back unchanged, start
-// after start, and a stored size beyond the desktop is made to fit it.
+// after start, and a stored size beyond the desktop is made to fit it; once shown, it has the
+// keyboard without a click.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <climits>
@@ -16,11 +18,13 @@
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
 #include "frame/MainFrame.h"
+#include "support/Process.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {
 namespace {
 
+using testing::RunProcess;
 using testing::TempTree;
 
 }  // namespace
@@ -97,6 +101,48 @@ TEST_F(WindowPlaceTest, ASizeBeyondTheDesktopIsTheDesktops) {
     const QRect shown = StartAndExit();
     EXPECT_EQ(shown.size(), desktop.size());
     EXPECT_EQ(g_rcWindow, (Rect{0, 0, desktop.width(), desktop.height()}));
+}
+
+// Whether `done` holds within `ms` milliseconds, the events going on meanwhile.
+template <typename F>
+bool Within(int ms, F done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+TEST_F(WindowPlaceTest, TheShownWindowHasTheKeyboardWithoutAClick) {
+    if (RunProcess({"timeout", "5", "xdotool", "version"}).exitCode != 0) {
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    }
+    g_rcWindow = {50, 60, 750, 560};
+    CTamriskDoc doc;
+    CMainFrame::Services services;
+    services.listDrives = [this] { return std::vector<Drive>{{t.Path("fixed"), kDriveFixed}}; };
+    services.notice = [](const QString&, const QString&, bool) {};
+    CMainFrame frame(&doc, services);
+    ASSERT_TRUE(frame.Create());
+    frame.show();
+    WaitUntilPlaced(frame);
+    // The pointer over the window, nothing clicked; then the key of the 表示 menu.
+    const QPoint inside = frame.geometry().center();
+    ASSERT_EQ(RunProcess({"timeout", "5", "xdotool", "mousemove", std::to_string(inside.x()),
+                          std::to_string(inside.y())})
+                  .exitCode,
+              0);
+    Within(5000, [&] { return frame.isActiveWindow(); });
+    ASSERT_EQ(RunProcess({"timeout", "5", "xdotool", "key", "alt+v"}).exitCode, 0);
+    QMenu* view = frame.Menu(2);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(Within(5000, [&] { return view->isVisible(); }))
+        << "the key reached no menu; the window is " << (frame.isActiveWindow() ? "" : "not ")
+        << "the active one";
+    view->hide();
+    frame.close();
+    QApplication::processEvents();
 }
 
 }  // namespace

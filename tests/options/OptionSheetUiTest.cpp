@@ -8,12 +8,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QTest>
 #include <deque>
@@ -629,6 +636,128 @@ TEST_F(OptionSheetTest, SheetConfirmedWithoutBeingShownConfirmsWhatItWouldHaveSh
     OnOptions(&m_owner, m_services);
     EXPECT_EQ(g_nThreshold, 100);
     EXPECT_EQ(m_graphRepaints, 1);
+}
+
+// The text of a control as the control draws it, and the room the control gives it: the
+// rectangle the style draws the text in, or the label's own (word-wrapped when it wraps). A line
+// counts as tall as the font's height, the unit dialog heights are made of (the bounding box
+// rounds the font's fractional height up, by a pixel at some sizes). Null rectangles for a widget
+// that shows no text.
+struct TextPlace {
+    QRect needed;
+    QRect room;
+};
+TextPlace PlaceOfText(QWidget* widget) {
+    const QFontMetrics metrics = widget->fontMetrics();
+    auto measure = [&](const QRect& room, int flags, const QString& text) {
+        QRect needed = metrics.boundingRect(room, flags, text);
+        needed.setHeight(std::max(1, needed.height() / metrics.height()) * metrics.height());
+        return TextPlace{needed, room};
+    };
+    QStyle* style = widget->style();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text().isEmpty()) {
+            return {};
+        }
+        return measure(label->contentsRect(),
+                       static_cast<int>(label->alignment()) |
+                           (label->wordWrap() ? static_cast<int>(Qt::TextWordWrap) : 0),
+                       label->text());
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        option.lineWidth = 1;
+        // The style makes the title's place as wide as the title: it must lie within the box.
+        return {style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box),
+                box->rect()};
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (button->text().isEmpty()) {
+            return {};
+        }
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents =
+            qobject_cast<QCheckBox*>(button)      ? QStyle::SE_CheckBoxContents
+            : qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                                  : QStyle::SE_PushButtonContents;
+        return measure(style->subElementRect(contents, &option, button),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button->text());
+    }
+    return {};
+}
+
+// In the program's Japanese font (whichever of the two it finds) at the sizes a desktop sets,
+// every text of every page and of the sheet itself is whole where the sheet's fixed size puts
+// its control: inside the control, and the control inside its page.
+TEST(OptionSheetTexts, EveryTextIsWholeInItsControlAtTheSheetsSize) {
+    QStringList families;
+    for (const char* family : {"IPAPGothic", "IPAGothic"}) {
+        if (QFontDatabase::families().contains(family)) {
+            families << family;
+        }
+    }
+    if (families.isEmpty()) {
+        GTEST_SKIP() << "no Japanese font installed (fonts-ipafont-gothic)";
+    }
+    struct RestoreFont {
+        QFont font = QApplication::font();
+        ~RestoreFont() { QApplication::setFont(font); }
+    } restore;
+    for (const QString& family : families) {
+        for (int pointSize = 8; pointSize <= 20; ++pointSize) {
+            QFont font(family);
+            font.setPointSize(pointSize);
+            QApplication::setFont(font);
+            COptionSheet1 sheet;
+            sheet.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+            auto* tabs = sheet.findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            int measured = 0;
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QWidget* pageWidget = tabs->widget(page);
+                SCOPED_TRACE(tabs->tabText(page).toStdString() + ", " + family.toStdString() + " " +
+                             std::to_string(pointSize) + " pt, sheet " +
+                             std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()));
+                EXPECT_TRUE(pageWidget->parentWidget()->rect().contains(pageWidget->geometry()));
+                for (QWidget* control : pageWidget->findChildren<QWidget*>()) {
+                    if (control->parentWidget() != pageWidget) {
+                        continue;
+                    }
+                    EXPECT_TRUE(pageWidget->rect().contains(control->geometry()))
+                        << control->metaObject()->className() << " beyond its page";
+                    const TextPlace text = PlaceOfText(control);
+                    if (text.room.isNull()) {
+                        continue;
+                    }
+                    ++measured;
+                    EXPECT_TRUE(text.room.contains(text.needed))
+                        << control->metaObject()->className() << " \""
+                        << control->property(qobject_cast<QGroupBox*>(control) ? "title" : "text")
+                               .toString()
+                               .toStdString()
+                        << "\" needs " << text.needed.width() << "x" << text.needed.height()
+                        << " at " << text.needed.x() << "," << text.needed.y() << ", has "
+                        << text.room.width() << "x" << text.room.height() << " at " << text.room.x()
+                        << "," << text.room.y();
+                }
+            }
+            for (auto* button : sheet.findChildren<QPushButton*>()) {
+                if (button->parentWidget() == &sheet) {
+                    const TextPlace text = PlaceOfText(button);
+                    EXPECT_TRUE(text.room.contains(text.needed)) << button->text().toStdString();
+                }
+            }
+            EXPECT_GE(measured, 16) << "the texts of both pages (11 and 5)";
+        }
+    }
 }
 
 }  // namespace

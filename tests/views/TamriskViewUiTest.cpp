@@ -247,6 +247,97 @@ TEST(TamriskView, DeepNamesScrollSidewaysIntoView) {
     EXPECT_FALSE(other.horizontalScrollBar()->isVisible());
 }
 
+// The current row's image and name, where the view shows them (viewport coordinates).
+QRect CurrentLabel(CTamriskView& view) {
+    const QModelIndex current = view.currentIndex();
+    const QRect cell = view.visualRect(current);
+    return {cell.left(), cell.top(), view.sizeHintForIndex(current).width(), cell.height()};
+}
+
+TEST(TamriskView, TheCurrentRowsNameStaysInViewSideways) {
+    CTamriskDoc doc;
+    std::vector<FolderSpec> f{{"/r", 0, 0, 0, true}};
+    for (int i = 1; i <= 60; ++i) {
+        f.push_back({Named("deep-folder-", i), i, 1, 1, true});
+    }
+    BuildDoc(doc, f);
+    Tree tree(doc, QSize(200, 300));
+    CTamriskView& view = *tree.view;
+    view.ExpandAllFolders();
+    QApplication::processEvents();
+    view.setFocus();
+    QScrollBar* sideways = view.horizontalScrollBar();
+    auto row = [&](const QString& name) {
+        for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i)) {
+            if (i.data().toString() == name) {
+                return i;
+            }
+        }
+        return QModelIndex();
+    };
+    auto expectInView = [&](const std::string& step) {
+        QApplication::processEvents();
+        const QRect label = CurrentLabel(view);
+        EXPECT_TRUE(view.viewport()->rect().contains(label))
+            << step << ": " << view.currentIndex().data().toString().toStdString() << " at "
+            << label.x() << ".." << label.right() << ", view 0.." << view.viewport()->width() - 1
+            << ", scrolled " << sideways->value();
+    };
+    const struct {
+        const char* from;
+        Qt::Key key;
+        const char* to;  // null: wherever the key leads
+    } moves[] = {
+        {"deep-folder-60", Qt::Key_Up, "deep-folder-59"},
+        {"deep-folder-40", Qt::Key_Down, "deep-folder-41"},
+        // From the top, where the column was fitted to the shallow rows on screen.
+        {"/r", Qt::Key_End, "deep-folder-60"},
+        {"deep-folder-60", Qt::Key_Home, "/r"},
+        {"deep-folder-20", Qt::Key_PageDown, nullptr},
+        {"deep-folder-50", Qt::Key_PageUp, nullptr},
+    };
+    for (const auto& move : moves) {
+        const std::string step =
+            std::string(move.from) + " " + QKeySequence(move.key).toString().toStdString();
+        view.scrollToTop();
+        sideways->setValue(0);
+        QApplication::processEvents();
+        view.setCurrentIndex(row(move.from));
+        QTest::keyClick(&view, move.key);
+        if (move.to) {
+            EXPECT_EQ(view.currentIndex().data().toString(), move.to) << step;
+        }
+        EXPECT_NE(view.currentIndex().data().toString(), move.from) << step;
+        expectInView(step);
+    }
+
+    // A click on a row's blank strip, where its name is off to the right.
+    const QModelIndex deep = row("deep-folder-59");
+    view.scrollTo(deep);
+    sideways->setValue(0);
+    QApplication::processEvents();
+    const QRect strip = view.visualRect(deep);
+    ASSERT_GT(strip.left(), view.viewport()->width()) << "the row's name starts off screen";
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(5, strip.center().y()));
+    EXPECT_EQ(view.currentIndex(), deep);
+    expectInView("click");
+    // The view scrolls to a clicked row once no double click can follow: the name stays.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    expectInView("after the click");
+    // A click on a row whose button and name are in view leaves the view where it is.
+    const QModelIndex above = row("deep-folder-54");
+    ASSERT_TRUE(view.viewport()->rect().intersects(view.visualRect(above)));
+    sideways->setValue(sideways->value() + view.visualRect(above).left() - view.indentation() - 20);
+    const int scrolled = sideways->value();
+    const QRect name = view.visualRect(above);
+    ASSERT_EQ(name.left(), 20 + view.indentation());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, name.topLeft() + QPoint(30, 2));
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    EXPECT_EQ(view.currentIndex(), above);
+    EXPECT_EQ(sideways->value(), scrolled);
+    expectInView("a click on a name in view");
+}
+
 TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
     CTamriskDoc doc;
     Tree tree(doc);
