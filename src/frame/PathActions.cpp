@@ -1,12 +1,12 @@
 #include "frame/PathActions.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
@@ -20,6 +20,7 @@
 #include "document/TextReport.h"
 #include "platform/MimeApps.h"
 #include "resources/Resources.h"
+#include "scan/ScanJob.h"
 #include "scan/TextHelpers.h"
 
 namespace tamrisk {
@@ -71,15 +72,23 @@ QDBusMessage BusDaemonCall(const char* method) {
 
 // A call that got no answer may still be carried out: the service may be busy starting.
 bool IsNoAnswer(const QDBusError& error) {
-    switch (error.type()) {
-        case QDBusError::NoReply:
-        case QDBusError::Timeout:
-        case QDBusError::TimedOut:
-        case QDBusError::Disconnected:
-            return true;
-        default:
-            return false;
+    const QDBusError::ErrorType type = error.type();
+    return type == QDBusError::NoReply || type == QDBusError::Timeout ||
+           type == QDBusError::TimedOut || type == QDBusError::Disconnected;
+}
+
+// A descriptor the portal takes: it prefers one open for reading, and takes an O_PATH one only
+// without O_NOFOLLOW. Only folders and regular files are opened for reading (never a FIFO or a
+// device, which an open could block or act on), the rest O_PATH.
+int OpenForPortal(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            return fd;
+        }
     }
+    return open(path.c_str(), O_PATH | O_CLOEXEC);
 }
 
 QStringList Names(const QDBusMessage& reply) {
@@ -206,7 +215,7 @@ void CPathActions::TryPortal(std::shared_ptr<OpenRequest> request) {
         return;
     }
     // The portal shows the entry its descriptor names in the folder that holds it.
-    const int fd = open(request->path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenForPortal(request->path);
     if (fd < 0) {
         TellNotOpened(*request, QString::fromLocal8Bit(std::strerror(errno)));
         return;

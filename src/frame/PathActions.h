@@ -8,12 +8,13 @@
 #include <string>
 
 #include "platform/Trash.h"
-#include "scan/ScanJob.h"
 
 class QDBusMessage;
 class QWidget;
 
 namespace tamrisk {
+
+class ScanJob;
 
 // What the actions ask of the desktop, replaceable for tests.
 struct PathActionServices {

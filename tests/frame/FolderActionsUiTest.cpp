@@ -443,11 +443,12 @@ class FakeService : public QDBusVirtualObject {
     explicit FakeService(QVariantList reply = {}) : m_reply(std::move(reply)) {}
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        Call call{message.member(), message.arguments(), {}, {}};
+        Call call{message.member(), message.arguments(), {}, 0, {}};
         const QVariant fd = message.arguments().value(1);
         if (fd.canConvert<QDBusUnixFileDescriptor>()) {
             const int n = fd.value<QDBusUnixFileDescriptor>().fileDescriptor();
             fstat(n, &call.st);
+            call.fdFlags = fcntl(n, F_GETFL);
             call.fdPath = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(n));
         }
         calls.push_back(call);
@@ -477,6 +478,7 @@ class FakeService : public QDBusVirtualObject {
         QString method;
         QVariantList arguments;
         struct stat st {};
+        int fdFlags = 0;
         std::string fdPath;
     };
     std::vector<Call> calls;
@@ -623,6 +625,8 @@ TEST_F(FolderActionsTest, ThePortalGetsADescriptorOfTheFolderWhereNoFileManagerR
     EXPECT_EQ(portal.calls[0].arguments.size(), 3);
     EXPECT_TRUE(same(portal.calls[0].st, t.Path(odd))) << portal.calls[0].fdPath;
     EXPECT_EQ(portal.calls[0].fdPath, t.Path(odd));
+    // What the portal takes: open for reading (an O_PATH one only without O_NOFOLLOW).
+    EXPECT_EQ(portal.calls[0].fdFlags & (O_ACCMODE | O_PATH), O_RDONLY);
     EXPECT_TRUE(same(portal.calls[1].st, t.Path("drive/docs/a.txt")))
         << "a file: the portal shows it in its folder";
     EXPECT_TRUE(opened.empty());
