@@ -73,8 +73,7 @@ class CPathActions : public QObject {
     // that the space comes free only when the trash is emptied, and how large that trash now is
     // (cluster-rounded with `clusterSizes`). True when it went; otherwise the user has been told
     // why (unless they said no) and nothing changed.
-    bool AskAndMoveToTrash(const std::string& path, bool isFolder, double size,
-                           bool clusterSizes = false);
+    bool AskAndMoveToTrash(const std::string& path, bool isFolder, double size, bool clusterSizes);
 
     // file:// and the path, every byte but the unreserved ones and '/' percent-encoded.
     static QUrl FileUrl(const std::string& path);
