@@ -1278,7 +1278,8 @@ void CMainFrame::OnTrashFolder() {
     }
     const FolderInfo& folder = m_doc->m_folders[static_cast<std::size_t>(record)];
     const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    if (!m_pathActions->AskAndMoveToTrash(path, true, m_doc->DisplayedSize(folder))) {
+    if (!m_pathActions->AskAndMoveToTrash(path, true, m_doc->DisplayedSize(folder),
+                                          m_doc->m_nDispByCluster == 1)) {
         return;
     }
     // The view stays where it was; the folder's place goes to its next sibling, else the one
@@ -1334,7 +1335,8 @@ bool CMainFrame::TrashFile(const LargeFile& file) {
     const LargeFile gone = file;  // `file` may be an entry of the list that is about to change
     const double size = m_doc->m_nDispByCluster == 1 ? static_cast<double>(gone.allocSize)
                                                      : static_cast<double>(gone.size);
-    if (!m_pathActions->AskAndMoveToTrash(LargeFilePath(*m_doc, gone), false, size)) {
+    if (!m_pathActions->AskAndMoveToTrash(LargeFilePath(*m_doc, gone), false, size,
+                                          m_doc->m_nDispByCluster == 1)) {
         return false;
     }
     const TreeItem top = m_view->TopItem();

@@ -1,20 +1,26 @@
 #include "frame/PathActions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QWidget>
 #include <cstring>
 
 #include "document/TextReport.h"
+#include "platform/MimeApps.h"
 #include "resources/Resources.h"
+#include "scan/ScanJob.h"
 #include "scan/TextHelpers.h"
 
 namespace tamrisk {
@@ -23,6 +29,9 @@ namespace {
 
 constexpr char kFileManager[] = "org.freedesktop.FileManager1";
 constexpr char kFileManagerPath[] = "/org/freedesktop/FileManager1";
+constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
+constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
+constexpr char kPortalOpenUri[] = "org.freedesktop.portal.OpenURI";
 
 QString Text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -43,6 +52,10 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+QString Bytes(double size) {
+    return Text(InsertThousandsCommas(FormatWhole(size))) + " Bytes";
+}
+
 QDBusConnection Bus(const QString& address) {
     if (address.isEmpty()) {
         return QDBusConnection::sessionBus();
@@ -51,20 +64,54 @@ QDBusConnection Bus(const QString& address) {
     return QDBusConnection::connectToBus(address, QStringLiteral("tamrisk:") + address);
 }
 
-// A file manager that answers now, or that the bus starts when asked.
-bool FileManagerReachable(const QDBusConnection& bus) {
-    QDBusConnectionInterface* daemon = bus.interface();
-    if (!daemon) {
-        return false;
+QDBusMessage BusDaemonCall(const char* method) {
+    return QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
+}
+
+// A call that got no answer may still be carried out: the service may be busy starting.
+bool IsNoAnswer(const QDBusError& error) {
+    const QDBusError::ErrorType type = error.type();
+    return type == QDBusError::NoReply || type == QDBusError::Timeout ||
+           type == QDBusError::TimedOut || type == QDBusError::Disconnected;
+}
+
+// A descriptor the portal takes: it prefers one open for reading, and takes an O_PATH one only
+// without O_NOFOLLOW. Only folders and regular files are opened for reading (never a FIFO or a
+// device, which an open could block or act on), the rest O_PATH.
+int OpenForPortal(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            return fd;
+        }
     }
-    if (daemon->isServiceRegistered(QString::fromLatin1(kFileManager))) {
-        return true;
-    }
-    const QDBusReply<QStringList> activatable = daemon->call("ListActivatableNames");
-    return activatable.isValid() && activatable.value().contains(QString::fromLatin1(kFileManager));
+    return open(path.c_str(), O_PATH | O_CLOEXEC);
+}
+
+QStringList Names(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toStringList()
+                                                      : QStringList();
 }
 
 }  // namespace
+
+struct CPathActions::OpenRequest {
+    std::string path;
+    bool isFolder = true;
+    QDBusConnection bus{QString()};
+    bool fileManager = false;  // runs, or the bus starts it when asked
+    bool portal = false;
+    bool defaultChecked = false;
+};
+
+struct CPathActions::TrashSize {
+    double bytes = 0;
+    bool known = false;     // a walk could be started
+    bool complete = false;  // it read all of the trash in time
+};
 
 CPathActions::CPathActions(QWidget* parent, PathActionServices services)
     : QObject(parent), m_parent(parent), m_services(std::move(services)) {
@@ -93,6 +140,8 @@ CPathActions::CPathActions(QWidget* parent, PathActionServices services)
     }
 }
 
+CPathActions::~CPathActions() = default;
+
 QUrl CPathActions::FileUrl(const std::string& path) {
     const std::string encoded = "file://" + PercentEncodePath(path);
     return QUrl::fromEncoded(QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size())),
@@ -100,37 +149,130 @@ QUrl CPathActions::FileUrl(const std::string& path) {
 }
 
 void CPathActions::OpenInFileManager(const std::string& path, bool isFolder) {
-    QDBusConnection bus = Bus(m_services.busAddress);
-    if (!bus.isConnected() || !FileManagerReachable(bus)) {
-        OpenWithOpener(path, isFolder);
+    auto request = std::make_shared<OpenRequest>();
+    request->path = path;
+    request->isFolder = isFolder;
+    request->bus = Bus(m_services.busAddress);
+    if (!request->bus.isConnected()) {
+        TryOpener(request);
+        return;
+    }
+    AskServices(request);
+}
+
+void CPathActions::Ask(const OpenRequest& request, const QDBusMessage& call,
+                       std::function<void(const QDBusMessage& reply, bool answered)> done) {
+    auto* watcher =
+        new QDBusPendingCallWatcher(request.bus.asyncCall(call, m_services.busWaitMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->reply(), !IsNoAnswer(watcher->error()));
+    });
+}
+
+void CPathActions::AskServices(std::shared_ptr<OpenRequest> request) {
+    // Which of the two runs or can be started: the bus's own lists, asked without waiting.
+    Ask(*request, BusDaemonCall("ListNames"), [this, request](const QDBusMessage& owned, bool) {
+        Ask(*request, BusDaemonCall("ListActivatableNames"),
+            [this, request, running = Names(owned)](const QDBusMessage& startable, bool) {
+                const QStringList known = running + Names(startable);
+                request->fileManager = known.contains(QString::fromLatin1(kFileManager));
+                request->portal = known.contains(QString::fromLatin1(kPortal));
+                TryFileManager(request);
+            });
+    });
+}
+
+void CPathActions::TryFileManager(std::shared_ptr<OpenRequest> request) {
+    if (!request->fileManager) {
+        TryPortal(request);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kFileManager), QString::fromLatin1(kFileManagerPath),
         QString::fromLatin1(kFileManager),
-        isFolder ? QStringLiteral("ShowFolders") : QStringLiteral("ShowItems"));
-    call << QStringList{QString::fromLatin1(FileUrl(path).toEncoded())} << QString();
-    // Asked without waiting: a file manager that has to start first takes its time.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, path, isFolder] {
-        watcher->deleteLater();
-        if (watcher->isError()) {
-            OpenWithOpener(path, isFolder);
+        request->isFolder ? QStringLiteral("ShowFolders") : QStringLiteral("ShowItems"));
+    call << QStringList{QString::fromLatin1(FileUrl(request->path).toEncoded())} << QString();
+    Ask(*request, call, [this, request](const QDBusMessage& reply, bool answered) {
+        if (!answered) {
+            emit OpenEnded(OpenedBy::kNoAnswer);
+        } else if (reply.type() == QDBusMessage::ErrorMessage) {
+            TryPortal(request);  // it could not be started, or refused: nothing opened
         } else {
-            emit Opened(true);
+            emit OpenEnded(OpenedBy::kFileManager);
         }
     });
 }
 
-bool CPathActions::OpenWithOpener(const std::string& path, bool isFolder) {
-    // The opener is handed an encoded URL, which it passes on as one argument.
-    const bool ok = m_services.openUrl(FileUrl(isFolder ? path : ParentOf(path)));
-    if (!ok) {
-        m_services.notice(Text(kStrNoFileManager), Text(kStrNotice), true);
-    } else {
-        emit Opened(false);
+void CPathActions::TryPortal(std::shared_ptr<OpenRequest> request) {
+    if (!request->portal ||
+        !(request->bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
+        TryOpener(request);
+        return;
     }
-    return ok;
+    // Without a file manager on the bus the portal hands the folder to the default application.
+    if (!DefaultIsFit(*request)) {
+        return;
+    }
+    // The portal shows the entry its descriptor names in the folder that holds it.
+    const int fd = OpenForPortal(request->path);
+    if (fd < 0) {
+        TellNotOpened(*request, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    const QDBusUnixFileDescriptor descriptor(fd);  // a duplicate goes with the call
+    close(fd);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortal), QString::fromLatin1(kPortalPath),
+        QString::fromLatin1(kPortalOpenUri), QStringLiteral("OpenDirectory"));
+    call << QString() << QVariant::fromValue(descriptor) << QVariantMap();
+    Ask(*request, call, [this, request](const QDBusMessage& reply, bool answered) {
+        if (!answered) {
+            emit OpenEnded(OpenedBy::kNoAnswer);
+        } else if (reply.type() == QDBusMessage::ErrorMessage) {
+            TryOpener(request);  // a portal without OpenDirectory, or one that refused it
+        } else {
+            emit OpenEnded(OpenedBy::kPortal);
+        }
+    });
+}
+
+void CPathActions::TryOpener(std::shared_ptr<OpenRequest> request) {
+    if (!DefaultIsFit(*request)) {
+        return;
+    }
+    // The opener is handed an encoded URL, which it passes on as one argument.
+    const std::string& path = request->path;
+    if (m_services.openUrl(FileUrl(request->isFolder ? path : ParentOf(path)))) {
+        emit OpenEnded(OpenedBy::kOpener);
+    } else {
+        TellNotOpened(*request, QString());
+    }
+}
+
+bool CPathActions::DefaultIsFit(OpenRequest& request) {
+    if (request.defaultChecked) {
+        return true;
+    }
+    const std::optional<DesktopEntry> app =
+        DefaultApplication("inode/directory", XdgDirs::FromEnvironment());
+    if (app && IsDiskAnalyzer(*app)) {
+        const std::string& name = app->name.empty() ? app->id : app->name;
+        TellNotOpened(request, Text(kStrDefaultIsAnalyzer).arg(Text(name)));
+        return false;
+    }
+    request.defaultChecked = true;
+    return true;
+}
+
+void CPathActions::TellNotOpened(const OpenRequest& request, const QString& why) {
+    QString text = Text(kStrNoFileManager);
+    if (!why.isEmpty()) {
+        text += "\n" + why;
+    }
+    text += "\n\n" + Text(request.path) + "\n\n" + Text(kStrCopyPathHint);
+    m_services.notice(text, Text(kStrNotice), true);
+    emit OpenEnded(OpenedBy::kNothing);
 }
 
 void CPathActions::CopyPath(const std::string& path) {
@@ -143,12 +285,12 @@ void CPathActions::CopyPath(const std::string& path) {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool CPathActions::AskAndMoveToTrash(const std::string& path, bool isFolder, double size) {
+bool CPathActions::AskAndMoveToTrash(const std::string& path, bool isFolder, double size,
+                                     bool clusterSizes) {
     const QString name = QString::fromUtf8(NameOf(path).c_str());
-    const QString where = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-    const QString bytes = Text(InsertThousandsCommas(FormatWhole(size))) + " Bytes";
+    const QString where = Text(path);
     const QString question = Text(isFolder ? kStrAskTrashFolder : kStrAskTrashFile).arg(name) +
-                             "\n\n" + where + "\n" + bytes;
+                             "\n\n" + where + "\n" + Bytes(size);
     if (!m_services.confirm(question, Text(kStrTrashCaption))) {
         return false;
     }
@@ -160,7 +302,56 @@ bool CPathActions::AskAndMoveToTrash(const std::string& path, bool isFolder, dou
         m_services.notice(text, Text(kStrTrashCaption), true);
         return false;
     }
+    // Told once the caller has taken the entry out of what the window shows.
+    QTimer::singleShot(0, this, [this, result, name, isFolder, clusterSizes] {
+        QString text = Text(isFolder ? kStrTrashedFolder : kStrTrashedFile).arg(name) +
+                       Text(kStrTrashFreesLater);
+        if (!result.trashDir.empty()) {
+            text += "\n\n" + Text(result.trashDir);
+            const TrashSize trash = MeasureTrash(result.trashDir, clusterSizes);
+            if (trash.known) {
+                text += "\n" + Text(kStrTrashSize) + Bytes(trash.bytes) +
+                        (trash.complete ? QString() : Text(kStrTrashSizeAtLeast));
+            }
+        }
+        m_services.notice(text, Text(kStrTrashCaption), false);
+    });
     return true;
+}
+
+// The scan's own walk, on its threads, waited for briefly: a huge trash holds the window no
+// longer than that and is reported as at least what was counted. A file of several links is
+// counted once, as emptying the trash frees it once.
+CPathActions::TrashSize CPathActions::MeasureTrash(const std::string& trashDir, bool clusterSizes) {
+    TreeCtrl tree;
+    if (!m_trashMeasure) {
+        m_trashMeasure = std::make_unique<ScanJob>();
+    } else if (m_trashMeasure->Running()) {
+        m_trashMeasure->TakeResult(&tree);  // the walk cut short last time, ended by now
+    }
+    ScanRequest request;
+    request.folder = trashDir + "/files";
+    request.showFolder = false;
+    request.options.hardLinksOnce = true;
+    TrashSize size;
+    if (!m_trashMeasure->Start(request)) {
+        return size;
+    }
+    size.known = true;
+    if (!m_trashMeasure->WaitFor(m_services.trashMeasureMs)) {
+        m_trashMeasure->Cancel();
+        size.bytes = static_cast<double>(m_trashMeasure->Counts().bytes);
+        return size;
+    }
+    const ScanResult result = m_trashMeasure->TakeResult(&tree);
+    if (result.m_folders.size() == 0) {
+        size.known = false;
+        return size;
+    }
+    const FolderInfo& root = result.m_folders[0];
+    size.bytes = clusterSizes ? root.dAllocSize : root.dSize;
+    size.complete = !result.cancelled && result.unreadable.empty();
+    return size;
 }
 
 }  // namespace tamrisk

@@ -4,13 +4,17 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Trash.h"
 
+class QDBusMessage;
 class QWidget;
 
 namespace tamrisk {
+
+class ScanJob;
 
 // What the actions ask of the desktop, replaceable for tests.
 struct PathActionServices {
@@ -18,46 +22,86 @@ struct PathActionServices {
     std::function<bool(const QString&, const QString&)> confirm;
     // A notice (text, caption, whether a warning); empty: a message box.
     std::function<void(const QString&, const QString&, bool)> notice;
-    // Opens a file: URL when no file manager answers on D-Bus; empty: QDesktopServices::openUrl.
+    // Opens a file: URL when no service on D-Bus can show it; empty: QDesktopServices::openUrl.
     std::function<bool(const QUrl&)> openUrl;
     // Moves a path to the trash; empty: the freedesktop.org trash of the user's home.
     std::function<TrashResult(const std::string&)> moveToTrash;
-    // The D-Bus bus to find the file manager on; empty: the session bus.
+    // The D-Bus bus to find the file manager and the portal on; empty: the session bus.
     QString busAddress;
+    // How long an answer on the bus is waited for. A service asked to show something that has
+    // not answered by then is left to do it in its own time: nothing else is asked, so that a
+    // late file manager never makes a second window.
+    int busWaitMs = 3000;
+    // How long the window waits for the trash's size after a move; a bigger trash is reported
+    // as at least what was counted by then.
+    int trashMeasureMs = 500;
+};
+
+// How a request to show a folder or a file ended; each ends exactly once.
+enum class OpenedBy {
+    kFileManager,  // the org.freedesktop.FileManager1 service answered
+    kPortal,       // the desktop portal took the folder's descriptor
+    kOpener,       // the desktop's opener took the file: URL
+    kNoAnswer,     // a service was asked and did not answer in time; nothing more was tried
+    kNothing,      // nothing could be asked, or nothing that was fit; the user was told
 };
 
 // The actions on one folder or file that a list of the result names (the folder tree's context
 // menu, a list of the largest files): show it in the file manager, copy its path, move it to the
 // trash after asking. Paths are the file system's bytes; they reach D-Bus, Qt and the system as
-// arguments (a file: URL with every other byte percent-encoded), never through a shell.
+// arguments (a file: URL with every other byte percent-encoded, or a descriptor), never through a
+// shell.
 class CPathActions : public QObject {
     Q_OBJECT
   public:
     explicit CPathActions(QWidget* parent, PathActionServices services = {});
+    ~CPathActions() override;
 
-    // A folder opens in the file manager; a file is shown selected in its folder. Through the
-    // desktop's org.freedesktop.FileManager1 service when one runs or can be started, else the
-    // desktop's opener of the folder's file: URL (a file's folder: an opener selects nothing).
+    // A folder opens in the file manager; a file is shown selected in its folder. One way is
+    // chosen and asked, without blocking the window: the desktop's org.freedesktop.FileManager1
+    // service where it runs or can be started; else the desktop portal's OpenURI.OpenDirectory
+    // (the entry shown in its folder); else the desktop's opener with the file: URL (of a file's
+    // folder). The portal and the opener hand folders to the desktop's default application for
+    // them, so neither is used where that is a disk analyzer (this program among them): the user
+    // is told instead, with the path. A way that fails at once gives way to the next; one that
+    // does not answer in time ends the request.
     void OpenInFileManager(const std::string& path, bool isFolder);
     // The path as text on the clipboard; a path that is not UTF-8 also as a text/uri-list entry,
     // whose URL keeps its bytes.
     void CopyPath(const std::string& path);
-    // Asks, naming the entry and its size (`size` bytes), then moves it to the trash. True when
-    // it went; otherwise the user has been told why (unless they said no) and nothing changed.
-    bool AskAndMoveToTrash(const std::string& path, bool isFolder, double size);
+    // Asks, naming the entry and its size (`size` bytes), then moves it to the trash and says
+    // that the space comes free only when the trash is emptied, and how large that trash now is
+    // (cluster-rounded with `clusterSizes`). True when it went; otherwise the user has been told
+    // why (unless they said no) and nothing changed.
+    bool AskAndMoveToTrash(const std::string& path, bool isFolder, double size, bool clusterSizes);
 
     // file:// and the path, every byte but the unreserved ones and '/' percent-encoded.
     static QUrl FileUrl(const std::string& path);
 
   signals:
-    // The file manager was asked on D-Bus (true) or the opener was used (false); for tests.
-    void Opened(bool throughFileManager);
+    // A request of OpenInFileManager has ended.
+    void OpenEnded(OpenedBy how);
 
   private:
-    bool OpenWithOpener(const std::string& path, bool isFolder);
+    struct OpenRequest;
+    struct TrashSize;
+
+    void AskServices(std::shared_ptr<OpenRequest> request);
+    void TryFileManager(std::shared_ptr<OpenRequest> request);
+    void TryPortal(std::shared_ptr<OpenRequest> request);
+    void TryOpener(std::shared_ptr<OpenRequest> request);
+    // False, after telling the user, where the desktop's default for folders is a disk analyzer.
+    bool DefaultIsFit(OpenRequest& request);
+    void TellNotOpened(const OpenRequest& request, const QString& why);
+    // Sends `call` and hands the answer to `done`; `answered` is false when none came in time.
+    void Ask(const OpenRequest& request, const QDBusMessage& call,
+             std::function<void(const QDBusMessage& reply, bool answered)> done);
+    TrashSize MeasureTrash(const std::string& trashDir, bool clusterSizes);
 
     QWidget* m_parent;
     PathActionServices m_services;
+    // The walk that measures the trash; one cut short by the wait may still be ending.
+    std::unique_ptr<ScanJob> m_trashMeasure;
 };
 
 }  // namespace tamrisk

@@ -1,7 +1,6 @@
 #include "platform/Trash.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/DriveList.h"
+#include "platform/MimeApps.h"
 
 namespace tamrisk {
 
@@ -211,22 +211,7 @@ bool WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 TrashHome TrashHome::FromEnvironment() {
-    TrashHome home;
-    home.uid = getuid();
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        home.dataHome = data;
-        return home;
-    }
-    const char* dir = std::getenv("HOME");
-    std::string h = dir && dir[0] == '/' ? dir : "";
-    if (h.empty()) {
-        if (const passwd* pw = getpwuid(home.uid)) {
-            h = pw->pw_dir;
-        }
-    }
-    home.dataHome = h + "/.local/share";
-    return home;
+    return {XdgDirs::FromEnvironment().dataHome, getuid()};
 }
 
 std::string PercentEncodePath(std::string_view bytes) {
@@ -329,6 +314,7 @@ TrashResult MoveToTrash(const std::string& path, const TrashHome& home) {
         return result;
     }
     result.ok = true;
+    result.trashDir = dir.path;
     result.trashedAs = dir.path + "/files/" + trashName;
     return result;
 }

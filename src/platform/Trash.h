@@ -20,6 +20,7 @@ struct TrashResult {
     bool ok = false;
     int error = 0;          // errno of the failure
     bool noTrash = false;   // the file system has no trash this user may use
+    std::string trashDir;   // the trash it went to (its "files" and "info" folders are in it)
     std::string trashedAs;  // where the entry now is
 };
 

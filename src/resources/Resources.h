@@ -116,6 +116,16 @@ inline constexpr std::string_view kStrOtherFileSystem =
     "「このフォルダを新しく調査」で調べられます。";
 inline constexpr std::string_view kStrCannotSelect = "このフォルダを選択できませんでした。";
 inline constexpr std::string_view kStrNoFileManager = "ファイルマネージャを開けませんでした。";
+inline constexpr std::string_view kStrDefaultIsAnalyzer =
+    "フォルダを開く既定のアプリケーション「%1」はディスクの使用量を調べるソフトのため、"
+    "フォルダを渡しませんでした。";
+inline constexpr std::string_view kStrCopyPathHint = "パスは「パスをコピー」でコピーできます。";
+inline constexpr std::string_view kStrTrashedFolder = "フォルダ「%1」をごみ箱に移動しました。";
+inline constexpr std::string_view kStrTrashedFile = "ファイル「%1」をごみ箱に移動しました。";
+inline constexpr std::string_view kStrTrashFreesLater =
+    "ディスクの空き容量は、ごみ箱を空にするまで増えません。";
+inline constexpr std::string_view kStrTrashSize = "ごみ箱の大きさ ";
+inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては数えられませんでした）";
 
 // The status-bar prompt of a command and its short tip, as "prompt\ntip"; empty when it has none.
 std::string_view CommandPrompt(int command);

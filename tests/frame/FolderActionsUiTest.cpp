@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -25,9 +29,11 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "app/Settings.h"
@@ -39,6 +45,8 @@
 #include "platform/FakeFileSystem.h"
 #include "resources/Resources.h"
 #include "scan/ProgressDialog.h"
+#include "scan/ScanWorker.h"
+#include "scan/TextHelpers.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
 #include "support/WalkGate.h"
@@ -61,9 +69,41 @@ void WaitUntil(const std::function<bool()>& done, int ms = 20000) {
     }
 }
 
+// An environment variable set for a test's lifetime, restored after it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 class FolderActionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The desktop's settings and applications, and the trash, are the test's own.
+        env.emplace_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", t.Path("xdg/data")));
+        env.emplace_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", t.Path("xdg/system")));
+        env.emplace_back(std::make_unique<ScopedEnv>("XDG_CONFIG_DIRS", t.Path("xdg/etc")));
+        env.emplace_back(std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", "X-Test"));
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(config, nullptr);
+        mimeapps = std::string(config) + "/mimeapps.list";
         LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
         g_strStartFolder.clear();
         t.File("drive/docs/a.txt", 5000);
@@ -72,6 +112,43 @@ class FolderActionsTest : public ::testing::Test {
         t.File("drive/media/sub/d.bin", 300);
         t.File("drive/misc/e.bin", 10);
         drives = {{t.Path("drive"), kDriveFixed}};
+    }
+
+    void TearDown() override { std::filesystem::remove(mimeapps); }
+
+    // An application for folders, installed for the user.
+    void InstallFolderApp(const std::string& id, const std::string& categories) {
+        t.File("xdg/data/applications/" + id, 0);
+        std::ofstream(t.Path("xdg/data/applications/" + id))
+            << "[Desktop Entry]\nType=Application\nName=" << id << "\nExec=true %f\n"
+            << "Categories=" << categories << "\nMimeType=inode/directory;\n";
+    }
+    // This program's own entry, as it is installed.
+    void InstallOwnEntry() {
+        std::filesystem::create_directories(t.Path("xdg/data/applications"));
+        std::filesystem::copy_file(QT_TESTCASE_SOURCEDIR "/../desktop/tamrisk.desktop",
+                                   t.Path("xdg/data/applications/tamrisk.desktop"));
+    }
+    // The user's choice of the application for folders.
+    void SetFolderDefault(const std::string& id) {
+        std::ofstream(mimeapps) << "[Default Applications]\ninode/directory=" << id << "\n";
+    }
+
+    std::unique_ptr<CPathActions> MakeActions(const QString& address) {
+        PathActionServices services;
+        services.busAddress = address;
+        services.busWaitMs = 400;
+        services.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        services.notice = [this](const QString& text, const QString&, bool) {
+            notices.push_back(text);
+        };
+        auto actions = std::make_unique<CPathActions>(&parent, services);
+        QObject::connect(actions.get(), &CPathActions::OpenEnded,
+                         [this](OpenedBy how) { ended.push_back(how); });
+        return actions;
     }
 
     std::unique_ptr<CMainFrame> MakeFrame(FileSystem* fs = nullptr) {
@@ -154,10 +231,14 @@ class FolderActionsTest : public ::testing::Test {
     }
 
     TempTree t;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    std::string mimeapps;
     std::vector<Drive> drives;
     std::vector<QString> notices;
     std::vector<QString> questions;
     std::vector<QUrl> opened;
+    std::vector<OpenedBy> ended;
+    QWidget parent;
     bool answer = true;
     CTamriskDoc doc;
     std::unique_ptr<QAbstractItemModelTester> tester;
@@ -265,99 +346,353 @@ TEST_F(FolderActionsTest, WithoutAFileManagerOnTheBusTheOpenerGetsTheFoldersUrl)
     EXPECT_EQ(opened[1].toLocalFile().toStdString(), t.Path("drive/docs"));
 }
 
-// A file manager on a bus of the test's own: it notes what it was asked to show.
-class FakeFileManager : public QDBusVirtualObject {
+// A bus of the test's own, its daemon a child of the test that says where it listens. No
+// service runs on it but those a test offers, and none can be started but those named in
+// `activatable` (name, program).
+class PrivateBus {
   public:
+    explicit PrivateBus(const std::string& folder,
+                        const std::vector<std::pair<std::string, std::string>>& activatable = {}) {
+        std::filesystem::create_directories(folder + "/services");
+        for (const auto& [name, program] : activatable) {
+            std::ofstream(folder + "/services/" + name + ".service")
+                << "[D-BUS Service]\nName=" << name << "\nExec=" << program << "\n";
+        }
+        std::ofstream(folder + "/bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\""
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:dir="
+            << folder << "</listen><servicedir>" << folder
+            << "/services</servicedir><auth>EXTERNAL</auth><policy context=\"default\">"
+               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+               "<allow own=\"*\"/></policy></busconfig>\n";
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        const std::string config = "--config-file=" + folder + "/bus.conf";
+        m_pid = fork();
+        if (m_pid == 0) {
+            // It goes with the test, however the test ends, and keeps none of its other outputs.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(out[1], STDOUT_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--print-address=1",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        m_fd = out[0];
+        std::string line;
+        pollfd ready{m_fd, POLLIN, 0};
+        char c = 0;
+        while (poll(&ready, 1, 5000) == 1 && read(m_fd, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        m_address = QString::fromStdString(line);
+    }
+    ~PrivateBus() {
+        for (const QString& name : m_connections) {
+            QDBusConnection::disconnectFromBus(name);
+        }
+        QDBusConnection::disconnectFromBus("tamrisk:" + m_address);
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool Ok() const { return !m_address.isEmpty(); }
+    const QString& Address() const { return m_address; }
+
+    // `service` runs, on a connection of its own, with `object` at `path`.
+    bool Offer(const QString& service, const QString& path, QDBusVirtualObject* object) {
+        m_connections << "fake:" + service;
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, m_connections.back());
+        return bus.isConnected() && bus.registerVirtualObject(path, object) &&
+               bus.registerService(service);
+    }
+    void Withdraw(const QString& service) {
+        QDBusConnection(QDBusConnection::connectToBus(m_address, "fake:" + service))
+            .unregisterService(service);
+    }
+
+  private:
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    QString m_address;
+    QStringList m_connections;
+};
+
+// A service on the private bus: it notes what it was asked (and which file a descriptor passed
+// to it names) and answers as the test says.
+class FakeService : public QDBusVirtualObject {
+  public:
+    enum class Answer {
+        kReply,
+        kError,         // refused at once, as an old portal without the method does
+        kNoReplyError,  // the bus's word for a service that went without answering
+        kLate,          // the reply, but only after `lateMs`
+    };
+    explicit FakeService(QVariantList reply = {}) : m_reply(std::move(reply)) {}
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        calls.push_back({message.member(), message.arguments().value(0).toStringList(),
-                         message.arguments().value(1).toString()});
-        connection.send(message.createReply());
+        Call call{message.member(), message.arguments(), {}, 0, {}};
+        const QVariant fd = message.arguments().value(1);
+        if (fd.canConvert<QDBusUnixFileDescriptor>()) {
+            const int n = fd.value<QDBusUnixFileDescriptor>().fileDescriptor();
+            fstat(n, &call.st);
+            call.fdFlags = fcntl(n, F_GETFL);
+            call.fdPath = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(n));
+        }
+        calls.push_back(call);
+        QDBusMessage reply = message.createReply(m_reply);
+        switch (answer) {
+            case Answer::kReply:
+                connection.send(reply);
+                break;
+            case Answer::kError:
+                connection.send(message.createErrorReply(QDBusError::UnknownMethod, "no"));
+                break;
+            case Answer::kNoReplyError:
+                connection.send(message.createErrorReply(QDBusError::NoReply, "went"));
+                break;
+            case Answer::kLate:
+                QTimer::singleShot(lateMs, this, [this, connection, reply] {
+                    connection.send(reply);
+                    ++lateAnswers;
+                });
+                break;
+        }
         return true;
     }
     QString introspect(const QString&) const override { return {}; }
 
     struct Call {
         QString method;
-        QStringList uris;
-        QString startupId;
+        QVariantList arguments;
+        struct stat st {};
+        int fdFlags = 0;
+        std::string fdPath;
     };
     std::vector<Call> calls;
+    Answer answer = Answer::kReply;
+    int lateMs = 0;
+    int lateAnswers = 0;
+
+  private:
+    QVariantList m_reply;
 };
 
+const QString kFileManager = "org.freedesktop.FileManager1";
+const QString kPortal = "org.freedesktop.portal.Desktop";
+
+// What a portal answers: the request it made.
+QVariantList PortalReply() {
+    return {QVariant::fromValue(QDBusObjectPath("/org/freedesktop/portal/desktop/request/1_1/t"))};
+}
+
 TEST_F(FolderActionsTest, TheDesktopsFileManagerIsAskedOnTheBusWithTheBytesOfThePath) {
-    // A bus of the test's own, its daemon a child of the test that says where it listens.
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t daemonPid = fork();
-    if (daemonPid == 0) {
-        // It goes with the test, however the test ends, and keeps none of its other outputs.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(out[1], STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    struct StopDaemon {
-        pid_t pid;
-        int fd;
-        ~StopDaemon() {
-            close(fd);
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } stop{daemonPid, out[0]};
-    std::string line;
-    pollfd ready{out[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 5000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    if (line.empty()) {
+    PrivateBus bus(t.Path("bus"));
+    if (!bus.Ok()) {
         GTEST_SKIP() << "no dbus-daemon to run a bus of the test's own";
     }
-    const QString address = QString::fromStdString(line);
-    QDBusConnection bus = QDBusConnection::connectToBus(address, "fake-file-manager");
-    ASSERT_TRUE(bus.isConnected());
-    FakeFileManager manager;
-    ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
-    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+    FakeService manager;
+    ASSERT_TRUE(bus.Offer(kFileManager, "/org/freedesktop/FileManager1", &manager));
 
     const std::string odd = "drive/caf\xe9 & $(x)";
     t.File(odd + "/f", 1);
-    PathActionServices services;
-    services.busAddress = address;
-    services.openUrl = [this](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    };
-    QWidget parent;
-    CPathActions actions(&parent, services);
-    std::vector<bool> answers;  // through the file manager, or the opener
-    QObject::connect(&actions, &CPathActions::Opened,
-                     [&](bool throughFileManager) { answers.push_back(throughFileManager); });
-    actions.OpenInFileManager(t.Path(odd), true);
-    actions.OpenInFileManager(t.Path("drive/docs/a.txt"), false);
-    WaitUntil([&] { return answers.size() == 2; }, 10000);
-    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    auto actions = MakeActions(bus.Address());
+    actions->OpenInFileManager(t.Path(odd), true);
+    actions->OpenInFileManager(t.Path("drive/docs/a.txt"), false);
+    WaitUntil([&] { return ended.size() == 2; }, 10000);
+    EXPECT_EQ(ended, (std::vector<OpenedBy>{OpenedBy::kFileManager, OpenedBy::kFileManager}));
     ASSERT_EQ(manager.calls.size(), 2u);
     EXPECT_EQ(manager.calls[0].method, "ShowFolders");
-    EXPECT_EQ(manager.calls[0].uris,
+    EXPECT_EQ(manager.calls[0].arguments.value(0).toStringList(),
               QStringList{QString::fromStdString("file://" + PercentEncodePath(t.Path(odd)))});
     EXPECT_EQ(manager.calls[1].method, "ShowItems") << "a file is shown selected in its folder";
     EXPECT_TRUE(opened.empty()) << "the opener is not needed";
 
     // The file manager goes: the opener takes over.
-    bus.unregisterService("org.freedesktop.FileManager1");
-    actions.OpenInFileManager(t.Path("drive/docs"), true);
-    WaitUntil([&] { return !opened.empty(); }, 10000);
-    EXPECT_EQ(answers, (std::vector<bool>{true, true, false}));
+    bus.Withdraw(kFileManager);
+    actions->OpenInFileManager(t.Path("drive/docs"), true);
+    WaitUntil([&] { return ended.size() == 3; }, 10000);
+    EXPECT_EQ(ended.back(), OpenedBy::kOpener);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toLocalFile().toStdString(), t.Path("drive/docs"));
-    QDBusConnection::disconnectFromBus("fake-file-manager");
-    QDBusConnection::disconnectFromBus("tamrisk:" + address);
+}
+
+// Where no service shows folders, the desktop's default application for them would get the
+// folder: never where that is this program or another disk analyzer.
+TEST_F(FolderActionsTest, WithoutAFileManagerAFolderIsNeverHandedToADiskAnalyzer) {
+    PrivateBus bus(t.Path("bus"));
+    if (!bus.Ok()) {
+        GTEST_SKIP() << "no dbus-daemon to run a bus of the test's own";
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> install;
+        bool opens;
+        const char* named;  // the application the message names
+    };
+    const std::vector<Case> cases = {
+        {"this program chosen for folders",
+         [&] {
+             InstallOwnEntry();
+             SetFolderDefault("tamrisk.desktop");
+         },
+         false, "タムリスク"},
+        {"this program the only one for folders", [&] { InstallOwnEntry(); }, false, "タムリスク"},
+        {"a known analyzer chosen",
+         [&] {
+             InstallFolderApp("org.gnome.baobab.desktop", "GTK;GNOME;System;");
+             SetFolderDefault("org.gnome.baobab.desktop");
+         },
+         false, "org.gnome.baobab.desktop"},
+        {"a file system tool chosen",
+         [&] {
+             InstallFolderApp("usage.desktop", "Qt;System;Filesystem;");
+             SetFolderDefault("usage.desktop");
+         },
+         false, "usage.desktop"},
+        {"a file manager chosen, this program installed too",
+         [&] {
+             InstallOwnEntry();
+             InstallFolderApp("files.desktop", "System;FileTools;FileManager;");
+             SetFolderDefault("files.desktop");
+         },
+         true, ""},
+        {"nothing for folders", [] {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(t.Path("xdg/data/applications"));
+        std::filesystem::remove(mimeapps);
+        opened.clear();
+        notices.clear();
+        ended.clear();
+        c.install();
+        auto actions = MakeActions(bus.Address());
+        actions->OpenInFileManager(t.Path("drive/docs"), true);
+        WaitUntil([&] { return !ended.empty(); }, 5000);
+        if (c.opens) {
+            EXPECT_EQ(ended, std::vector<OpenedBy>{OpenedBy::kOpener});
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].toLocalFile().toStdString(), t.Path("drive/docs"));
+            EXPECT_TRUE(notices.empty());
+        } else {
+            EXPECT_EQ(ended, std::vector<OpenedBy>{OpenedBy::kNothing});
+            EXPECT_TRUE(opened.empty()) << opened[0].toString().toStdString();
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0],
+                      QString::fromUtf8(kStrNoFileManager) + "\n" +
+                          QString::fromUtf8(kStrDefaultIsAnalyzer).arg(QString::fromUtf8(c.named)) +
+                          "\n\n" + QString::fromStdString(t.Path("drive/docs")) + "\n\n" +
+                          QString::fromUtf8(kStrCopyPathHint));
+        }
+    }
+}
+
+TEST_F(FolderActionsTest, ThePortalGetsADescriptorOfTheFolderWhereNoFileManagerRuns) {
+    PrivateBus bus(t.Path("bus"));
+    if (!bus.Ok()) {
+        GTEST_SKIP() << "no dbus-daemon to run a bus of the test's own";
+    }
+    FakeService portal(PortalReply());
+    ASSERT_TRUE(bus.Offer(kPortal, "/org/freedesktop/portal/desktop", &portal));
+    const std::string odd = "drive/caf\xe9 & $(x)";
+    t.File(odd + "/f", 1);
+    auto actions = MakeActions(bus.Address());
+    auto same = [](const struct stat& st, const std::string& path) {
+        struct stat want {};
+        return lstat(path.c_str(), &want) == 0 && st.st_dev == want.st_dev &&
+               st.st_ino == want.st_ino;
+    };
+
+    actions->OpenInFileManager(t.Path(odd), true);
+    actions->OpenInFileManager(t.Path("drive/docs/a.txt"), false);
+    WaitUntil([&] { return ended.size() == 2; }, 10000);
+    EXPECT_EQ(ended, (std::vector<OpenedBy>{OpenedBy::kPortal, OpenedBy::kPortal}));
+    ASSERT_EQ(portal.calls.size(), 2u);
+    EXPECT_EQ(portal.calls[0].method, "OpenDirectory");
+    EXPECT_EQ(portal.calls[0].arguments.size(), 3);
+    EXPECT_TRUE(same(portal.calls[0].st, t.Path(odd))) << portal.calls[0].fdPath;
+    EXPECT_EQ(portal.calls[0].fdPath, t.Path(odd));
+    // What the portal takes: open for reading (an O_PATH one only without O_NOFOLLOW).
+    EXPECT_EQ(portal.calls[0].fdFlags & (O_ACCMODE | O_PATH), O_RDONLY);
+    EXPECT_TRUE(same(portal.calls[1].st, t.Path("drive/docs/a.txt")))
+        << "a file: the portal shows it in its folder";
+    EXPECT_TRUE(opened.empty());
+
+    // An older portal, without OpenDirectory: the opener.
+    portal.answer = FakeService::Answer::kError;
+    actions->OpenInFileManager(t.Path("drive/docs"), true);
+    WaitUntil([&] { return ended.size() == 3; }, 10000);
+    EXPECT_EQ(ended.back(), OpenedBy::kOpener);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // Without a file manager the portal gives the folder to the default application: not to
+    // this program.
+    portal.answer = FakeService::Answer::kReply;
+    InstallOwnEntry();
+    actions->OpenInFileManager(t.Path("drive/docs"), true);
+    WaitUntil([&] { return ended.size() == 4; }, 10000);
+    EXPECT_EQ(ended.back(), OpenedBy::kNothing);
+    EXPECT_EQ(portal.calls.size(), 3u);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(FolderActionsTest, AFileManagerThatAnswersLateOrNotAtAllGetsNoSecondWindowBesideIt) {
+    PrivateBus bus(t.Path("bus"));
+    if (!bus.Ok()) {
+        GTEST_SKIP() << "no dbus-daemon to run a bus of the test's own";
+    }
+    FakeService manager;
+    FakeService portal(PortalReply());
+    ASSERT_TRUE(bus.Offer(kFileManager, "/org/freedesktop/FileManager1", &manager));
+    ASSERT_TRUE(bus.Offer(kPortal, "/org/freedesktop/portal/desktop", &portal));
+    auto actions = MakeActions(bus.Address());  // waits 400 ms for an answer
+
+    // It answers after the wait: the request has ended without trying anything else.
+    manager.answer = FakeService::Answer::kLate;
+    manager.lateMs = 1500;
+    QElapsedTimer timer;
+    timer.start();
+    actions->OpenInFileManager(t.Path("drive/docs"), true);
+    WaitUntil([&] { return !ended.empty(); }, 5000);
+    EXPECT_EQ(ended, std::vector<OpenedBy>{OpenedBy::kNoAnswer});
+    EXPECT_LT(timer.elapsed(), 1500) << "ended before the answer came";
+    WaitUntil([&] { return manager.lateAnswers == 1; }, 5000);
+    QTest::qWait(300);
+    EXPECT_EQ(manager.lateAnswers, 1);
+    EXPECT_EQ(ended.size(), 1u) << "the late answer starts nothing";
+
+    // The bus says it went without answering: it may have opened the folder all the same.
+    manager.answer = FakeService::Answer::kNoReplyError;
+    actions->OpenInFileManager(t.Path("drive/docs"), true);
+    WaitUntil([&] { return ended.size() == 2; }, 5000);
+    EXPECT_EQ(ended.back(), OpenedBy::kNoAnswer);
+    EXPECT_EQ(manager.calls.size(), 2u);
+    EXPECT_TRUE(portal.calls.empty()) << "one way only";
+    EXPECT_TRUE(opened.empty()) << "one way only";
+    EXPECT_TRUE(notices.empty());
+
+    // One that the bus cannot start fails at once: the next way is taken.
+    PrivateBus broken(t.Path("broken"), {{"org.freedesktop.FileManager1", "/bin/false"}});
+    ASSERT_TRUE(broken.Ok());
+    auto second = MakeActions(broken.Address());
+    second->OpenInFileManager(t.Path("drive/docs"), true);
+    WaitUntil([&] { return ended.size() == 3; }, 5000);
+    EXPECT_EQ(ended.back(), OpenedBy::kOpener);
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(FolderActionsTest, F5RescansTheFolderAndKeepsTheRestOfTheView) {
@@ -461,10 +796,16 @@ TEST_F(FolderActionsTest, DeleteMovesTheFolderToTheTrashAfterAskingAndTheTotalsD
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_TRUE(questions[1].endsWith(QString::fromUtf8("\n20,300 Bytes"))) << "the size shown";
     EXPECT_FALSE(std::filesystem::exists(t.Path("drive/media")));
-    const char* data = std::getenv("XDG_DATA_HOME");
-    ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(std::string(data) + "/Trash/files/media/sub/d.bin"))
+    EXPECT_TRUE(std::filesystem::exists(t.Path("xdg/data/Trash/files/media/sub/d.bin")))
         << "in the test's own trash, whole";
+    // Once the window shows the change: where the space went, and how much the trash now holds.
+    EXPECT_TRUE(notices.empty());
+    WaitUntil([&] { return !notices.empty(); }, 5000);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].toStdString(),
+              "フォルダ「media」をごみ箱に移動しました。ディスクの空き容量は、ごみ箱を空にするまで"
+              "増えません。\n\n" +
+                  t.Path("xdg/data/Trash") + "\nごみ箱の大きさ 20,300 Bytes");
     EXPECT_EQ(Item("media"), TreeItem::kNone);
     EXPECT_EQ(doc.m_folders[0].dSize, 5000 + 100 + 10);
     EXPECT_EQ(doc.m_nFolders, 3);
@@ -513,7 +854,27 @@ TEST_F(FolderActionsTest, OneOfTheLargestFilesGoesToTheTrashAndLeavesTheTotals) 
     doc.options.largestFiles = 2;
     doc.largestFiles = {{20000, 20480, doc.FindFolder(0, Item("media")), "c.bin"}};
     const double alloc = doc.m_folders[0].dAllocSize;
-    ASSERT_TRUE(frame->TrashFile(doc.largestFiles[0]));
+    // The trash holds a folder that cannot be read: its size is a lower bound.
+    t.File("xdg/data/Trash/files/old/locked/x", 7000);
+    ASSERT_EQ(chmod(t.Path("xdg/data/Trash/files/old/locked").c_str(), 0), 0);
+    doc.m_nDispByCluster = 1;
+    {
+        testing::DacCapabilitiesDropped dropped;
+        ASSERT_TRUE(dropped.Ok());
+        ASSERT_TRUE(frame->TrashFile(doc.largestFiles[0]));
+        WaitUntil([&] { return !notices.empty(); }, 5000);
+    }
+    chmod(t.Path("xdg/data/Trash/files/old/locked").c_str(), 0700);
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(t.Path("drive").c_str(), &fs), 0);
+    const std::uint64_t inTrash = AllocatedSize(20000, static_cast<std::uint32_t>(fs.f_frsize));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].toStdString(),
+              "ファイル「c.bin」をごみ箱に移動しました。ディスクの空き容量は、ごみ箱を空にするまで"
+              "増えません。\n\n" +
+                  t.Path("xdg/data/Trash") + "\nごみ箱の大きさ " +
+                  InsertThousandsCommas(std::to_string(inTrash)) +
+                  " Bytes 以上（すべては数えられませんでした）");
     EXPECT_TRUE(questions[0].contains(QString::fromUtf8("ファイル「c.bin」")));
     EXPECT_FALSE(std::filesystem::exists(t.Path("drive/media/c.bin")));
     EXPECT_TRUE(doc.largestFiles.empty());

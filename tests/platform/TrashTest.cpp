@@ -42,6 +42,7 @@ TEST(Trash, AFolderGoesWholeIntoTheHomeTrashWithItsBytesAndItsOriginalPath) {
     TrashResult r = MoveToTrash(t.Path("tree/" + name), home);
     ASSERT_TRUE(r.ok) << std::strerror(r.error);
     EXPECT_FALSE(Exists(t.Path("tree/" + name)));
+    EXPECT_EQ(r.trashDir, t.Path("data/Trash"));
     EXPECT_EQ(r.trashedAs, t.Path("data/Trash/files/" + name));
     EXPECT_TRUE(Exists(t.Path("data/Trash/files/" + name + "/inner/f.bin")));
     const std::string info = ReadWholeFile(t.Path("data/Trash/info/" + name + ".trashinfo"));
@@ -119,6 +120,7 @@ TEST_F(TrashOnAnotherMount, GoesToTheMountsOwnTrashAndNeverAcrossMounts) {
     const std::string uid = std::to_string(getuid());
     TrashResult r = MoveToTrash(t.Path("mnt/dir/sub"), home);
     ASSERT_TRUE(r.ok) << std::strerror(r.error);
+    EXPECT_EQ(r.trashDir, t.Path("mnt/.Trash-" + uid));
     EXPECT_EQ(r.trashedAs, t.Path("mnt/.Trash-" + uid + "/files/sub"));
     EXPECT_EQ(Line(ReadWholeFile(t.Path("mnt/.Trash-" + uid + "/info/sub.trashinfo")), "Path"),
               "dir/sub")
@@ -131,7 +133,9 @@ TEST_F(TrashOnAnotherMount, GoesToTheMountsOwnTrashAndNeverAcrossMounts) {
     // An administrator's sticky .Trash is used, with a folder per user.
     ASSERT_EQ(mkdir(t.Path("mnt/.Trash").c_str(), 01777), 0);
     ASSERT_EQ(chmod(t.Path("mnt/.Trash").c_str(), 01777), 0);
-    ASSERT_TRUE(MoveToTrash(t.Path("mnt/dir"), home).ok);
+    TrashResult shared = MoveToTrash(t.Path("mnt/dir"), home);
+    ASSERT_TRUE(shared.ok);
+    EXPECT_EQ(shared.trashDir, t.Path("mnt/.Trash/" + uid));
     EXPECT_TRUE(Exists(t.Path("mnt/.Trash/" + uid + "/files/dir")));
 
     // The mount's root itself does not move.
