@@ -1,0 +1,160 @@
+// tamrisk-treemap-look [--dark] [--zoom] [--seconds=N] TREE: the treemap of TREE in a window of its
+// own, to look at (and take a screenshot of) on a real display. It scans TREE with all cores,
+// orders it by size as the window does, shows its map (1000 x 700) with the status line that
+// names the tile under the mouse, makes the largest folder's largest folder current (outlined),
+// points at a tile there and shows its tip. --dark gives the window a dark palette, --zoom zooms
+// into the largest folder first. The window closes after N seconds (default 30).
+//
+// Exit status: 0 when the window was shown; 1 when TREE gave no result; 2 for a usage error.
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/Settings.h"
+#include "app/TamriskApp.h"
+#include "document/TamriskDoc.h"
+#include "scan/ScanJob.h"
+#include "views/TreeOrdering.h"
+#include "views/TreemapView.h"
+
+namespace tamrisk {
+namespace {
+
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(220, 220, 220);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Mid, QColor(90, 90, 94));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    return p;
+}
+
+// The largest of the children of `item`, or kNone.
+TreeItem LargestChild(const CTamriskDoc& doc, TreeItem item) {
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    TreeItem best = TreeItem::kNone;
+    double bestSize = -1;
+    for (TreeItem c = tree.GetChildItem(item); c != TreeItem::kNone;
+         c = tree.GetNextSiblingItem(c)) {
+        const double size =
+            doc.DisplayedSize(doc.m_folders[static_cast<std::size_t>(doc.FindFolder(0, c))]);
+        if (size > bestSize) {
+            best = c;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+int Run(int argc, char** argv) {
+    bool dark = false;
+    bool zoom = false;
+    int seconds = 30;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dark") == 0) {
+            dark = true;
+        } else if (std::strcmp(argv[i], "--zoom") == 0) {
+            zoom = true;
+        } else if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
+            seconds = std::atoi(argv[i] + 10);
+        } else if (folder.empty() && argv[i][0] != '-') {
+            folder = argv[i];
+        } else {
+            folder.clear();
+            break;
+        }
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "usage: tamrisk-treemap-look [--dark] [--zoom] [--seconds=N] TREE\n");
+        return 2;
+    }
+    CTamriskApp app(argc, argv);
+    app.UseJapanese();
+    LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setPalette(DarkPalette());
+    }
+
+    ScanRequest request;
+    request.folder = folder;
+    ScanJob job;
+    job.Run(request);
+    TreeCtrl tree;
+    ScanResult result = job.TakeResult(&tree);
+    CTamriskDoc doc;
+    doc.AdoptScan(std::move(result), std::move(tree));
+    if (doc.m_folders.empty()) {
+        std::fprintf(stderr, "tamrisk-treemap-look: %s gave no result\n", folder.c_str());
+        return 1;
+    }
+    SortTree(doc, kSortBySize);
+
+    QWidget window;
+    window.setWindowTitle(QString::fromStdString("Treemap - " + folder));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* map = new CTreemapView(&doc);
+    auto* status = new QLabel;
+    layout->addWidget(map, 1);
+    layout->addWidget(status);
+    QObject::connect(map, &CTreemapView::TileHovered, status, &QLabel::setText);
+    QObject::connect(map, &CTreemapView::FolderSelected, map, &CTreemapView::SetCurrentItem);
+    window.resize(1000, 700);
+    window.show();
+
+    const TreeItem root = doc.GetTreeCtrl().GetRootItem();
+    const TreeItem big = LargestChild(doc, root);
+    map->ShowResult();
+    if (zoom && big != TreeItem::kNone) {
+        map->ZoomInto(big);
+    }
+    const TreeItem current = LargestChild(doc, big);
+    map->SetCurrentItem(current != TreeItem::kNone ? current : big);
+    map->setFocus();
+    QTimer::singleShot(500, map, [map] {
+        map->EnsurePicture();
+        const int tile = map->CurrentTile();
+        if (tile < 0) {
+            return;
+        }
+        const TreemapTile& t = map->Layout().Tile(tile);
+        const QPoint at((t.x0 + t.x1) / 2, (t.y0 + t.y1) / 2);
+        QMouseEvent move(QEvent::MouseMove, at, map->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(map, &move);
+        QHelpEvent tip(QEvent::ToolTip, at, map->mapToGlobal(at));
+        QApplication::sendEvent(map, &tip);
+    });
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    app.exec();
+    return 0;
+}
+
+}  // namespace
+}  // namespace tamrisk
+
+int main(int argc, char** argv) {
+    return tamrisk::Run(argc, argv);
+}

@@ -1,0 +1,479 @@
+#include "views/TreemapLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "document/TamriskDoc.h"
+#include "document/TextReport.h"
+
+namespace tamrisk {
+
+namespace {
+
+struct Rect {
+    double x0, y0, x1, y1;
+    double Width() const { return x1 - x0; }
+    double Height() const { return y1 - y0; }
+};
+
+using Part = TreemapLayout::Part;
+
+// A tile waiting to be laid out: part `part` (a rest tile: none, kNotGathered); or, with `close`
+// set, the end of tile `close - 1`'s subtree.
+struct Pending {
+    Rect rect;
+    double size;
+    TreeItem item;
+    TreemapTile::Kind kind;
+    std::uint32_t part;
+    std::uint32_t close;
+};
+
+double SizeOf(const CTamriskDoc& doc, TreeItem item) {
+    const int record = doc.FindFolder(0, item);
+    return record < 0 ? 0.0 : doc.DisplayedSize(doc.m_folders[static_cast<std::size_t>(record)]);
+}
+
+Part MakePart(double size, TreeItem item, TreemapTile::Kind kind) {
+    Part part{size, item, kind, 0, TreemapLayout::kNotGathered};
+    return part;
+}
+
+// Appends the parts of folder `item` of displayed size `size`, largest first (equal ones in the
+// tree's order, the folder's own files after its sub-folders), without those of size 0. None
+// when the folder has no sub-folder of any size: it is a leaf. `records` is scratch space.
+void GatherParts(const CTamriskDoc& doc, TreeItem item, double size, std::vector<Part>& parts,
+                 std::vector<std::int32_t>& records) {
+    const std::size_t first = parts.size();
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    // The children's records are looked up first and read after, each pass with no step waiting
+    // for the one before: their cache misses overlap.
+    const int children = tree.GetChildCount(item);
+    records.resize(static_cast<std::size_t>(children));
+    for (int row = 0; row < children; ++row) {
+        records[static_cast<std::size_t>(row)] = doc.FindFolder(0, tree.GetChildAt(item, row));
+    }
+    double below = 0.0;
+    for (int row = 0; row < children; ++row) {
+        const std::int32_t record = records[static_cast<std::size_t>(row)];
+        const double s =
+            record < 0 ? 0.0 : doc.DisplayedSize(doc.m_folders[static_cast<std::size_t>(record)]);
+        below += s;
+        if (s > 0.0) {
+            parts.push_back(MakePart(s, tree.GetChildAt(item, row), TreemapTile::kFolder));
+        }
+    }
+    if (parts.size() == first) {
+        return;
+    }
+    auto larger = [](const Part& a, const Part& b) { return a.size > b.size; };
+    const auto begin = parts.begin() + static_cast<std::ptrdiff_t>(first);
+    // The tree is most often ordered by size already.
+    if (!std::is_sorted(begin, parts.end(), larger)) {
+        std::stable_sort(begin, parts.end(), larger);
+    }
+    const double own = size - below;
+    if (own > 0.0) {
+        const Part files = MakePart(own, item, TreemapTile::kFiles);
+        parts.insert(std::upper_bound(begin, parts.end(), files, larger), files);
+    }
+}
+
+// The worst aspect ratio of a row of tiles of total area `sum` along a side of length `side`,
+// whose largest tile has area `largest` and smallest `smallest`.
+double Worst(double largest, double smallest, double sum, double side) {
+    const double side2 = side * side;
+    const double sum2 = sum * sum;
+    return std::max(side2 * largest / sum2, sum2 / (side2 * smallest));
+}
+
+// Lays out the `n` parts (largest first; the first of them at `first` of the store) in `rect`,
+// `pixelsPerByte` pixels per byte, and appends a Pending for each tile. Row by row along the
+// rectangle's shorter side, a row taking parts while that makes its worst aspect ratio no worse.
+// Parts under `minArea` and all after them share the rest tile, which is what is left of the
+// rectangle once the others are placed; without a rest tile, the last row takes the rectangle to
+// its end, so that the tiles cover it without a sliver.
+void Squarify(const Part* parts, std::uint32_t first, std::size_t n, Rect rect,
+              double pixelsPerByte, double minArea, TreeItem folder, std::vector<Pending>& out) {
+    auto area = [&](std::size_t k) { return parts[k].size * pixelsPerByte; };
+    std::size_t shown = 0;
+    while (shown < n && area(shown) >= minArea) {
+        ++shown;
+    }
+    Rect free = rect;
+    std::size_t i = 0;
+    while (i < shown) {
+        const bool tall = free.Width() < free.Height();  // the row runs across the rectangle
+        const double side = tall ? free.Width() : free.Height();
+        if (side <= 0.0) {
+            break;
+        }
+        double sum = area(i);
+        double worst = Worst(sum, sum, sum, side);
+        std::size_t j = i + 1;
+        for (; j < shown; ++j) {
+            const double s = sum + area(j);
+            const double w = Worst(area(i), area(j), s, side);
+            if (w > worst) {
+                break;
+            }
+            worst = w;
+            sum = s;
+        }
+        const bool lastRow = j == n;
+        const double start = tall ? free.y0 : free.x0;
+        const double limit = tall ? free.y1 : free.x1;
+        const double farEdge = lastRow ? limit : std::min(limit, start + sum / side);
+        const double along0 = tall ? free.x0 : free.y0;
+        double acc = 0.0;
+        double at = along0;
+        for (std::size_t k = i; k < j; ++k) {
+            acc += area(k);
+            const double next = k + 1 == j ? along0 + side : along0 + side * (acc / sum);
+            const Rect r = tall ? Rect{at, start, next, farEdge} : Rect{start, at, farEdge, next};
+            out.push_back({r, parts[k].size, parts[k].item,
+                           static_cast<TreemapTile::Kind>(parts[k].kind),
+                           first + static_cast<std::uint32_t>(k), 0});
+            at = next;
+        }
+        (tall ? free.y0 : free.x0) = farEdge;
+        i = j;
+    }
+    if (i < n && free.Width() > 0.0 && free.Height() > 0.0) {
+        out.push_back({free, 0.0, folder, TreemapTile::kRest, TreemapLayout::kNotGathered, 0});
+    }
+}
+
+// Whether a tile's rectangle holds the point, with the edges shared as PixelsOf shares them.
+bool Holds(const TreemapTile& t, double x, double y) {
+    return x >= t.x0 && x < t.x1 && y >= t.y0 && y < t.y1;
+}
+
+}  // namespace
+
+PixelSpan PixelsOf(float a0, float a1) {
+    return {static_cast<int>(std::ceil(static_cast<double>(a0) - 0.5)),
+            static_cast<int>(std::ceil(static_cast<double>(a1) - 0.5))};
+}
+
+void TreemapLayout::Clear() {
+    m_doc = nullptr;
+    m_parts = {};
+    m_scratch = {};
+    m_tiles = {};
+    m_root = TreeItem::kNone;
+    m_width = 0;
+    m_height = 0;
+    m_pixelsPerByte = 0.0;
+}
+
+void TreemapLayout::Build(const CTamriskDoc& doc, TreeItem root, int width, int height,
+                          const Params& params) {
+    m_doc = &doc;
+    m_params = params;
+    m_params.minTileArea = std::max(params.minTileArea, std::numeric_limits<double>::min());
+    m_parts.clear();
+    const TreeItem top = doc.GetTreeCtrl().GetRootItem();
+    if (top != TreeItem::kNone) {
+        m_parts.push_back(MakePart(SizeOf(doc, top), top, TreemapTile::kFolder));
+    }
+    Rebuild(root, width, height);
+}
+
+void TreemapLayout::Rebuild(TreeItem root, int width, int height) {
+    m_tiles.clear();
+    m_root = TreeItem::kNone;
+    m_width = 0;
+    m_height = 0;
+    m_pixelsPerByte = 0.0;
+    if (!m_doc || width <= 0 || height <= 0 || !m_doc->GetTreeCtrl().IsValid(root) ||
+        m_doc->FindFolder(0, root) < 0) {
+        return;
+    }
+    m_root = root;
+    m_width = width;
+    m_height = height;
+    LayOut(PartOf(root));
+}
+
+void TreemapLayout::Gather(std::uint32_t index) {
+    if (m_parts[index].begin != kNotGathered) {
+        return;
+    }
+    const auto begin = static_cast<std::uint32_t>(m_parts.size());
+    const Part folder = m_parts[index];
+    GatherParts(*m_doc, folder.item, folder.size, m_parts, m_scratch);
+    m_parts[index].begin = begin;
+    m_parts[index].count = static_cast<std::uint32_t>(m_parts.size() - begin);
+}
+
+std::uint32_t TreemapLayout::PartOf(TreeItem item) {
+    if (m_parts.empty()) {
+        return kNotGathered;
+    }
+    const TreeCtrl& tree = m_doc->GetTreeCtrl();
+    std::vector<TreeItem> path;
+    for (TreeItem at = item; at != m_parts[0].item; at = tree.GetParentItem(at)) {
+        if (at == TreeItem::kNone) {
+            return kNotGathered;
+        }
+        path.push_back(at);
+    }
+    std::uint32_t index = 0;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        Gather(index);
+        const Part& folder = m_parts[index];
+        const std::uint32_t end = folder.begin + folder.count;
+        std::uint32_t c = folder.begin;
+        while (c < end && !(m_parts[c].item == *it && m_parts[c].kind == TreemapTile::kFolder)) {
+            ++c;
+        }
+        if (c == end) {
+            return kNotGathered;  // of size 0
+        }
+        index = c;
+    }
+    return index;
+}
+
+void TreemapLayout::LayOut(std::uint32_t rootPart) {
+    const double rootSize = rootPart == kNotGathered ? 0.0 : m_parts[rootPart].size;
+    const double area = static_cast<double>(m_width) * m_height;
+    m_pixelsPerByte = rootSize > 0.0 ? area / rootSize : 0.0;
+    const double base = m_doc->PercentBase();
+    auto large = [&](double size) { return base > 0.0 && size / base >= m_params.largeShare; };
+
+    std::vector<Pending> stack{{{0, 0, static_cast<double>(m_width), static_cast<double>(m_height)},
+                                rootSize,
+                                m_root,
+                                TreemapTile::kFolder,
+                                rootPart,
+                                0}};
+    std::vector<Pending> placed;
+    while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        if (p.close != 0) {
+            m_tiles[p.close - 1].SetEnd(static_cast<std::uint32_t>(m_tiles.size()));
+            continue;
+        }
+        const auto self = static_cast<std::uint32_t>(m_tiles.size());
+        TreemapTile& tile = m_tiles.emplace_back();
+        tile.x0 = static_cast<float>(p.rect.x0);
+        tile.y0 = static_cast<float>(p.rect.y0);
+        tile.x1 = static_cast<float>(p.rect.x1);
+        tile.y1 = static_cast<float>(p.rect.y1);
+        tile.item = p.item;
+        tile.Set(p.kind, p.kind != TreemapTile::kRest && large(p.size), self + 1);
+        if (p.kind != TreemapTile::kFolder || p.part == kNotGathered ||
+            p.size * m_pixelsPerByte < m_params.minSplitArea) {
+            continue;
+        }
+        Gather(p.part);
+        const Part& folder = m_parts[p.part];
+        // A layout that would pass the tiles' limit shows what it has: the rest are not visited.
+        if (folder.count == 0 ||
+            m_tiles.size() + stack.size() + folder.count + 2 >= TreemapTile::kMaxTiles) {
+            continue;
+        }
+        placed.clear();
+        Squarify(m_parts.data() + folder.begin, folder.begin, folder.count, p.rect, m_pixelsPerByte,
+                 m_params.minTileArea, p.item, placed);
+        stack.push_back({{}, 0.0, TreeItem::kNone, TreemapTile::kFolder, kNotGathered, self + 1});
+        stack.insert(stack.end(), placed.rbegin(), placed.rend());
+    }
+}
+
+int TreemapLayout::HitTest(double x, double y) const {
+    if (m_tiles.empty() || !Holds(m_tiles[0], x, y)) {
+        return -1;
+    }
+    std::uint32_t t = 0;
+    for (;;) {
+        const TreemapTile& tile = m_tiles[t];
+        std::uint32_t c = t + 1;
+        while (c < tile.End() && !Holds(m_tiles[c], x, y)) {
+            c = m_tiles[c].End();
+        }
+        if (c >= tile.End()) {
+            return static_cast<int>(t);  // a leaf, or (by rounding) an edge no child holds
+        }
+        t = c;
+    }
+}
+
+int TreemapLayout::ParentOf(int tile) const {
+    if (tile <= 0 || tile >= Count()) {
+        return -1;
+    }
+    const auto target = static_cast<std::uint32_t>(tile);
+    std::uint32_t p = 0;
+    for (;;) {
+        std::uint32_t c = p + 1;
+        while (m_tiles[c].End() <= target) {
+            c = m_tiles[c].End();
+        }
+        if (c == target) {
+            return static_cast<int>(p);
+        }
+        p = c;
+    }
+}
+
+std::vector<int> TreemapLayout::ChildrenOf(int tile) const {
+    std::vector<int> children;
+    if (tile < 0 || tile >= Count()) {
+        return children;
+    }
+    const std::uint32_t end = m_tiles[static_cast<std::size_t>(tile)].End();
+    for (std::uint32_t c = static_cast<std::uint32_t>(tile) + 1; c < end; c = m_tiles[c].End()) {
+        children.push_back(static_cast<int>(c));
+    }
+    return children;
+}
+
+int TreemapLayout::TileOf(const TreeCtrl& tree, TreeItem item) const {
+    if (m_tiles.empty() || !tree.IsValid(item)) {
+        return -1;
+    }
+    // The way down from the root to the item, then down the tiles as far as they go.
+    std::vector<TreeItem> path;
+    for (TreeItem at = item; at != m_root; at = tree.GetParentItem(at)) {
+        if (at == TreeItem::kNone) {
+            return -1;
+        }
+        path.push_back(at);
+    }
+    std::uint32_t t = 0;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const std::uint32_t end = m_tiles[t].End();
+        std::uint32_t c = t + 1;
+        while (c < end &&
+               !(m_tiles[c].item == *it && m_tiles[c].GetKind() == TreemapTile::kFolder)) {
+            c = m_tiles[c].End();
+        }
+        if (c >= end) {
+            break;
+        }
+        t = c;
+    }
+    return static_cast<int>(t);
+}
+
+int TreemapLayout::Neighbour(int tile, TreemapDirection direction) const {
+    const int parent = ParentOf(tile);
+    if (parent < 0) {
+        return -1;
+    }
+    const TreemapTile& from = Tile(tile);
+    int best = -1;
+    double bestScore = 0.0;
+    double bestAcross = 0.0;
+    for (int c : ChildrenOf(parent)) {
+        const TreemapTile& to = Tile(c);
+        if (c == tile || to.GetKind() == TreemapTile::kRest) {
+            continue;
+        }
+        // How far it lies in the direction (a gap of 0: it touches), and how far beside.
+        double gap = 0.0;
+        double beside = 0.0;
+        double centres = 0.0;
+        switch (direction) {
+            case TreemapDirection::kLeft:
+            case TreemapDirection::kRight:
+                gap = direction == TreemapDirection::kRight ? to.x0 - from.x1 : from.x0 - to.x1;
+                beside = std::max({0.0, static_cast<double>(to.y0) - from.y1,
+                                   static_cast<double>(from.y0) - to.y1});
+                centres = std::abs((to.y0 + to.y1) - (from.y0 + from.y1));
+                break;
+            case TreemapDirection::kUp:
+            case TreemapDirection::kDown:
+                gap = direction == TreemapDirection::kDown ? to.y0 - from.y1 : from.y0 - to.y1;
+                beside = std::max({0.0, static_cast<double>(to.x0) - from.x1,
+                                   static_cast<double>(from.x0) - to.x1});
+                centres = std::abs((to.x0 + to.x1) - (from.x0 + from.x1));
+                break;
+        }
+        if (gap < -1e-3) {
+            continue;  // not (wholly) on that side
+        }
+        const double score = gap + 2.0 * beside;
+        if (best < 0 || score < bestScore || (score == bestScore && centres < bestAcross)) {
+            best = c;
+            bestScore = score;
+            bestAcross = centres;
+        }
+    }
+    return best;
+}
+
+std::size_t TreemapLayout::MemoryUsage() const {
+    return sizeof(*this) + m_tiles.capacity() * sizeof(TreemapTile) +
+           m_parts.capacity() * sizeof(Part) + m_scratch.capacity() * sizeof(std::int32_t);
+}
+
+double OwnFilesSize(const CTamriskDoc& doc, TreeItem item) {
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    double own = SizeOf(doc, item);
+    for (TreeItem child = tree.GetChildItem(item); child != TreeItem::kNone;
+         child = tree.GetNextSiblingItem(child)) {
+        own -= SizeOf(doc, child);
+    }
+    return std::max(own, 0.0);
+}
+
+TileContent ContentOf(const CTamriskDoc& doc, const TreemapLayout& layout, int tile) {
+    const TreemapTile& t = layout.Tile(tile);
+    switch (t.GetKind()) {
+        case TreemapTile::kFolder:
+            return {SizeOf(doc, t.item), 1};
+        case TreemapTile::kFiles:
+            return {OwnFilesSize(doc, t.item), 1};
+        case TreemapTile::kRest:
+            break;
+    }
+    // What the folder holds less what its other tiles show.
+    std::vector<Part> parts;
+    std::vector<std::int32_t> records;
+    const double size = SizeOf(doc, t.item);
+    GatherParts(doc, t.item, size, parts, records);
+    TileContent rest{size, static_cast<int>(parts.size())};
+    for (int sibling : layout.ChildrenOf(layout.ParentOf(tile))) {
+        if (sibling != tile) {
+            rest.size -= ContentOf(doc, layout, sibling).size;
+            --rest.items;
+        }
+    }
+    rest.size = std::max(rest.size, 0.0);
+    return rest;
+}
+
+std::string TileText(const CTamriskDoc& doc, const TreemapLayout& layout, int tile) {
+    const TreemapTile& t = layout.Tile(tile);
+    const int record = doc.FindFolder(0, t.item);
+    if (record < 0) {
+        return {};
+    }
+    const TileContent content = ContentOf(doc, layout, tile);
+    std::string text = doc.m_folders.PathOf(static_cast<std::size_t>(record));
+    switch (t.GetKind()) {
+        case TreemapTile::kFolder:
+            break;
+        case TreemapTile::kFiles:
+            text += " 直下のファイル";
+            break;
+        case TreemapTile::kRest:
+            text += " 内の小さな項目 " + std::to_string(content.items) + " 個";
+            break;
+    }
+    text += "  ";
+    AppendGroupedWhole(text, content.size);
+    text += " Bytes  ";
+    std::string percent;
+    AppendPercent(percent, CTamriskDoc::Percentage(content.size, doc.PercentBase()), 0);
+    text += percent + "%";
+    return text;
+}
+
+}  // namespace tamrisk
