@@ -173,10 +173,11 @@ void CTreemapView::Paint(int width, int height, qreal dpr) {
         m_picture.fill(palette().color(QPalette::Base));
         return;
     }
+    // The options' colours for folders and files, as in the graph; the small items together in
+    // a grey that reads as well in a dark palette as in a light one.
     TreemapColours colours;
     colours.large = Rgb(g_crLargeColor);
     colours.small = Rgb(g_crSmallColor);
-    colours.rest = palette().color(QPalette::Mid).rgb() & 0xFFFFFF;
     PixelCanvas canvas;
     canvas.pixels = reinterpret_cast<std::uint32_t*>(m_picture.bits());
     canvas.width = m_picture.width();
