@@ -49,23 +49,6 @@ double Median(const std::function<void()>& prepare, const std::function<void()>&
     return times[times.size() / 2];
 }
 
-// The root's child with the largest displayed size.
-TreeItem LargestChild(const CTamriskDoc& doc) {
-    const TreeCtrl& tree = doc.GetTreeCtrl();
-    TreeItem best = TreeItem::kNone;
-    double bestSize = -1;
-    for (TreeItem c = tree.GetChildItem(tree.GetRootItem()); c != TreeItem::kNone;
-         c = tree.GetNextSiblingItem(c)) {
-        const double size =
-            doc.DisplayedSize(doc.m_folders[static_cast<std::size_t>(doc.FindFolder(0, c))]);
-        if (size > bestSize) {
-            best = c;
-            bestSize = size;
-        }
-    }
-    return best;
-}
-
 void PrintHeader() {
     std::printf("%-22s %9s %7s %7s %7s %7s %7s %7s %7s %9s %8s\n", "result", "folders", "layout",
                 "shade", "first", "zoom", "out", "resize", "back", "tiles", "B/folder");
@@ -90,54 +73,33 @@ void Bench(const char* name, CTamriskDoc& doc) {
     view.resize(kWidth, kHeight);
     view.show();
     QApplication::processEvents();
-    const double first = Median(
-        [&] {
-            view.Clear();
+    auto painted = [&view](std::function<void()> f) {
+        return [&view, f] {
+            f();
             view.repaint();
-        },
-        [&] {
-            view.ShowResult();
-            view.repaint();
-        });
+        };
+    };
+    const double first =
+        Median(painted([&] { view.Clear(); }), painted([&] { view.ShowResult(); }));
     const std::size_t bytes = view.MemoryUsage();
     const int tiles = view.Layout().Count();
-    const TreeItem big = LargestChild(doc);
-    const double zoom = Median(
-        [&] {
-            view.ShowResult();
-            view.repaint();
-        },
-        [&] {
-            view.ZoomInto(big);
-            view.repaint();
-        });
-    const double out = Median(
-        [&] {
-            view.ZoomInto(big);
-            view.repaint();
-        },
-        [&] {
-            view.ZoomOut();
-            view.repaint();
-        });
-    const double resize = Median(
-        [&] {
-            view.resize(kWidth, kHeight);
-            view.repaint();
-        },
-        [&] {
-            view.resize(kWidth * 3 / 4, kHeight * 3 / 4);
-            view.repaint();
-        });
-    const double back = Median(
-        [&] {
-            view.resize(kWidth * 3 / 4, kHeight * 3 / 4);
-            view.repaint();
-        },
-        [&] {
-            view.resize(kWidth, kHeight);
-            view.repaint();
-        });
+    // The root's largest folder: its first folder tile.
+    TreeItem big = TreeItem::kNone;
+    for (int c : view.Layout().ChildrenOf(0)) {
+        if (big == TreeItem::kNone && view.Layout().Tile(c).GetKind() == TreemapTile::kFolder) {
+            big = view.Layout().Tile(c).item;
+        }
+    }
+    const double zoom =
+        Median(painted([&] { view.ShowResult(); }), painted([&] { view.ZoomInto(big); }));
+    const double out =
+        Median(painted([&] { view.ZoomInto(big); }), painted([&] { view.ZoomOut(); }));
+    auto size = [&](int percent) {
+        return painted(
+            [&view, percent] { view.resize(kWidth * percent / 100, kHeight * percent / 100); });
+    };
+    const double resize = Median(size(100), size(75));
+    const double back = Median(size(75), size(100));
     const std::size_t folders = doc.m_folders.LiveCount();
     std::printf("%-22s %9zu %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %9d %8.1f\n", name,
                 folders, layoutTime, shadeTime, first, zoom, out, resize, back, tiles,

@@ -48,42 +48,74 @@ QPalette DarkPalette() {
     return p;
 }
 
-// The largest of the children of `item`, or kNone.
-TreeItem LargestChild(const CTamriskDoc& doc, TreeItem item) {
-    const TreeCtrl& tree = doc.GetTreeCtrl();
-    TreeItem best = TreeItem::kNone;
-    double bestSize = -1;
-    for (TreeItem c = tree.GetChildItem(item); c != TreeItem::kNone;
-         c = tree.GetNextSiblingItem(c)) {
-        const double size =
-            doc.DisplayedSize(doc.m_folders[static_cast<std::size_t>(doc.FindFolder(0, c))]);
-        if (size > bestSize) {
-            best = c;
-            bestSize = size;
+// The first (the largest) folder tile in `tile`, or -1.
+int LargestFolder(const TreemapLayout& layout, int tile) {
+    for (int c : layout.ChildrenOf(tile)) {
+        if (layout.Tile(c).GetKind() == TreemapTile::kFolder) {
+            return c;
         }
     }
-    return best;
+    return -1;
 }
 
-int Run(int argc, char** argv) {
+struct Options {
     bool dark = false;
     bool zoom = false;
     int seconds = 30;
     std::string folder;
+};
+
+// The options of the command line; no folder when they are not understood.
+Options Parse(int argc, char** argv) {
+    Options o;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dark") == 0) {
-            dark = true;
+            o.dark = true;
         } else if (std::strcmp(argv[i], "--zoom") == 0) {
-            zoom = true;
+            o.zoom = true;
         } else if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
-            seconds = std::atoi(argv[i] + 10);
-        } else if (folder.empty() && argv[i][0] != '-') {
-            folder = argv[i];
+            o.seconds = std::atoi(argv[i] + 10);
+        } else if (o.folder.empty() && argv[i][0] != '-') {
+            o.folder = argv[i];
         } else {
-            folder.clear();
+            o.folder.clear();
             break;
         }
     }
+    return o;
+}
+
+// Points at the middle of the current tile, as the mouse would, and asks for its tip.
+void PointAtCurrent(CTreemapView* map) {
+    map->EnsurePicture();
+    const int tile = map->CurrentTile();
+    if (tile < 0) {
+        return;
+    }
+    const TreemapTile& t = map->Layout().Tile(tile);
+    const QPoint at(static_cast<int>((t.x0 + t.x1) / 2), static_cast<int>((t.y0 + t.y1) / 2));
+    QMouseEvent move(QEvent::MouseMove, at, map->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(map, &move);
+    QHelpEvent tip(QEvent::ToolTip, at, map->mapToGlobal(at));
+    QApplication::sendEvent(map, &tip);
+}
+
+// The folder scanned with all cores into `doc`, ordered by size as the window orders it.
+void Scan(const std::string& folder, CTamriskDoc& doc) {
+    ScanRequest request;
+    request.folder = folder;
+    ScanJob job;
+    job.Run(request);
+    TreeCtrl tree;
+    ScanResult result = job.TakeResult(&tree);
+    doc.AdoptScan(std::move(result), std::move(tree));
+    SortTree(doc, kSortBySize);
+}
+
+int Run(int argc, char** argv) {
+    const Options options = Parse(argc, argv);
+    const std::string& folder = options.folder;
     if (folder.empty()) {
         std::fprintf(stderr, "usage: tamrisk-treemap-look [--dark] [--zoom] [--seconds=N] TREE\n");
         return 2;
@@ -91,24 +123,17 @@ int Run(int argc, char** argv) {
     CTamriskApp app(argc, argv);
     app.UseJapanese();
     LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
-    if (dark) {
+    if (options.dark) {
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         QApplication::setPalette(DarkPalette());
     }
 
-    ScanRequest request;
-    request.folder = folder;
-    ScanJob job;
-    job.Run(request);
-    TreeCtrl tree;
-    ScanResult result = job.TakeResult(&tree);
     CTamriskDoc doc;
-    doc.AdoptScan(std::move(result), std::move(tree));
+    Scan(folder, doc);
     if (doc.m_folders.empty()) {
         std::fprintf(stderr, "tamrisk-treemap-look: %s gave no result\n", folder.c_str());
         return 1;
     }
-    SortTree(doc, kSortBySize);
 
     QWidget window;
     window.setWindowTitle(QString::fromStdString("Treemap - " + folder));
@@ -124,30 +149,21 @@ int Run(int argc, char** argv) {
     window.resize(1000, 700);
     window.show();
 
-    const TreeItem root = doc.GetTreeCtrl().GetRootItem();
-    const TreeItem big = LargestChild(doc, root);
     map->ShowResult();
-    if (zoom && big != TreeItem::kNone) {
-        map->ZoomInto(big);
-    }
-    const TreeItem current = LargestChild(doc, big);
-    map->SetCurrentItem(current != TreeItem::kNone ? current : big);
-    map->setFocus();
-    QTimer::singleShot(500, map, [map] {
+    map->EnsurePicture();
+    const int big = LargestFolder(map->Layout(), 0);
+    if (options.zoom && big >= 0) {
+        map->ZoomInto(map->Layout().Tile(big).item);
         map->EnsurePicture();
-        const int tile = map->CurrentTile();
-        if (tile < 0) {
-            return;
-        }
-        const TreemapTile& t = map->Layout().Tile(tile);
-        const QPoint at((t.x0 + t.x1) / 2, (t.y0 + t.y1) / 2);
-        QMouseEvent move(QEvent::MouseMove, at, map->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(map, &move);
-        QHelpEvent tip(QEvent::ToolTip, at, map->mapToGlobal(at));
-        QApplication::sendEvent(map, &tip);
-    });
-    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    }
+    const int from = options.zoom ? 0 : big;
+    const int current = from < 0 ? -1 : LargestFolder(map->Layout(), from);
+    if (current >= 0) {
+        map->SetCurrentItem(map->Layout().Tile(current).item);
+    }
+    map->setFocus();
+    QTimer::singleShot(500, map, [map] { PointAtCurrent(map); });
+    QTimer::singleShot(options.seconds * 1000, &app, &QApplication::quit);
     app.exec();
     return 0;
 }

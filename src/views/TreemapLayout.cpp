@@ -88,59 +88,81 @@ double Worst(double largest, double smallest, double sum, double side) {
     return std::max(side2 * largest / sum2, sum2 / (side2 * smallest));
 }
 
-// Lays out the `n` parts (largest first; the first of them at `first` of the store) in `rect`,
-// `pixelsPerByte` pixels per byte, and appends a Pending for each tile. Row by row along the
-// rectangle's shorter side, a row taking parts while that makes its worst aspect ratio no worse.
-// Parts under `minArea` and all after them share the rest tile, which is what is left of the
-// rectangle once the others are placed; without a rest tile, the last row takes the rectangle to
-// its end, so that the tiles cover it without a sliver.
-void Squarify(const Part* parts, std::uint32_t first, std::size_t n, Rect rect,
-              double pixelsPerByte, double minArea, TreeItem folder, std::vector<Pending>& out) {
-    auto area = [&](std::size_t k) { return parts[k].size * pixelsPerByte; };
+// The parts of one folder as areas: `n` of them, largest first, the first at `first` of the
+// layout's store.
+struct Areas {
+    const Part* parts;
+    std::uint32_t first;
+    std::size_t n;
+    double pixelsPerByte;
+    double Of(std::size_t k) const { return parts[k].size * pixelsPerByte; }
+};
+
+// Where the row that starts with part `i` along a side of length `side` ends (before `shown`):
+// it takes parts while that makes its worst aspect ratio no worse. `sum` gets their area.
+std::size_t RowEnd(const Areas& areas, std::size_t i, std::size_t shown, double side, double* sum) {
+    *sum = areas.Of(i);
+    double worst = Worst(*sum, *sum, *sum, side);
+    std::size_t j = i + 1;
+    for (; j < shown; ++j) {
+        const double s = *sum + areas.Of(j);
+        const double w = Worst(areas.Of(i), areas.Of(j), s, side);
+        if (w > worst) {
+            break;
+        }
+        worst = w;
+        *sum = s;
+    }
+    return j;
+}
+
+// Places parts [i, j) of area `sum` as a row along the shorter side of `free`, takes the row off
+// `free`, and appends a Pending for each. The last row of all goes to the rectangle's end, so that
+// the tiles cover it without a sliver.
+void PlaceRow(const Areas& areas, std::size_t i, std::size_t j, double sum, Rect& free,
+              std::vector<Pending>& out) {
+    const bool tall = free.Width() < free.Height();  // the row runs across the rectangle
+    const double side = tall ? free.Width() : free.Height();
+    const double start = tall ? free.y0 : free.x0;
+    const double limit = tall ? free.y1 : free.x1;
+    const double farEdge = j == areas.n ? limit : std::min(limit, start + sum / side);
+    const double along0 = tall ? free.x0 : free.y0;
+    double acc = 0.0;
+    double at = along0;
+    for (std::size_t k = i; k < j; ++k) {
+        acc += areas.Of(k);
+        const double next = k + 1 == j ? along0 + side : along0 + side * (acc / sum);
+        const Rect r = tall ? Rect{at, start, next, farEdge} : Rect{start, at, farEdge, next};
+        const Part& part = areas.parts[k];
+        out.push_back({r, part.size, part.item, static_cast<TreemapTile::Kind>(part.kind),
+                       areas.first + static_cast<std::uint32_t>(k), 0});
+        at = next;
+    }
+    (tall ? free.y0 : free.x0) = farEdge;
+}
+
+// Lays out the parts of folder `folder` in `rect` and appends a Pending for each tile, row by row
+// along the rectangle's shorter side. Parts under `minArea` and all after them share the rest
+// tile, which is what is left of the rectangle once the others are placed.
+void Squarify(const Areas& areas, Rect rect, double minArea, TreeItem folder,
+              std::vector<Pending>& out) {
     std::size_t shown = 0;
-    while (shown < n && area(shown) >= minArea) {
+    while (shown < areas.n && areas.Of(shown) >= minArea) {
         ++shown;
     }
     Rect free = rect;
     std::size_t i = 0;
     while (i < shown) {
-        const bool tall = free.Width() < free.Height();  // the row runs across the rectangle
-        const double side = tall ? free.Width() : free.Height();
+        const double side = std::min(free.Width(), free.Height());
         if (side <= 0.0) {
             break;
         }
-        double sum = area(i);
-        double worst = Worst(sum, sum, sum, side);
-        std::size_t j = i + 1;
-        for (; j < shown; ++j) {
-            const double s = sum + area(j);
-            const double w = Worst(area(i), area(j), s, side);
-            if (w > worst) {
-                break;
-            }
-            worst = w;
-            sum = s;
-        }
-        const bool lastRow = j == n;
-        const double start = tall ? free.y0 : free.x0;
-        const double limit = tall ? free.y1 : free.x1;
-        const double farEdge = lastRow ? limit : std::min(limit, start + sum / side);
-        const double along0 = tall ? free.x0 : free.y0;
-        double acc = 0.0;
-        double at = along0;
-        for (std::size_t k = i; k < j; ++k) {
-            acc += area(k);
-            const double next = k + 1 == j ? along0 + side : along0 + side * (acc / sum);
-            const Rect r = tall ? Rect{at, start, next, farEdge} : Rect{start, at, farEdge, next};
-            out.push_back({r, parts[k].size, parts[k].item,
-                           static_cast<TreemapTile::Kind>(parts[k].kind),
-                           first + static_cast<std::uint32_t>(k), 0});
-            at = next;
-        }
-        (tall ? free.y0 : free.x0) = farEdge;
+        double sum = 0.0;
+        const std::size_t j = RowEnd(areas, i, shown, side, &sum);
+        PlaceRow(areas, i, j, sum, free, out);
         i = j;
     }
-    if (i < n && free.Width() > 0.0 && free.Height() > 0.0) {
+    if (i < areas.n && free.Width() > 0.0 && free.Height() > 0.0) {
         out.push_back({free, 0.0, folder, TreemapTile::kRest, TreemapLayout::kNotGathered, 0});
     }
 }
@@ -278,8 +300,9 @@ void TreemapLayout::LayOut(std::uint32_t rootPart) {
             continue;
         }
         placed.clear();
-        Squarify(m_parts.data() + folder.begin, folder.begin, folder.count, p.rect, m_pixelsPerByte,
-                 m_params.minTileArea, p.item, placed);
+        const Areas areas{m_parts.data() + folder.begin, folder.begin, folder.count,
+                          m_pixelsPerByte};
+        Squarify(areas, p.rect, m_params.minTileArea, p.item, placed);
         stack.push_back({{}, 0.0, TreeItem::kNone, TreemapTile::kFolder, kNotGathered, self + 1});
         stack.insert(stack.end(), placed.rbegin(), placed.rend());
     }
@@ -366,43 +389,43 @@ int TreemapLayout::Neighbour(int tile, TreemapDirection direction) const {
     if (parent < 0) {
         return -1;
     }
-    const TreemapTile& from = Tile(tile);
+    const bool horizontal =
+        direction == TreemapDirection::kLeft || direction == TreemapDirection::kRight;
+    const bool forward =
+        direction == TreemapDirection::kRight || direction == TreemapDirection::kDown;
+    // A tile's extent along the direction's axis, and across it.
+    auto along = [&](const TreemapTile& t) {
+        return horizontal ? std::pair<double, double>(t.x0, t.x1)
+                          : std::pair<double, double>(t.y0, t.y1);
+    };
+    auto across = [&](const TreemapTile& t) {
+        return horizontal ? std::pair<double, double>(t.y0, t.y1)
+                          : std::pair<double, double>(t.x0, t.x1);
+    };
+    const auto [from0, from1] = along(Tile(tile));
+    const auto [side0, side1] = across(Tile(tile));
     int best = -1;
     double bestScore = 0.0;
-    double bestAcross = 0.0;
+    double bestOffset = 0.0;
     for (int c : ChildrenOf(parent)) {
         const TreemapTile& to = Tile(c);
         if (c == tile || to.GetKind() == TreemapTile::kRest) {
             continue;
         }
-        // How far it lies in the direction (a gap of 0: it touches), and how far beside.
-        double gap = 0.0;
-        double beside = 0.0;
-        double centres = 0.0;
-        switch (direction) {
-            case TreemapDirection::kLeft:
-            case TreemapDirection::kRight:
-                gap = direction == TreemapDirection::kRight ? to.x0 - from.x1 : from.x0 - to.x1;
-                beside = std::max({0.0, static_cast<double>(to.y0) - from.y1,
-                                   static_cast<double>(from.y0) - to.y1});
-                centres = std::abs((to.y0 + to.y1) - (from.y0 + from.y1));
-                break;
-            case TreemapDirection::kUp:
-            case TreemapDirection::kDown:
-                gap = direction == TreemapDirection::kDown ? to.y0 - from.y1 : from.y0 - to.y1;
-                beside = std::max({0.0, static_cast<double>(to.x0) - from.x1,
-                                   static_cast<double>(from.x0) - to.x1});
-                centres = std::abs((to.x0 + to.x1) - (from.x0 + from.x1));
-                break;
-        }
+        const auto [to0, to1] = along(to);
+        const auto [beside0, beside1] = across(to);
+        // How far it lies in the direction (0: it touches), how far it is beside, and how far
+        // its middle is from the tile's.
+        const double gap = forward ? to0 - from1 : from0 - to1;
         if (gap < -1e-3) {
             continue;  // not (wholly) on that side
         }
-        const double score = gap + 2.0 * beside;
-        if (best < 0 || score < bestScore || (score == bestScore && centres < bestAcross)) {
+        const double score = gap + 2.0 * std::max({0.0, beside0 - side1, side0 - beside1});
+        const double offset = std::abs((beside0 + beside1) - (side0 + side1));
+        if (best < 0 || score < bestScore || (score == bestScore && offset < bestOffset)) {
             best = c;
             bestScore = score;
-            bestAcross = centres;
+            bestOffset = offset;
         }
     }
     return best;

@@ -67,67 +67,92 @@ std::string Name(const CTamriskDoc& doc, const TreemapLayout& layout, int tile) 
     return name;
 }
 
-// The invariants every layout keeps: each tile inside the one it is nested in, the leaves covering
-// every pixel of the rectangle once, each tile's area its displayed bytes times the scale (within
-// a pixel), and nothing laid out below the smallest tile.
-void ExpectSound(const CTamriskDoc& doc, const TreemapLayout& layout,
-                 const TreemapLayout::Params& params) {
-    ASSERT_FALSE(layout.Empty());
-    const int w = layout.Width();
-    const int h = layout.Height();
-    const TreemapTile& root = layout.Tile(0);
-    EXPECT_EQ(root.x0, 0.0f);
-    EXPECT_EQ(root.y0, 0.0f);
-    EXPECT_EQ(root.x1, static_cast<float>(w));
-    EXPECT_EQ(root.y1, static_cast<float>(h));
-    std::vector<int> covered(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    // The tiles each tile lies in, from the ends of their subtrees.
+// The tile each tile is nested in (-1 for the root), from the ends of the subtrees.
+std::vector<int> Parents(const TreemapLayout& layout) {
+    std::vector<int> parents;
     std::vector<int> open;
-    int failures = 0;
-    for (int i = 0; i < layout.Count() && failures < 5; ++i) {
-        const TreemapTile& t = layout.Tile(i);
-        const std::string name = Name(doc, layout, i);
+    for (int i = 0; i < layout.Count(); ++i) {
         while (!open.empty() && layout.Tile(open.back()).End() <= static_cast<std::uint32_t>(i)) {
             open.pop_back();
         }
-        if (i % 97 == 0) {
-            EXPECT_EQ(layout.ParentOf(i), open.empty() ? -1 : open.back()) << name;
+        parents.push_back(open.empty() ? -1 : open.back());
+        if (!layout.Tile(i).IsLeaf(static_cast<std::uint32_t>(i))) {
+            open.push_back(i);
         }
-        if (i > 0) {
-            const int parent = open.back();
-            const TreemapTile& p = layout.Tile(parent);
-            const bool inside = t.x0 >= p.x0 && t.x1 <= p.x1 && t.y0 >= p.y0 && t.y1 <= p.y1;
-            EXPECT_TRUE(inside) << name << " lies outside " << Name(doc, layout, parent);
-            failures += inside ? 0 : 1;
-            if (t.GetKind() != TreemapTile::kFolder) {
-                EXPECT_EQ(t.item, p.item) << name << " belongs to the folder it is in";
-            }
-            if (t.GetKind() != TreemapTile::kRest) {
-                EXPECT_GE(t.Area(), params.minTileArea * (1 - 1e-6)) << name << " is too small";
-            }
+    }
+    return parents;
+}
+
+// Each tile inside the one it is nested in, of that folder when it is its files or its rest,
+// none but the rest under the smallest tile, none divided under the smallest division.
+void ExpectNested(const CTamriskDoc& doc, const TreemapLayout& layout,
+                  const TreemapLayout::Params& params) {
+    const std::vector<int> parents = Parents(layout);
+    for (int i = 1; i < layout.Count(); ++i) {
+        const TreemapTile& t = layout.Tile(i);
+        const TreemapTile& p = layout.Tile(parents[static_cast<std::size_t>(i)]);
+        const std::string name = Name(doc, layout, i);
+        if (i % 97 == 0) {
+            EXPECT_EQ(layout.ParentOf(i), parents[static_cast<std::size_t>(i)]) << name;
+        }
+        ASSERT_TRUE(t.x0 >= p.x0 && t.x1 <= p.x1 && t.y0 >= p.y0 && t.y1 <= p.y1)
+            << name << " lies outside " << Name(doc, layout, parents[static_cast<std::size_t>(i)]);
+        if (t.GetKind() != TreemapTile::kFolder) {
+            EXPECT_EQ(t.item, p.item) << name << " belongs to the folder it is in";
+        }
+        if (t.GetKind() != TreemapTile::kRest) {
+            EXPECT_GE(t.Area(), params.minTileArea * (1 - 1e-6)) << name << " is too small";
         }
         if (!t.IsLeaf(static_cast<std::uint32_t>(i))) {
-            open.push_back(i);
             EXPECT_EQ(t.GetKind(), TreemapTile::kFolder) << name;
             EXPECT_GE(t.Area(), params.minSplitArea * (1 - 1e-6)) << name << " was divided";
         }
+    }
+}
+
+// Each tile's area its displayed bytes times the scale, within a pixel.
+void ExpectSized(const CTamriskDoc& doc, const TreemapLayout& layout) {
+    for (int i = 0; i < layout.Count(); ++i) {
+        const double area = layout.Tile(i).Area();
         const double expected = ContentOf(doc, layout, i).size * layout.PixelsPerByte();
-        const bool sized = std::abs(t.Area() - expected) <= 1.0;
-        EXPECT_TRUE(sized) << name << ": area " << t.Area() << ", its bytes make " << expected;
-        failures += sized ? 0 : 1;
-        if (t.IsLeaf(static_cast<std::uint32_t>(i))) {
-            const PixelSpan cols = PixelsOf(t.x0, t.x1);
-            const PixelSpan rows = PixelsOf(t.y0, t.y1);
-            for (int y = rows.first; y < rows.last; ++y) {
-                for (int x = cols.first; x < cols.last; ++x) {
-                    ++covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                              static_cast<std::size_t>(x)];
-                }
+        ASSERT_LE(std::abs(area - expected), 1.0)
+            << Name(doc, layout, i) << ": area " << area << ", its bytes make " << expected;
+    }
+}
+
+// The leaves' pixels: every pixel of the rectangle once.
+void ExpectCoveredOnce(const TreemapLayout& layout) {
+    const auto w = static_cast<std::size_t>(layout.Width());
+    std::vector<int> covered(w * static_cast<std::size_t>(layout.Height()), 0);
+    for (int i = 0; i < layout.Count(); ++i) {
+        const TreemapTile& t = layout.Tile(i);
+        if (!t.IsLeaf(static_cast<std::uint32_t>(i))) {
+            continue;
+        }
+        const PixelSpan cols = PixelsOf(t.x0, t.x1);
+        const PixelSpan rows = PixelsOf(t.y0, t.y1);
+        for (int y = rows.first; y < rows.last; ++y) {
+            for (int x = cols.first; x < cols.last; ++x) {
+                ++covered[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
             }
         }
     }
-    const auto once = std::count(covered.begin(), covered.end(), 1);
-    EXPECT_EQ(once, static_cast<long>(covered.size())) << "pixels not covered exactly once";
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), static_cast<long>(covered.size()))
+        << "pixels not covered exactly once";
+}
+
+// The invariants every layout keeps.
+void ExpectSound(const CTamriskDoc& doc, const TreemapLayout& layout,
+                 const TreemapLayout::Params& params) {
+    ASSERT_FALSE(layout.Empty());
+    const TreemapTile& root = layout.Tile(0);
+    EXPECT_EQ(root.x0, 0.0f);
+    EXPECT_EQ(root.y0, 0.0f);
+    EXPECT_EQ(root.x1, static_cast<float>(layout.Width()));
+    EXPECT_EQ(root.y1, static_cast<float>(layout.Height()));
+    ExpectNested(doc, layout, params);
+    ExpectSized(doc, layout);
+    ExpectCoveredOnce(layout);
 }
 
 // A deterministic result of `n` folders: random parents, each folder's own files random with
