@@ -9,6 +9,9 @@
 // layout and shading are also timed apart. The platform is Qt's offscreen one unless
 // QT_QPA_PLATFORM says otherwise.
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -50,23 +53,41 @@ double Median(const std::function<void()>& prepare, const std::function<void()>&
 }
 
 void PrintHeader() {
-    std::printf("%-22s %9s %7s %7s %7s %7s %7s %7s %7s %9s %8s\n", "result", "folders", "layout",
-                "shade", "first", "zoom", "out", "resize", "back", "tiles", "B/folder");
+    std::printf("%-22s %9s %7s %7s %7s %7s %7s %7s %7s %9s %8s %8s\n", "result", "folders",
+                "layout", "shade", "first", "zoom", "out", "resize", "back", "tiles", "B/folder",
+                "RSS B/f");
 }
 
-void Bench(const char* name, CTamriskDoc& doc) {
-    const TreeCtrl& tree = doc.GetTreeCtrl();
-    const TreeItem root = tree.GetRootItem();
+// The process's resident bytes.
+long ResidentBytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The core alone: the first layout of the whole result, and its shading.
+std::pair<double, double> TimeCore(const CTamriskDoc& doc) {
     TreemapLayout::Params params;
     params.largeShare = 0.1;
-
-    // The core alone.
     TreemapLayout layout;
+    const TreeItem root = doc.GetTreeCtrl().GetRootItem();
     const double layoutTime =
         Median([] {}, [&] { layout.Build(doc, root, kWidth, kHeight, params); });
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
     const PixelCanvas canvas{pixels.data(), kWidth, kHeight, kWidth};
-    const double shadeTime = Median([] {}, [&] { RenderCushions(layout, {}, canvas); });
+    return {layoutTime, Median([] {}, [&] { RenderCushions(layout, {}, canvas); })};
+}
+
+void Bench(const char* name, CTamriskDoc& doc) {
+    const auto [layoutTime, shadeTime] = TimeCore(doc);
+    malloc_trim(0);
+    const long residentBefore = ResidentBytes();
 
     // The widget, each step with its paint.
     CTreemapView view(&doc);
@@ -82,6 +103,7 @@ void Bench(const char* name, CTamriskDoc& doc) {
     const double first =
         Median(painted([&] { view.Clear(); }), painted([&] { view.ShowResult(); }));
     const std::size_t bytes = view.MemoryUsage();
+    const long resident = ResidentBytes() - residentBefore;
     const int tiles = view.Layout().Count();
     // The root's largest folder: its first folder tile.
     TreeItem big = TreeItem::kNone;
@@ -101,9 +123,10 @@ void Bench(const char* name, CTamriskDoc& doc) {
     const double resize = Median(size(100), size(75));
     const double back = Median(size(75), size(100));
     const std::size_t folders = doc.m_folders.LiveCount();
-    std::printf("%-22s %9zu %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %9d %8.1f\n", name,
-                folders, layoutTime, shadeTime, first, zoom, out, resize, back, tiles,
-                static_cast<double>(bytes) / static_cast<double>(folders));
+    std::printf("%-22s %9zu %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %6.3fs %9d %8.1f %8.1f\n",
+                name, folders, layoutTime, shadeTime, first, zoom, out, resize, back, tiles,
+                static_cast<double>(bytes) / static_cast<double>(folders),
+                static_cast<double>(resident) / static_cast<double>(folders));
     std::fflush(stdout);
 }
 

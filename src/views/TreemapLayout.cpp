@@ -19,15 +19,13 @@ struct Rect {
 
 using Part = TreemapLayout::Part;
 
-// A tile waiting to be laid out: part `part` (a rest tile: none, kNotGathered); or, with `close`
-// set, the end of tile `close - 1`'s subtree.
+// A tile waiting to be laid out: that of part `part` (a folder or its files), the rest tile of
+// folder part `part`, or the end of tile `part`'s subtree.
 struct Pending {
-    Rect rect;
-    double size;
-    TreeItem item;
-    TreemapTile::Kind kind;
+    enum What : std::uint32_t { kTile, kRestOf, kClose };
+    float x0, y0, x1, y1;
     std::uint32_t part;
-    std::uint32_t close;
+    What what;
 };
 
 double SizeOf(const CTamriskDoc& doc, TreeItem item) {
@@ -88,6 +86,15 @@ double Worst(double largest, double smallest, double sum, double side) {
     return std::max(side2 * largest / sum2, sum2 / (side2 * smallest));
 }
 
+Pending PendingTile(const Rect& r, std::uint32_t part, Pending::What what) {
+    return {static_cast<float>(r.x0),
+            static_cast<float>(r.y0),
+            static_cast<float>(r.x1),
+            static_cast<float>(r.y1),
+            part,
+            what};
+}
+
 // The parts of one folder as areas: `n` of them, largest first, the first at `first` of the
 // layout's store.
 struct Areas {
@@ -133,18 +140,16 @@ void PlaceRow(const Areas& areas, std::size_t i, std::size_t j, double sum, Rect
         acc += areas.Of(k);
         const double next = k + 1 == j ? along0 + side : along0 + side * (acc / sum);
         const Rect r = tall ? Rect{at, start, next, farEdge} : Rect{start, at, farEdge, next};
-        const Part& part = areas.parts[k];
-        out.push_back({r, part.size, part.item, static_cast<TreemapTile::Kind>(part.kind),
-                       areas.first + static_cast<std::uint32_t>(k), 0});
+        out.push_back(PendingTile(r, areas.first + static_cast<std::uint32_t>(k), Pending::kTile));
         at = next;
     }
     (tall ? free.y0 : free.x0) = farEdge;
 }
 
-// Lays out the parts of folder `folder` in `rect` and appends a Pending for each tile, row by row
-// along the rectangle's shorter side. Parts under `minArea` and all after them share the rest
+// Lays out the parts of folder part `folder` in `rect` and appends a Pending for each tile, row by
+// row along the rectangle's shorter side. Parts under `minArea` and all after them share the rest
 // tile, which is what is left of the rectangle once the others are placed.
-void Squarify(const Areas& areas, Rect rect, double minArea, TreeItem folder,
+void Squarify(const Areas& areas, Rect rect, double minArea, std::uint32_t folder,
               std::vector<Pending>& out) {
     std::size_t shown = 0;
     while (shown < areas.n && areas.Of(shown) >= minArea) {
@@ -163,7 +168,7 @@ void Squarify(const Areas& areas, Rect rect, double minArea, TreeItem folder,
         i = j;
     }
     if (i < areas.n && free.Width() > 0.0 && free.Height() > 0.0) {
-        out.push_back({free, 0.0, folder, TreemapTile::kRest, TreemapLayout::kNotGathered, 0});
+        out.push_back(PendingTile(free, folder, Pending::kRestOf));
     }
 }
 
@@ -265,31 +270,37 @@ void TreemapLayout::LayOut(std::uint32_t rootPart) {
     m_pixelsPerByte = rootSize > 0.0 ? area / rootSize : 0.0;
     const double base = m_doc->PercentBase();
     auto large = [&](double size) { return base > 0.0 && size / base >= m_params.largeShare; };
+    if (m_pixelsPerByte == 0.0) {
+        // Of size 0: one tile, of nothing.
+        TreemapTile& tile = m_tiles.emplace_back();
+        tile.x1 = static_cast<float>(m_width);
+        tile.y1 = static_cast<float>(m_height);
+        tile.item = m_root;
+        tile.Set(TreemapTile::kFolder, false, 1);
+        return;
+    }
 
-    std::vector<Pending> stack{{{0, 0, static_cast<double>(m_width), static_cast<double>(m_height)},
-                                rootSize,
-                                m_root,
-                                TreemapTile::kFolder,
-                                rootPart,
-                                0}};
-    std::vector<Pending> placed;
+    std::vector<Pending> stack{{0.0f, 0.0f, static_cast<float>(m_width),
+                                static_cast<float>(m_height), rootPart, Pending::kTile}};
     while (!stack.empty()) {
         const Pending p = stack.back();
         stack.pop_back();
-        if (p.close != 0) {
-            m_tiles[p.close - 1].SetEnd(static_cast<std::uint32_t>(m_tiles.size()));
+        if (p.what == Pending::kClose) {
+            m_tiles[p.part].SetEnd(static_cast<std::uint32_t>(m_tiles.size()));
             continue;
         }
         const auto self = static_cast<std::uint32_t>(m_tiles.size());
+        const Part& part = m_parts[p.part];
+        const bool rest = p.what == Pending::kRestOf;
+        const auto kind = rest ? TreemapTile::kRest : static_cast<TreemapTile::Kind>(part.kind);
         TreemapTile& tile = m_tiles.emplace_back();
-        tile.x0 = static_cast<float>(p.rect.x0);
-        tile.y0 = static_cast<float>(p.rect.y0);
-        tile.x1 = static_cast<float>(p.rect.x1);
-        tile.y1 = static_cast<float>(p.rect.y1);
-        tile.item = p.item;
-        tile.Set(p.kind, p.kind != TreemapTile::kRest && large(p.size), self + 1);
-        if (p.kind != TreemapTile::kFolder || p.part == kNotGathered ||
-            p.size * m_pixelsPerByte < m_params.minSplitArea) {
+        tile.x0 = p.x0;
+        tile.y0 = p.y0;
+        tile.x1 = p.x1;
+        tile.y1 = p.y1;
+        tile.item = part.item;
+        tile.Set(kind, !rest && large(part.size), self + 1);
+        if (kind != TreemapTile::kFolder || part.size * m_pixelsPerByte < m_params.minSplitArea) {
             continue;
         }
         Gather(p.part);
@@ -299,12 +310,13 @@ void TreemapLayout::LayOut(std::uint32_t rootPart) {
             m_tiles.size() + stack.size() + folder.count + 2 >= TreemapTile::kMaxTiles) {
             continue;
         }
-        placed.clear();
+        stack.push_back({0, 0, 0, 0, self, Pending::kClose});
+        const std::size_t first = stack.size();
         const Areas areas{m_parts.data() + folder.begin, folder.begin, folder.count,
                           m_pixelsPerByte};
-        Squarify(areas, p.rect, m_params.minTileArea, p.item, placed);
-        stack.push_back({{}, 0.0, TreeItem::kNone, TreemapTile::kFolder, kNotGathered, self + 1});
-        stack.insert(stack.end(), placed.rbegin(), placed.rend());
+        Squarify(areas, {p.x0, p.y0, p.x1, p.y1}, m_params.minTileArea, p.part, stack);
+        // Taken from the back: the first tile first.
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
 }
 
