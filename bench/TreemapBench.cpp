@@ -84,6 +84,18 @@ std::pair<double, double> TimeCore(const CTamriskDoc& doc) {
     return {layoutTime, Median([] {}, [&] { RenderCushions(layout, {}, canvas); })};
 }
 
+// What a window of the map's size costs of itself, whatever it shows: its backing store.
+double PlainWindowBytes() {
+    malloc_trim(0);
+    const long before = ResidentBytes();
+    QWidget plain;
+    plain.resize(kWidth, kHeight);
+    plain.show();
+    QApplication::processEvents();
+    plain.repaint();
+    return static_cast<double>(ResidentBytes() - before);
+}
+
 void Bench(const char* name, CTamriskDoc& doc) {
     const auto [layoutTime, shadeTime] = TimeCore(doc);
     malloc_trim(0);
@@ -177,6 +189,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%dx%d, platform %s, median of %d runs\n", kWidth, kHeight,
                 QGuiApplication::platformName().toUtf8().constData(), g_runs);
+    std::printf("a plain window of that size grows the resident set by %.1f MB\n",
+                PlainWindowBytes() / 1e6);
     PrintHeader();
     for (const std::string& dir : trees) {
         ScanRequest request;
