@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -259,6 +261,163 @@ TEST(ResultEdits, AFolderThatNowTiesASiblingTakesItsPlaceInTheListing) {
         CTamriskDoc fresh;
         Scan(fresh, "/fake", {}, sortType, &after);
         EXPECT_EQ(BuildReport(doc), BuildReport(fresh)) << sortType;
+    }
+}
+
+// Writes down what a view of the tree is told, with folders by path, at the time it is told.
+class RecordingObserver final : public TreeEditObserver {
+  public:
+    explicit RecordingObserver(const CTamriskDoc& doc) : m_tree(doc.GetTreeCtrl()) {}
+
+    void BeginRemoveRows(TreeItem parent, int first, int last) override {
+        calls.push_back("remove " + Rows(parent, first, last));
+    }
+    void EndRemoveRows() override { calls.emplace_back("removed"); }
+    void BeginInsertRows(TreeItem parent, int first, int last) override {
+        calls.push_back("insert " + Rows(parent, first, last));
+    }
+    void EndInsertRows() override { calls.emplace_back("inserted"); }
+    void BeginReorder(const std::vector<TreeItem>& parents) override {
+        std::string call = "reorder";
+        for (TreeItem p : parents) {
+            call += " " + Path(p);
+        }
+        calls.push_back(call);
+    }
+    void EndReorder(const std::vector<std::pair<TreeItem, int>>& moved) override {
+        std::string call = "reordered";
+        for (const auto& [item, row] : moved) {
+            call += " " + Path(item) + "@" + std::to_string(row) + ">" +
+                    std::to_string(m_tree.GetItemRow(item));
+        }
+        calls.push_back(call);
+    }
+
+    std::vector<std::string> calls;
+
+  private:
+    std::string Path(TreeItem item) const {
+        std::string path(m_tree.GetItemText(item));
+        for (TreeItem p = m_tree.GetParentItem(item); p != TreeItem::kNone;
+             p = m_tree.GetParentItem(p)) {
+            path = std::string(m_tree.GetItemText(p)) + "/" + path;
+        }
+        return path;
+    }
+    std::string Rows(TreeItem parent, int first, int last) const {
+        return Path(parent) + " " + std::to_string(first) + ".." + std::to_string(last);
+    }
+
+    const TreeCtrl& m_tree;
+};
+
+// The fake tree at each stage of the edits below; sizes in bytes, exact sizes shown.
+void BuildStage(FakeFileSystem& fs, int stage) {
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFile(a, "x", 100);
+    if (stage == 0) {
+        fs.AddFile(fs.AddFolder(a, "b"), "x", 300);
+        fs.AddFile(fs.AddFolder(a, "c"), "x", 200);
+        fs.AddFile(fs.AddFolder(a, "d"), "x", 50);
+    } else if (stage == 1) {
+        fs.AddFile(fs.AddFolder(a, "b"), "x", 10);
+        fs.AddFile(fs.AddFolder(a, "c"), "x", 200);
+        fs.AddFile(fs.AddFolder(a, "n"), "x", 900);
+    }
+    auto e = fs.AddFolder(fs.Root(), "e");
+    fs.AddFile(e, "x", 1000);
+    fs.AddFile(fs.AddFolder(e, "f"), "x", 10);
+    auto g = fs.AddFolder(fs.Root(), "g");
+    fs.AddFile(g, "x", 150);
+    if (stage >= 2) {
+        fs.AddFile(fs.AddFolder(g, "sub"), "x", 5000);
+    }
+}
+
+TEST(ResultEdits, TellTheViewEachStepInTheOrderItHappens) {
+    struct Expected {
+        int sortType;
+        std::vector<std::vector<std::string>> steps;
+    };
+    const std::vector<Expected> cases = {
+        {kSortBySize,
+         {// a's children replaced; a grows past e
+          {"remove /fake/a 0..2", "removed", "insert /fake/a 0..2", "inserted", "reorder /fake",
+           "reordered /fake/e@0>1 /fake/a@1>0"},
+          // a leaf gains a sub-folder and comes first
+          {"insert /fake/g 0..0", "inserted", "reorder /fake",
+           "reordered /fake/a@0>1 /fake/e@1>2 /fake/g@2>0"},
+          // a folder loses every sub-folder and comes last
+          {"remove /fake/a 0..2", "removed", "reorder /fake", "reordered /fake/a@1>2 /fake/e@2>1"},
+          // a folder gone; its parent drops below a sibling
+          {"remove /fake/g 0..0", "removed", "reorder /fake", "reordered /fake/g@0>1 /fake/e@1>0"},
+          // a file gone; its folder drops to the end
+          {"reorder /fake", "reordered /fake/e@0>2 /fake/g@1>0 /fake/a@2>1"},
+          // the whole result again
+          {"remove /fake 0..2", "removed", "insert /fake 0..2", "inserted"}}},
+        {kSortByName,
+         {{"remove /fake/a 0..2", "removed", "insert /fake/a 0..2", "inserted"},
+          {"insert /fake/g 0..0", "inserted"},
+          {"remove /fake/a 0..2", "removed"},
+          {"remove /fake/g 0..0", "removed"},
+          {},
+          {"remove /fake 0..2", "removed", "insert /fake 0..2", "inserted"}}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.sortType);
+        FakeFileSystem stages[4];
+        for (int s = 0; s < 4; ++s) {
+            BuildStage(stages[s], std::min(s, 2));
+        }
+        CTamriskDoc doc;
+        doc.m_nDispByCluster = 0;
+        Scan(doc, "/fake", {}, c.sortType, &stages[0]);
+        RecordingObserver observer(doc);
+        auto rescan = [&](const std::string& path, FileSystem* fs) {
+            const int index = RecordOf(doc, path);
+            ScanRequest request = doc.RescanRequest(index);
+            request.threads = 2;
+            request.fileSystem = fs;
+            ScanJob job;
+            job.Run(request);
+            TreeCtrl tree;
+            ScanResult result = job.TakeResult(&tree);
+            ASSERT_TRUE(doc.ReplaceSubtree(index, std::move(result), std::move(tree), c.sortType,
+                                           &observer));
+        };
+        std::vector<std::function<void()>> edits = {
+            [&] { rescan("/fake/a", &stages[1]); },
+            [&] { rescan("/fake/g", &stages[2]); },
+            [&] {
+                FakeFileSystem emptied;
+                BuildStage(emptied, 3);
+                rescan("/fake/a", &emptied);
+            },
+            [&] {
+                ASSERT_TRUE(doc.RemoveSubtree(RecordOf(doc, "/fake/g/sub"), c.sortType, &observer));
+            },
+            [&] {
+                const int e = RecordOf(doc, "/fake/e");
+                const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(e)];
+                const auto alloc = static_cast<std::uint64_t>(
+                    rec.dAllocSize -
+                    doc.m_folders[static_cast<std::size_t>(RecordOf(doc, "/fake/e/f"))].dAllocSize);
+                ASSERT_TRUE(doc.RemoveFile(e, 1000, alloc, "x", c.sortType, &observer));
+            },
+            [&] {
+                FakeFileSystem whole;
+                BuildStage(whole, 3);
+                rescan("/fake", &whole);
+            },
+        };
+        ASSERT_EQ(edits.size(), c.steps.size());
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            SCOPED_TRACE(i);
+            observer.calls.clear();
+            edits[i]();
+            EXPECT_EQ(observer.calls, c.steps[i]);
+            ExpectConsistent(doc);
+        }
     }
 }
 
