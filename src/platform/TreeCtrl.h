@@ -204,6 +204,35 @@ class TreeCtrl {
     mutable std::size_t m_unusedChildSlots = 0;
 };
 
+// Inline: every walk over the tree takes one step of this per item.
+inline TreeItem TreeCtrl::NextInPreorder(TreeItem item, TreeItem root, bool intoChildren,
+                                         int* depth) const {
+    if (item == TreeItem::kNone) {
+        return TreeItem::kNone;  // past the end the walk stays there
+    }
+    EnsureIndex();
+    if (const Item& it = At(item); intoChildren && it.childCount != 0) {
+        if (depth) {
+            ++*depth;
+        }
+        return static_cast<TreeItem>(m_children[it.childBegin]);
+    }
+    // Up until an item with a later sibling; the root's own siblings lie outside the walk.
+    int up = 0;
+    for (auto at = static_cast<std::uint32_t>(item);
+         at != static_cast<std::uint32_t>(root) && at != 0; at = m_items[at].parent, ++up) {
+        const Item& a = m_items[at];
+        const Item& p = m_items[a.parent];
+        if (a.row + 1 < p.childCount) {
+            if (depth) {
+                *depth -= up;
+            }
+            return static_cast<TreeItem>(m_children[p.childBegin + a.row + 1]);
+        }
+    }
+    return TreeItem::kNone;
+}
+
 template <typename Less>
 void TreeCtrl::SortChildrenBy(TreeItem parent, Less less) {
     EnsureIndex();
