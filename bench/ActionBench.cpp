@@ -178,8 +178,6 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    g_nBaseUnit = 0;
-    g_nDispByCluster = 1;
     g_nSortType = kSortBySize;
     std::vector<std::string> trees;
     for (int i = 1; i < argc; ++i) {

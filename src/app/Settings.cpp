@@ -98,6 +98,10 @@ ScanOptions ScanOptionsFromSettings() {
     return options;
 }
 
+DisplayRule DisplayRuleFromSettings() {
+    return {.m_nDispByCluster = g_nDispByCluster, .m_nBaseUnit = g_nBaseUnit};
+}
+
 std::span<const SettingEntry> SettingsTable() {
     return Table();
 }

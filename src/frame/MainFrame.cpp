@@ -966,7 +966,10 @@ void CMainFrame::OnFileOpen() {
 
 void CMainFrame::OnOptions() {
     OptionServices services;
-    services.repaintGraph = [this] { m_graph->RepaintAll(); };
+    services.repaintGraph = [this] {
+        m_doc->m_nBaseUnit = g_nBaseUnit;  // the sheet's OK: the base may have changed
+        m_graph->RepaintAll();
+    };
     services.run = m_services.runOptions;
     services.message = [this](const QString& text, const QString& caption, QWidget*) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);

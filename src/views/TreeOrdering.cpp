@@ -24,6 +24,18 @@ int CompareBySize(ItemData data1, ItemData data2, void* param) {
     return key1 > key2 ? -1 : key1 < key2 ? 1 : 0;
 }
 
+int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param) {
+    int c = CompareBySize(data1, data2, param);
+    if (c != 0) {
+        return c;
+    }
+    return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
+}
+
+TreeCtrl::CompareFunc CompareFor(int sortType) {
+    return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
+}
+
 void SortTree(CTamriskDoc& doc, int sortType) {
     TreeCtrl& tree = doc.GetTreeCtrl();
     // Every item with children, in handle order: each sort stands alone, so the order of the
@@ -63,25 +75,28 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     });
 }
 
+bool ChildrenInOrder(const TreeCtrl& tree, TreeItem parent, TreeCtrl::CompareFunc compare,
+                     void* param) {
+    TreeItem previous = tree.GetChildItem(parent);
+    for (TreeItem next = tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
+         previous = next, next = tree.GetNextSiblingItem(next)) {
+        if (compare(tree.GetItemData(previous), tree.GetItemData(next), param) > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
-    TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
+    const TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
     const TreeCtrl& tree = doc.GetTreeCtrl();
     void* param = const_cast<CTamriskDoc*>(&doc);
-    bool moves = false;
-    ForEachParentItem(tree, [&](TreeItem item, int) {
-        if (moves) {
-            return;
+    for (TreeItem item : tree.Preorder(TreeItem::kNone)) {
+        if (tree.ItemHasChildren(item) && !ChildrenInOrder(tree, item, compare, param)) {
+            return true;
         }
-        TreeItem previous = tree.GetChildItem(item);
-        for (TreeItem next = tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
-             previous = next, next = tree.GetNextSiblingItem(next)) {
-            if (compare(tree.GetItemData(previous), tree.GetItemData(next), param) > 0) {
-                moves = true;
-                return;
-            }
-        }
-    });
-    return moves;
+    }
+    return false;
 }
 
 void ExpandAllFolders(TreeCtrl& tree) {

@@ -15,6 +15,13 @@ inline constexpr int kSortBySize = 2;
 // order.
 int CompareByName(ItemData data1, ItemData data2, void* param);
 int CompareBySize(ItemData data1, ItemData data2, void* param);
+// By size, and equal sizes in listing order: among siblings the order of their handles, which a
+// scan and a change in place both hand out in pre-order.
+int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param);
+
+// The comparison of the order `sortType` stands for (kSortByName, else by size, equal sizes in
+// listing order).
+TreeCtrl::CompareFunc CompareFor(int sortType);
 
 // Orders the children of every item of the document's tree: by name for kSortByName, else by size.
 void SortTree(CTamriskDoc& doc, int sortType);
@@ -31,29 +38,17 @@ void ExpandToDepth(TreeCtrl& tree, int depth);
 // Flips the cluster flag; under the size order the tree is sorted again, since its keys changed.
 void ToggleCluster(CTamriskDoc& doc, int sortType);
 
+// Whether the children of `parent` already stand in the order of `compare` (`param` as for
+// SortChildren): no two neighbours the wrong way round.
+bool ChildrenInOrder(const TreeCtrl& tree, TreeItem parent, TreeCtrl::CompareFunc compare,
+                     void* param);
+
 // Calls action(item, depth) for every item with children, in pre-order, collapsed or not.
 template <typename Action>
 void ForEachParentItem(const TreeCtrl& tree, Action action) {
-    TreeItem item = tree.GetRootItem();
-    int depth = 0;
-    while (item != TreeItem::kNone) {
-        if (tree.ItemHasChildren(item)) {
-            action(item, depth);
-            item = tree.GetChildItem(item);
-            ++depth;
-            continue;
-        }
-        for (;;) {
-            TreeItem next = tree.GetNextSiblingItem(item);
-            if (next != TreeItem::kNone) {
-                item = next;
-                break;
-            }
-            item = tree.GetParentItem(item);
-            --depth;
-            if (item == TreeItem::kNone) {
-                return;
-            }
+    for (TreeCtrl::PreorderWalk walk(tree, TreeItem::kNone); !walk.Done(); walk.Next()) {
+        if (tree.ItemHasChildren(walk.Item())) {
+            action(walk.Item(), walk.Depth());
         }
     }
 }

@@ -10,7 +10,6 @@
 #include <set>
 #include <tuple>
 
-#include "app/Settings.h"
 #include "document/CsvExport.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
@@ -23,7 +22,6 @@
 namespace tamrisk {
 namespace {
 
-using testing::ScopedSetting;
 using testing::TempTree;
 
 void Scan(CTamriskDoc& doc, const std::string& folder, const ScanOptions& options, int sortType,
@@ -52,7 +50,8 @@ int RecordOf(const CTamriskDoc& doc, const std::string& path) {
 }
 
 bool Rescan(CTamriskDoc& doc, const std::string& path, int sortType,
-            std::vector<TreeItem>* follow = nullptr, FileSystem* fs = nullptr) {
+            std::vector<TreeItem>* follow = nullptr, FileSystem* fs = nullptr,
+            TreeEditObserver* observer = nullptr) {
     const int index = RecordOf(doc, path);
     ScanRequest request = doc.RescanRequest(index);
     request.threads = 2;
@@ -61,7 +60,8 @@ bool Rescan(CTamriskDoc& doc, const std::string& path, int sortType,
     job.Run(request);
     TreeCtrl tree;
     ScanResult result = job.TakeResult(&tree);
-    return doc.ReplaceSubtree(index, std::move(result), std::move(tree), sortType, nullptr, follow);
+    return doc.ReplaceSubtree(index, std::move(result), std::move(tree), sortType, observer,
+                              follow);
 }
 
 // What the document must keep whatever was changed: every live record has its one item, its
@@ -93,7 +93,7 @@ void ExpectConsistent(const CTamriskDoc& doc) {
 // open, in both sizes; the records' totals and the counts.
 void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortType) {
     ExpectConsistent(edited);
-    CTamriskDoc fresh;
+    CTamriskDoc fresh(edited.GetDisplayRule());
     Scan(fresh, root, edited.options, sortType);
     using Totals = std::tuple<double, double, std::uint32_t>;
     std::map<std::string, Totals> editedTotals;
@@ -139,7 +139,8 @@ void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortTyp
     }
 }
 
-class ResultEdit : public ::testing::TestWithParam<int> {
+// By the sort order and the cluster flag the edits run under.
+class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int>> {
   protected:
     void SetUp() override {
         // Siblings of equal size, so that the order of ties is tried as well as sizes.
@@ -168,9 +169,8 @@ class ResultEdit : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) {
-    ScopedSetting base(g_nBaseUnit, 0);
-    const int sortType = GetParam();
-    CTamriskDoc doc;
+    const auto [sortType, cluster] = GetParam();
+    CTamriskDoc doc(DisplayRule{.m_nDispByCluster = cluster});
     Scan(doc, Root(), options, sortType);
     ExpectAsFreshScan(doc, Root(), sortType);
 
@@ -211,7 +211,9 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
     ExpectAsFreshScan(doc, Root(), sortType);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit, ::testing::Values(kSortBySize, kSortByName));
+INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit,
+                         ::testing::Combine(::testing::Values(kSortBySize, kSortByName),
+                                            ::testing::Values(0)));
 
 TEST(ResultEdits, WhatWasOpenAndTheFollowedItemsStayWhereTheSameNamesAre) {
     TempTree t;
@@ -369,21 +371,11 @@ TEST(ResultEdits, TellTheViewEachStepInTheOrderItHappens) {
         for (int s = 0; s < 4; ++s) {
             BuildStage(stages[s], std::min(s, 2));
         }
-        CTamriskDoc doc;
-        doc.m_nDispByCluster = 0;
+        CTamriskDoc doc(DisplayRule{.m_nDispByCluster = 0});
         Scan(doc, "/fake", {}, c.sortType, &stages[0]);
         RecordingObserver observer(doc);
         auto rescan = [&](const std::string& path, FileSystem* fs) {
-            const int index = RecordOf(doc, path);
-            ScanRequest request = doc.RescanRequest(index);
-            request.threads = 2;
-            request.fileSystem = fs;
-            ScanJob job;
-            job.Run(request);
-            TreeCtrl tree;
-            ScanResult result = job.TakeResult(&tree);
-            ASSERT_TRUE(doc.ReplaceSubtree(index, std::move(result), std::move(tree), c.sortType,
-                                           &observer));
+            ASSERT_TRUE(Rescan(doc, path, c.sortType, nullptr, fs, &observer));
         };
         std::vector<std::function<void()>> edits = {
             [&] { rescan("/fake/a", &stages[1]); },
@@ -442,7 +434,7 @@ TEST(ResultEdits, CountsNeverGoNegativeAndTheRootCannotGo) {
 }
 
 TEST(ResultEdits, AFileGoneLeavesItsFolderTheAncestorsAndTheLargestFiles) {
-    CTamriskDoc doc;
+    CTamriskDoc doc(DisplayRule{.m_nDispByCluster = 0});
     testing::BuildDoc(doc, {{"/r", 0, 3000, 12288},
                             {"big", 1, 2000, 8192},
                             {"in", 2, 2000, 8192},
