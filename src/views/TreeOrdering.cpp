@@ -59,7 +59,9 @@ void SortTree(CTamriskDoc& doc, int sortType) {
         });
         return;
     }
-    // The order of CompareBySize, with each item's key looked up once rather than per comparison.
+    // The order of CompareBySizeInListingOrder, with each item's key looked up once rather than
+    // per comparison. Ties go by handle, not by where they stand: after the cluster flag went
+    // off and on again, the exact order must not linger among folders of equal cluster size.
     std::vector<double> keys(tree.HandleLimit(), 0.0);
     for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
         const FolderInfo& rec = doc.m_folders[i];
@@ -70,7 +72,9 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     }
     forEachParent([&](TreeItem parent) {
         tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
-            return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
+            const double ka = keys[static_cast<std::size_t>(a)];
+            const double kb = keys[static_cast<std::size_t>(b)];
+            return ka > kb || (ka == kb && a < b);
         });
     });
 }
@@ -88,7 +92,7 @@ bool ChildrenInOrder(const TreeCtrl& tree, TreeItem parent, TreeCtrl::CompareFun
 }
 
 bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
-    const TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
+    const TreeCtrl::CompareFunc compare = CompareFor(sortType);
     const TreeCtrl& tree = doc.GetTreeCtrl();
     void* param = const_cast<CTamriskDoc*>(&doc);
     for (TreeItem item : tree.Preorder(TreeItem::kNone)) {

@@ -11,19 +11,19 @@ inline constexpr int kSortBySize = 2;
 
 // Comparisons for TreeCtrl::SortChildren; `param` is the document. By name: the names' bytes in
 // order, which for UTF-8 is code-point order (case-sensitive, no locale, a prefix first). By size:
-// larger displayed sizes first; equal sizes compare equal, so the stable sort keeps the scan's
-// order.
+// larger displayed sizes first; equal sizes compare equal.
 int CompareByName(ItemData data1, ItemData data2, void* param);
 int CompareBySize(ItemData data1, ItemData data2, void* param);
 // By size, and equal sizes in listing order: among siblings the order of their handles, which a
-// scan and a change in place both hand out in pre-order.
+// scan and a change in place both hand out in pre-order. The size order that SortTree gives.
 int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param);
 
 // The comparison of the order `sortType` stands for (kSortByName, else by size, equal sizes in
 // listing order).
 TreeCtrl::CompareFunc CompareFor(int sortType);
 
-// Orders the children of every item of the document's tree: by name for kSortByName, else by size.
+// Orders the children of every item of the document's tree: by name for kSortByName, else by size,
+// folders of equal size in the scan's order whatever order they stood in before.
 void SortTree(CTamriskDoc& doc, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
 // order (the sort is stable, so it would leave them as they are).

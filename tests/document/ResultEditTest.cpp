@@ -213,7 +213,7 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit,
                          ::testing::Combine(::testing::Values(kSortBySize, kSortByName),
-                                            ::testing::Values(0)));
+                                            ::testing::Values(0, 1)));
 
 TEST(ResultEdits, WhatWasOpenAndTheFollowedItemsStayWhereTheSameNamesAre) {
     TempTree t;

@@ -89,6 +89,26 @@ TEST(TreeOrdering, BySizeLargerFirstAndStableOnTies) {
     EXPECT_EQ(Children(doc, root).front(), "many-small");
 }
 
+TEST(TreeOrdering, TogglingTheClusterFlagTwiceGivesTheOrderBack) {
+    // Listed a, b, c. Exact sizes order them c, b, a; cluster sizes tie a and b.
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 0, 0}, {"a", 1, 100, 4096}, {"b", 1, 200, 4096}, {"c", 1, 300, 8192}});
+    const TreeItem root = doc.GetTreeCtrl().GetRootItem();
+    doc.m_nDispByCluster = 1;
+    SortTree(doc, kSortBySize);
+    const std::vector<std::string> clustered{"c", "a", "b"};
+    ASSERT_EQ(Children(doc, root), clustered) << "ties in listing order";
+    ToggleCluster(doc, kSortBySize);
+    ASSERT_EQ(Children(doc, root), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(SortWouldMove(doc, kSortByName));
+    doc.m_nDispByCluster = 1;
+    EXPECT_TRUE(SortWouldMove(doc, kSortBySize)) << "b before a is not the listing order";
+    doc.m_nDispByCluster = 0;
+    ToggleCluster(doc, kSortBySize);
+    EXPECT_EQ(Children(doc, root), clustered) << "as before the two toggles, as a fresh scan";
+    EXPECT_FALSE(SortWouldMove(doc, kSortBySize));
+}
+
 // The whole-tree ordering gives the order of the comparison callbacks, stable on ties, for small
 // groups and for groups too large for its insertion sort. Items, not names, are compared: tied
 // items may share a name.
