@@ -26,7 +26,7 @@ TreeCtrl::CompareFunc CompareFor(int sortType);
 // folders of equal size in the scan's order whatever order they stood in before.
 void SortTree(CTamriskDoc& doc, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
-// order (the sort is stable, so it would leave them as they are).
+// order.
 bool SortWouldMove(const CTamriskDoc& doc, int sortType);
 // Expands every item that has children, at any depth.
 void ExpandAllFolders(TreeCtrl& tree);
