@@ -290,10 +290,10 @@ void CMainFrame::OnInitMenuPopup() {
         a->setChecked(m_doc->m_nDispByCluster == 1);
     }
     if (QAction* a = Action(kCmdSortByName)) {
-        a->setChecked(m_nSortType == 1);
+        a->setChecked(m_nSortType == kSortByName);
     }
     if (QAction* a = Action(kCmdSortBySize)) {
-        a->setChecked(m_nSortType == 2);
+        a->setChecked(m_nSortType == kSortBySize);
     }
     if (QAction* a = Action(kCmdViewToolBar)) {
         a->setChecked(m_wndToolBar && m_wndToolBar->isVisible());
@@ -848,15 +848,13 @@ void CMainFrame::SortTree(int sortType) {
 }
 
 void CMainFrame::OnToggleCluster() {
-    // While a scan runs, the flag alone: the tree being filled is not the document's yet, and the
-    // end of the scan orders it with the flag as it then is.
-    m_doc->m_nDispByCluster = m_doc->m_nDispByCluster == 1 ? 0 : 1;
     if (Scanning()) {
+        // The flag alone: the tree being filled is not the document's yet, and the end of the
+        // scan orders it with the flag as it then is.
+        ToggleCluster(*m_doc, m_nSortType, [](int) {});
         return;
     }
-    if (m_nSortType == kSortBySize) {
-        SortTree(kSortBySize);  // the keys have changed
-    }
+    ToggleCluster(*m_doc, m_nSortType, [this](int sortType) { SortTree(sortType); });
     m_graph->RepaintAll();
 }
 

@@ -148,7 +148,7 @@ class CMainFrame : public QMainWindow {
     // The first fixed drive, or empty and -1.
     std::string m_strDefaultDrive;
     int m_nDefaultDrive = -1;
-    // 1: by name, 2: by size.
+    // kSortByName or kSortBySize (any other value sorts by size).
     int m_nSortType;
     std::vector<std::string> m_driveNames;
     std::vector<int> m_driveTypes;
