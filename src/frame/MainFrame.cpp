@@ -233,35 +233,14 @@ void CMainFrame::BuildMenus() {
     for (const MenuPopup& popup : MainMenu()) {
         QMenu* menu = menuBar()->addMenu(Text(popup.text));
         m_menus.push_back(menu);
-        for (const MenuItem& item : popup.items) {
-            if (item.id == 0) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(Text(item.text));
-            action->setData(item.id);
-            action->setEnabled(!item.greyed);
-            std::string_view prompt = CommandPrompt(item.id);
-            if (!prompt.empty()) {
-                std::string_view status = prompt.substr(0, prompt.find('\n'));
-                action->setStatusTip(Text(status));
-            }
-            switch (item.id) {
-                case kCmdToggleCluster:
-                case kCmdSortByName:
-                case kCmdSortBySize:
-                case kCmdViewToolBar:
-                case kCmdViewStatusBar:
-                    action->setCheckable(true);
-                    break;
-                default:
-                    break;
-            }
-            const int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-            m_actions[id] = action;
-        }
+        KeepActions(FillCommandMenu(menu, popup.items, this, [this](int id) { OnCommand(id); }));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::OnInitMenuPopup);
+    }
+}
+
+void CMainFrame::KeepActions(const std::vector<QAction*>& actions) {
+    for (QAction* action : actions) {
+        m_actions[action->data().toInt()] = action;
     }
 }
 
@@ -1036,10 +1015,8 @@ void CMainFrame::BuildFolderMenu() {
     m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName("folderMenu");
     // The keys work wherever the result is shown: in the tree and in the graph.
-    for (QAction* action : FillCommandMenu(m_folderMenu, FolderContextMenu(), m_wndSplitter,
-                                           [this](int id) { OnCommand(id); })) {
-        m_actions[action->data().toInt()] = action;
-    }
+    KeepActions(FillCommandMenu(m_folderMenu, FolderContextMenu(), m_wndSplitter,
+                                [this](int id) { OnCommand(id); }));
     connect(m_view, &CTamriskView::ContextMenuRequested, this, &CMainFrame::ShowFolderMenu);
     connect(m_view, &CTamriskView::CurrentItemChanged, this, &CMainFrame::UpdateFolderCommands);
     m_rescanTimer = new QTimer(this);

@@ -164,6 +164,8 @@ class CMainFrame : public QMainWindow {
     void FitToFrame();
     bool OnCreateClient();
     void BuildMenus();
+    // Makes `actions` reachable by their command numbers (Action).
+    void KeepActions(const std::vector<QAction*>& actions);
     void BuildAccelerators();
     void EnumerateDrives();
     void BuildDrivePanel();
