@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "resources/Resources.h"
 #include "scan/TextHelpers.h"
@@ -177,12 +178,27 @@ PanelLayout LayOutDrivePanel(int perRow, int width, const PanelMetrics& m) {
     return l;
 }
 
+int DriveIndex(const std::vector<std::string>& driveNames, const std::string& path) {
+    const auto it = std::find(driveNames.begin(), driveNames.end(), path);
+    return it == driveNames.end() ? -1 : static_cast<int>(it - driveNames.begin());
+}
+
+bool IsDriveName(const std::vector<std::string>& driveNames, const std::string& path) {
+    return DriveIndex(driveNames, path) >= 0;
+}
+
 bool IsUsableStartFolder(const std::string& path, const std::vector<std::string>& driveNames,
                          bool existingFolder) {
-    if (existingFolder) {
-        return true;
+    return existingFolder || IsDriveName(driveNames, path);
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::string resolved = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        resolved = real;
+        std::free(real);
     }
-    return std::find(driveNames.begin(), driveNames.end(), path) != driveNames.end();
+    return resolved;
 }
 
 }  // namespace tamrisk
