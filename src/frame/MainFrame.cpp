@@ -599,21 +599,10 @@ void CMainFrame::OnCommand(int command, long long param) {
             OnToggleCluster();
             break;
         case kCmdExpandAll:
-            if (!Scanning()) {
-                m_view->ExpandAllFolders();
-            }
-            break;
         case kCmdFoldFolders:
-            if (!Scanning()) {
-                m_view->FoldFolders();
-            }
-            break;
         case kCmdSortByName:
         case kCmdSortBySize:
-            if (!Scanning()) {
-                m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
-                SortTree(m_nSortType);
-            }
+            OnOrderCommand(command);
             break;
         case kCmdSaveCsv:
             OnSaveCsv();
@@ -634,8 +623,7 @@ void CMainFrame::OnCommand(int command, long long param) {
             OnHelp();
             break;
         case kCmdFileNew:
-            m_doc->OnNewDocument(kStrUntitled);
-            SetDocumentTitle(PathText(m_doc->m_strTitle));
+            OnFileNew();
             break;
         case kCmdFileOpen:
             OnFileOpen();
@@ -673,6 +661,32 @@ void CMainFrame::OnCommand(int command, long long param) {
             // and nothing to print.
             break;
     }
+}
+
+void CMainFrame::OnOrderCommand(int command) {
+    if (Scanning()) {
+        return;  // the tree being filled is not the document's yet
+    }
+    switch (command) {
+        case kCmdExpandAll:
+            m_view->ExpandAllFolders();
+            break;
+        case kCmdFoldFolders:
+            m_view->FoldFolders();
+            break;
+        case kCmdSortByName:
+        case kCmdSortBySize:
+            m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
+            SortTree(m_nSortType);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::OnFileNew() {
+    m_doc->OnNewDocument(kStrUntitled);
+    SetDocumentTitle(PathText(m_doc->m_strTitle));
 }
 
 void CMainFrame::EnableResultCommands(bool enable) {

@@ -197,6 +197,8 @@ class CMainFrame : public QMainWindow {
     // After the result changed: the graph, the status panes and the largest files follow.
     void FollowResult();
     // The commands on the result.
+    // Expand all, fold, order by name or size: none while a scan runs.
+    void OnOrderCommand(int command);
     void SortTree(int sortType);
     void OnToggleCluster();
     void OnCopyToClipboard();
@@ -204,6 +206,7 @@ class CMainFrame : public QMainWindow {
     void OnFileSave();
     bool SaveReport(const std::string& path);
     void OnSaveCsv();
+    void OnFileNew();
     void OnFileOpen();
     void OnFolderDropped(const QString& path);
     void OnOptions();
