@@ -196,8 +196,7 @@ class CMainFrame : public QMainWindow {
     void HoldChanges(bool hold);
     // After the result changed: the graph, the status panes and the largest files follow.
     void FollowResult();
-    // The commands on the result.
-    // Expand all, fold, order by name or size: none while a scan runs.
+    // The commands on the result. Expand all, fold and the orders do nothing while a scan runs.
     void OnOrderCommand(int command);
     void SortTree(int sortType);
     void OnToggleCluster();
