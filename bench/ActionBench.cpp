@@ -93,6 +93,7 @@ void BenchTree(const std::string& dir) {
         ++notices;
     };
     std::vector<Moved> moved;
+    services.pathActions.notice = services.notice;  // the message after a move, among them
     services.pathActions.confirm = [](const QString&, const QString&) { return true; };
     services.pathActions.moveToTrash = [&](const std::string& path) {
         TrashResult r = MoveToTrash(path, TrashHome::FromEnvironment());

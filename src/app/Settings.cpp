@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "scan/ExcludeRules.h"
+#include "views/SortOrder.h"
 
 namespace tamrisk {
 
@@ -62,7 +63,7 @@ const std::array<SettingEntry, 14>& Table() {
         IntSetting("Option", "Threshold", 10, &g_nThreshold),
         IntSetting("Option", "Orikaesi", 0, &g_nOrikaesi),
         IntSetting("Option", "NoShowFolder", 0, &g_bNoShowFolder),
-        IntSetting("Option", "SortType", 2, &g_nSortType),
+        IntSetting("Option", "SortType", kSortBySize, &g_nSortType),
         IntSetting("Option", "DispByCluster", 1, &g_nDispByCluster),
     }};
     return table;

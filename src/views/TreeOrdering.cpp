@@ -128,9 +128,14 @@ void ExpandToDepth(TreeCtrl& tree, int depth) {
     });
 }
 
-void ToggleCluster(CTamriskDoc& doc, int sortType) {
+void ToggleCluster(CTamriskDoc& doc, int sortType, const std::function<void(int)>& sort) {
     doc.m_nDispByCluster = doc.m_nDispByCluster == 1 ? 0 : 1;
-    if (sortType == kSortBySize) {
+    if (sortType != kSortBySize) {
+        return;
+    }
+    if (sort) {
+        sort(kSortBySize);
+    } else {
         SortTree(doc, kSortBySize);
     }
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include "document/TamriskDoc.h"
 #include "platform/TreeCtrl.h"
+#include "views/SortOrder.h"
 
 namespace tamrisk {
-
-// Sort orders, as the SortType setting stores them. Any other value sorts by size.
-inline constexpr int kSortByName = 1;
-inline constexpr int kSortBySize = 2;
 
 // Comparisons for TreeCtrl::SortChildren; `param` is the document. By name: the names' bytes in
 // order, which for UTF-8 is code-point order (case-sensitive, no locale, a prefix first). By size:
@@ -36,7 +35,9 @@ void FoldFolders(TreeCtrl& tree);
 // those at it or deeper collapsed (0: only the root is listed).
 void ExpandToDepth(TreeCtrl& tree, int depth);
 // Flips the cluster flag; under the size order the tree is sorted again, since its keys changed.
-void ToggleCluster(CTamriskDoc& doc, int sortType);
+// `sort` (given the order) sorts in the caller's stead, where a view must follow the sort; empty:
+// SortTree.
+void ToggleCluster(CTamriskDoc& doc, int sortType, const std::function<void(int)>& sort = {});
 
 // Whether the children of `parent` already stand in the order of `compare` (`param` as for
 // SortChildren): no two neighbours the wrong way round.

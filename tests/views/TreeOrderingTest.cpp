@@ -87,6 +87,15 @@ TEST(TreeOrdering, BySizeLargerFirstAndStableOnTies) {
               (std::vector<std::string>{"deep", "many-small", "one-big", "tie1", "tie2"}));
     SortTree(doc, 7);  // any other value sorts by size
     EXPECT_EQ(Children(doc, root).front(), "many-small");
+
+    // A caller whose view must follow the sort is handed it, under the size order only.
+    std::vector<int> sorts;
+    ToggleCluster(doc, kSortBySize, [&](int sortType) { sorts.push_back(sortType); });
+    EXPECT_EQ(doc.m_nDispByCluster, 0);
+    EXPECT_EQ(Children(doc, root).front(), "many-small") << "the caller's sort, not another";
+    ToggleCluster(doc, kSortByName, [&](int sortType) { sorts.push_back(sortType); });
+    EXPECT_EQ(doc.m_nDispByCluster, 1);
+    EXPECT_EQ(sorts, std::vector<int>{kSortBySize});
 }
 
 TEST(TreeOrdering, TogglingTheClusterFlagTwiceGivesTheOrderBack) {
