@@ -93,6 +93,7 @@ void BenchTree(const std::string& dir) {
         ++notices;
     };
     std::vector<Moved> moved;
+    services.pathActions.notice = services.notice;  // the message after a move, among them
     services.pathActions.confirm = [](const QString&, const QString&) { return true; };
     services.pathActions.moveToTrash = [&](const std::string& path) {
         TrashResult r = MoveToTrash(path, TrashHome::FromEnvironment());
@@ -178,8 +179,6 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    g_nBaseUnit = 0;
-    g_nDispByCluster = 1;
     g_nSortType = kSortBySize;
     std::vector<std::string> trees;
     for (int i = 1; i < argc; ++i) {

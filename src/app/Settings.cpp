@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "scan/ExcludeRules.h"
+#include "views/SortOrder.h"
 
 namespace tamrisk {
 
@@ -62,7 +63,7 @@ const std::array<SettingEntry, 14>& Table() {
         IntSetting("Option", "Threshold", 10, &g_nThreshold),
         IntSetting("Option", "Orikaesi", 0, &g_nOrikaesi),
         IntSetting("Option", "NoShowFolder", 0, &g_bNoShowFolder),
-        IntSetting("Option", "SortType", 2, &g_nSortType),
+        IntSetting("Option", "SortType", kSortBySize, &g_nSortType),
         IntSetting("Option", "DispByCluster", 1, &g_nDispByCluster),
     }};
     return table;
@@ -96,6 +97,10 @@ ScanOptions ScanOptionsFromSettings() {
     options.crossFileSystems = g_bCrossFileSystems != 0;
     options.excludes = ParsePatternLines(g_strExcludePatterns);
     return options;
+}
+
+DisplayRule DisplayRuleFromSettings() {
+    return {.m_nDispByCluster = g_nDispByCluster, .m_nBaseUnit = g_nBaseUnit};
 }
 
 std::span<const SettingEntry> SettingsTable() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/DisplayRule.h"
 #include "scan/ScanOptions.h"
 
 namespace tamrisk {
@@ -74,6 +75,9 @@ inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";
 
 // What the scan settings ask of the next scan.
 ScanOptions ScanOptionsFromSettings();
+// The display rule that DispByCluster and BaseUnit ask for: a new document's, and the base again
+// after the options sheet.
+DisplayRule DisplayRuleFromSettings();
 
 // Reads a stored text as a setting's value: a decimal 32-bit integer with optional blanks around
 // it, or nothing (then the default applies). Unlike a lenient conversion it never turns "abc" into

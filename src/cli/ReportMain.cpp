@@ -372,9 +372,8 @@ int main(int argc, char** argv) {
             WriteLargestFiles(result, encoding, write);
         }
     } else {
-        g_nBaseUnit = o.baseUnit;
-        g_nDispByCluster = o.dispByCluster;
-        CTamriskDoc doc;
+        CTamriskDoc doc(
+            DisplayRule{.m_nDispByCluster = o.dispByCluster, .m_nBaseUnit = o.baseUnit});
         doc.AdoptScan(std::move(result), std::move(tree));
         SortTree(doc, o.sortType);
         if (o.depth) {

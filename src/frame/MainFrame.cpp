@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -24,8 +23,6 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <algorithm>
-#include <cstdlib>
-#include <system_error>
 
 #include "app/AboutDialog.h"
 #include "app/Help.h"
@@ -43,12 +40,10 @@
 #include "frame/StatusPaneStrip.h"
 #include "options/OptionSheet1.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileSystem.h"
 #include "resources/DriveImages.h"
 #include "resources/Resources.h"
 #include "scan/ProgressDialog.h"
 #include "scan/ScanResult.h"
-#include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
 #include "views/CommandMenu.h"
 #include "views/LargestFilesDialog.h"
@@ -233,35 +228,14 @@ void CMainFrame::BuildMenus() {
     for (const MenuPopup& popup : MainMenu()) {
         QMenu* menu = menuBar()->addMenu(Text(popup.text));
         m_menus.push_back(menu);
-        for (const MenuItem& item : popup.items) {
-            if (item.id == 0) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(Text(item.text));
-            action->setData(item.id);
-            action->setEnabled(!item.greyed);
-            std::string_view prompt = CommandPrompt(item.id);
-            if (!prompt.empty()) {
-                std::string_view status = prompt.substr(0, prompt.find('\n'));
-                action->setStatusTip(Text(status));
-            }
-            switch (item.id) {
-                case kCmdToggleCluster:
-                case kCmdSortByName:
-                case kCmdSortBySize:
-                case kCmdViewToolBar:
-                case kCmdViewStatusBar:
-                    action->setCheckable(true);
-                    break;
-                default:
-                    break;
-            }
-            const int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-            m_actions[id] = action;
-        }
+        KeepActions(FillCommandMenu(menu, popup.items, this, [this](int id) { OnCommand(id); }));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::OnInitMenuPopup);
+    }
+}
+
+void CMainFrame::KeepActions(const std::vector<QAction*>& actions) {
+    for (QAction* action : actions) {
+        m_actions[action->data().toInt()] = action;
     }
 }
 
@@ -290,10 +264,10 @@ void CMainFrame::OnInitMenuPopup() {
         a->setChecked(m_doc->m_nDispByCluster == 1);
     }
     if (QAction* a = Action(kCmdSortByName)) {
-        a->setChecked(m_nSortType == 1);
+        a->setChecked(m_nSortType == kSortByName);
     }
     if (QAction* a = Action(kCmdSortBySize)) {
-        a->setChecked(m_nSortType == 2);
+        a->setChecked(m_nSortType == kSortBySize);
     }
     if (QAction* a = Action(kCmdViewToolBar)) {
         a->setChecked(m_wndToolBar && m_wndToolBar->isVisible());
@@ -331,10 +305,8 @@ void CMainFrame::BuildDrivePanel() {
     m_listFolder->Create(imageHeight);
     m_listFolder->SetImageList(m_driveImages, 2);
     m_listFolder->SetDriveTypeOf([this](const std::string& path) {
-        auto it = std::find(m_driveNames.begin(), m_driveNames.end(), path);
-        return it == m_driveNames.end()
-                   ? 0
-                   : m_driveTypes[static_cast<std::size_t>(it - m_driveNames.begin())];
+        const int index = DriveIndex(m_driveNames, path);
+        return index < 0 ? 0 : m_driveTypes[static_cast<std::size_t>(index)];
     });
     m_listFolder->setToolTip(Text(kStrTipFolderList));
     connect(m_listFolder, &CFolderListBox::SelectionShown, this, &CMainFrame::UpdateFolderTitle);
@@ -529,12 +501,8 @@ void CMainFrame::OnFolderListed() {
     // that holds the folder it shows is the current drive.
     const std::string drive =
         GetDriveSpec(m_listFolder->ShownFolder(), PathStyle::kPosix, &m_driveNames);
-    auto it = std::find(m_driveNames.begin(), m_driveNames.end(), drive);
-    if (it == m_driveNames.end()) {
-        return;
-    }
-    const int index = static_cast<int>(it - m_driveNames.begin());
-    if (index != m_nCurrentDrive) {
+    const int index = DriveIndex(m_driveNames, drive);
+    if (index >= 0 && index != m_nCurrentDrive) {
         MakeDriveCurrent(index);
     }
 }
@@ -548,20 +516,16 @@ void CMainFrame::CheckDriveButton(int index) {
 void CMainFrame::SelectFolder(const std::string& path) {
     // The chooser lists real folders only: a symbolic link (given on the command line, dropped)
     // is followed to the folder it names, on whatever drive that is.
-    std::string copy = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        copy = real;
-        std::free(real);
-    }
+    std::string copy = ResolvedPath(path);
     while (copy.size() > 1 && copy.back() == '/') {
         copy.pop_back();
     }
-    std::string drive = GetDriveSpec(copy, PathStyle::kPosix, &m_driveNames);
-    auto it = std::find(m_driveNames.begin(), m_driveNames.end(), drive);
-    if (it == m_driveNames.end()) {
+    const int drive =
+        DriveIndex(m_driveNames, GetDriveSpec(copy, PathStyle::kPosix, &m_driveNames));
+    if (drive < 0) {
         return;  // no drive holds it
     }
-    if (SelectDrive(static_cast<int>(it - m_driveNames.begin())) == 1) {
+    if (SelectDrive(drive) == 1) {
         m_listFolder->ListFolder(copy, true);
     }
 }
@@ -635,21 +599,10 @@ void CMainFrame::OnCommand(int command, long long param) {
             OnToggleCluster();
             break;
         case kCmdExpandAll:
-            if (!Scanning()) {
-                m_view->ExpandAllFolders();
-            }
-            break;
         case kCmdFoldFolders:
-            if (!Scanning()) {
-                m_view->FoldFolders();
-            }
-            break;
         case kCmdSortByName:
         case kCmdSortBySize:
-            if (!Scanning()) {
-                m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
-                SortTree(m_nSortType);
-            }
+            OnOrderCommand(command);
             break;
         case kCmdSaveCsv:
             OnSaveCsv();
@@ -670,8 +623,7 @@ void CMainFrame::OnCommand(int command, long long param) {
             OnHelp();
             break;
         case kCmdFileNew:
-            m_doc->OnNewDocument(kStrUntitled);
-            SetDocumentTitle(PathText(m_doc->m_strTitle));
+            OnFileNew();
             break;
         case kCmdFileOpen:
             OnFileOpen();
@@ -711,6 +663,32 @@ void CMainFrame::OnCommand(int command, long long param) {
     }
 }
 
+void CMainFrame::OnOrderCommand(int command) {
+    if (Scanning()) {
+        return;  // the tree being filled is not the document's yet
+    }
+    switch (command) {
+        case kCmdExpandAll:
+            m_view->ExpandAllFolders();
+            break;
+        case kCmdFoldFolders:
+            m_view->FoldFolders();
+            break;
+        case kCmdSortByName:
+        case kCmdSortBySize:
+            m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
+            SortTree(m_nSortType);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::OnFileNew() {
+    m_doc->OnNewDocument(kStrUntitled);
+    SetDocumentTitle(PathText(m_doc->m_strTitle));
+}
+
 void CMainFrame::EnableResultCommands(bool enable) {
     for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
                    kCmdSortByName, kCmdSortBySize, kCmdLargestFiles}) {
@@ -731,10 +709,8 @@ void CMainFrame::OnStartScan() {
     }
     ScanRequest request;
     request.folder = folder;
-    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
     request.options = ScanOptionsFromSettings();
-    request.showFolder = g_bNoShowFolder == 0;
-    request.fileSystem = m_services.fileSystem;
+    ApplyScanSettings(request);
     // The walk writes only its own fresh result, so it may start before the previous one goes;
     // when no thread can be had (a process limit), the previous result stays.
     std::string why;
@@ -743,14 +719,7 @@ void CMainFrame::OnStartScan() {
         return;
     }
 
-    m_pProgressDlg = new CProgressDialog(&m_scanJob, this);
-    const bool wholeDrive =
-        std::find(m_driveNames.begin(), m_driveNames.end(), folder) != m_driveNames.end();
-    if (!wholeDrive) {
-        // The bar measures clusters against the drive's used space: a folder has no such measure.
-        m_pProgressDlg->HideProgressBar();
-    }
-    m_pProgressDlg->show();
+    m_pProgressDlg = ShowProgress(&m_scanJob, folder).release();
 
     // The previous result goes as the walk starts.
     m_view->BeginLiveList();
@@ -763,9 +732,37 @@ void CMainFrame::OnStartScan() {
     m_graph->RepaintAll();
 
     // Nothing reads the model while the walk writes it: the commands on it wait for the end.
-    m_btnStart->setEnabled(false);
-    EnableResultCommands(false);
+    HoldChanges(true);
     m_scanTimer->start();
+}
+
+void CMainFrame::ApplyScanSettings(ScanRequest& request) const {
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
+    request.showFolder = g_bNoShowFolder == 0;
+    request.fileSystem = m_services.fileSystem;
+}
+
+std::unique_ptr<CProgressDialog> CMainFrame::ShowProgress(ScanJob* job, const std::string& folder) {
+    auto dialog = std::make_unique<CProgressDialog>(job, this);
+    if (!IsDriveName(m_driveNames, folder)) {
+        // The bar measures clusters against the drive's used space: a folder has no such measure.
+        dialog->HideProgressBar();
+    }
+    dialog->show();
+    return dialog;
+}
+
+void CMainFrame::HoldChanges(bool hold) {
+    m_btnStart->setEnabled(!hold);
+    EnableResultCommands(!hold && m_resultEnabled);
+}
+
+void CMainFrame::FollowResult() {
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
 }
 
 void CMainFrame::PollScan() {
@@ -799,18 +796,13 @@ void CMainFrame::OnScanFinished() {
     TreeCtrl tree;
     ScanResult result = m_scanJob.TakeResult(&tree);  // waits for the walk's last step
     m_doc->AdoptScan(std::move(result), std::move(tree));
-    m_btnStart->setEnabled(true);
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.
     m_resultEnabled = m_resultEnabled || !m_doc->m_folders.empty();
-    EnableResultCommands(m_resultEnabled);
+    HoldChanges(false);
     tamrisk::SortTree(*m_doc, m_nSortType);
     m_view->ShowResult();
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
-    }
+    FollowResult();
 }
 
 void CMainFrame::OnLargestFiles() {
@@ -848,15 +840,13 @@ void CMainFrame::SortTree(int sortType) {
 }
 
 void CMainFrame::OnToggleCluster() {
-    // While a scan runs, the flag alone: the tree being filled is not the document's yet, and the
-    // end of the scan orders it with the flag as it then is.
-    m_doc->m_nDispByCluster = m_doc->m_nDispByCluster == 1 ? 0 : 1;
     if (Scanning()) {
+        // The flag alone: the tree being filled is not the document's yet, and the end of the
+        // scan orders it with the flag as it then is.
+        ToggleCluster(*m_doc, m_nSortType, [](int) {});
         return;
     }
-    if (m_nSortType == kSortBySize) {
-        SortTree(kSortBySize);  // the keys have changed
-    }
+    ToggleCluster(*m_doc, m_nSortType, [this](int sortType) { SortTree(sortType); });
     m_graph->RepaintAll();
 }
 
@@ -966,7 +956,10 @@ void CMainFrame::OnFileOpen() {
 
 void CMainFrame::OnOptions() {
     OptionServices services;
-    services.repaintGraph = [this] { m_graph->RepaintAll(); };
+    services.repaintGraph = [this] {
+        m_doc->m_nBaseUnit = g_nBaseUnit;  // the sheet's OK: the base may have changed
+        m_graph->RepaintAll();
+    };
     services.run = m_services.runOptions;
     services.message = [this](const QString& text, const QString& caption, QWidget*) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
@@ -1035,52 +1028,57 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::BuildFolderMenu() {
     m_pathActions = new CPathActions(this, m_services.pathActions);
+    m_results = std::make_unique<CResultActions>(ResultActionsHostFor());
     m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName("folderMenu");
     // The keys work wherever the result is shown: in the tree and in the graph.
-    for (QAction* action : FillCommandMenu(m_folderMenu, FolderContextMenu(), m_wndSplitter,
-                                           [this](int id) { OnCommand(id); })) {
-        m_actions[action->data().toInt()] = action;
-    }
+    KeepActions(FillCommandMenu(m_folderMenu, FolderContextMenu(), m_wndSplitter,
+                                [this](int id) { OnCommand(id); }));
     connect(m_view, &CTamriskView::ContextMenuRequested, this, &CMainFrame::ShowFolderMenu);
     connect(m_view, &CTamriskView::CurrentItemChanged, this, &CMainFrame::UpdateFolderCommands);
-    m_rescanTimer = new QTimer(this);
-    m_rescanTimer->setInterval(20);
-    connect(m_rescanTimer, &QTimer::timeout, this, &CMainFrame::PollRescan);
     UpdateFolderCommands();
 }
 
-int CMainFrame::CurrentRecord() const {
-    if (!m_view || m_view->ShowsLiveList() || Scanning()) {
-        return -1;
-    }
-    return m_doc->FindFolder(0, m_view->CurrentItem());
-}
-
-bool CMainFrame::CanTrash(int record) const {
-    if (record <= 0) {
-        return false;  // the scanned folder itself
-    }
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    return std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end();
+ResultActionsHost CMainFrame::ResultActionsHostFor() {
+    ResultActionsHost host;
+    host.doc = m_doc;
+    host.view = m_view;
+    host.scan = &m_scanJob;
+    host.pathActions = m_pathActions;
+    host.fileSystem = m_services.fileSystem;
+    host.sortType = [this] { return m_nSortType; };
+    host.isDrive = [this](const std::string& path) { return IsDriveName(m_driveNames, path); };
+    host.scanSettings = [this](ScanRequest& request) { ApplyScanSettings(request); };
+    host.showProgress = [this](ScanJob* job, const std::string& folder) {
+        return ShowProgress(job, folder);
+    };
+    host.notice = [this](const QString& text, bool warning) { Notice(text, warning); };
+    host.holdChanges = [this](bool hold) { HoldChanges(hold); };
+    host.resultChanged = [this] { FollowResult(); };
+    host.selectFolder = [this](const std::string& path) {
+        SelectFolder(path);
+        return m_listFolder->SelectedText();
+    };
+    host.startScan = [this] { OnCommand(kCmdStartScan); };
+    return host;
 }
 
 void CMainFrame::UpdateFolderCommands() {
     if (m_largestFiles) {
-        m_largestFiles->SetChangeable(!Scanning() && !Rescanning());
+        m_largestFiles->SetChangeable(m_results->MayChange());
     }
     if (!m_folderMenu) {
         return;
     }
-    const int record = CurrentRecord();
+    const int record = m_results->CurrentRecord();
     const bool folder = record >= 0;
     // Only a result no scan is changing may be changed.
-    const bool changeable = folder && !Scanning() && !Rescanning();
+    const bool changeable = folder && m_results->MayChange();
     Action(kCmdOpenFolder)->setEnabled(folder);
     Action(kCmdCopyPath)->setEnabled(folder);
     Action(kCmdRescanFolder)->setEnabled(changeable);
     Action(kCmdScanFolderAsNew)->setEnabled(changeable);
-    Action(kCmdTrashFolder)->setEnabled(changeable && CanTrash(record));
+    Action(kCmdTrashFolder)->setEnabled(changeable && m_results->CanTrash(record));
 }
 
 void CMainFrame::ShowFolderMenu(TreeItem item, const QPoint& global) {
@@ -1092,7 +1090,7 @@ void CMainFrame::ShowFolderMenu(TreeItem item, const QPoint& global) {
 }
 
 void CMainFrame::OnFolderCommand(int command) {
-    const int record = CurrentRecord();
+    const int record = m_results->CurrentRecord();
     if (record < 0) {
         return;
     }
@@ -1105,204 +1103,16 @@ void CMainFrame::OnFolderCommand(int command) {
             m_pathActions->CopyPath(path);
             break;
         case kCmdRescanFolder:
-            OnRescanFolder();
+            m_results->RescanCurrent();
             break;
         case kCmdScanFolderAsNew:
-            OnScanFolderAsNew();
+            m_results->ScanCurrentAsNew();
             break;
         case kCmdTrashFolder:
-            OnTrashFolder();
+            m_results->TrashCurrent();
             break;
         default:
             break;
-    }
-}
-
-namespace {
-
-// Whether `path` is still a folder: false when it is missing, or a file or a symbolic link now
-// (the scanned folder itself may be reached through a link: its user named it). `device` gets
-// the device it is on, 0 when it cannot be examined (but is there).
-bool FolderStillThere(FileSystem& fs, const std::string& path, bool isRoot, std::uint64_t* device) {
-    *device = 0;
-    EntryStat st;
-    const int error = fs.StatPath(path, isRoot, &st);
-    if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
-        return false;
-    }
-    if (error != 0) {
-        return true;
-    }
-    *device = st.device;
-    return st.isDirectory;
-}
-
-}  // namespace
-
-void CMainFrame::OnRescanFolder() {
-    const int record = CurrentRecord();
-    if (record < 0 || Scanning() || Rescanning()) {
-        return;
-    }
-    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    std::uint64_t device = 0;
-    if (!FolderStillThere(fs, path, record == 0, &device)) {
-        Notice(Text(kStrFolderGone) + "\n" + PathText(path), true);
-        return;
-    }
-    // A folder on another file system was recorded but not read: so would a fresh scan leave it.
-    std::uint64_t rootDevice = 0;
-    if (record > 0 && !m_doc->options.crossFileSystems &&
-        FolderStillThere(fs, m_doc->m_folders.PathOf(0), true, &rootDevice) && device != 0 &&
-        rootDevice != 0 && device != rootDevice) {
-        Notice(Text(kStrOtherFileSystem) + "\n" + PathText(path), false);
-        return;
-    }
-    ScanRequest request = m_doc->RescanRequest(record);
-    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
-    request.showFolder = g_bNoShowFolder == 0;
-    request.fileSystem = m_services.fileSystem;
-    std::string why;
-    if (!m_rescanJob.Start(request, &why)) {
-        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
-        return;
-    }
-    m_rescanItem = m_doc->m_folders[static_cast<std::size_t>(record)].hItem;
-    m_rescanPath = path;
-    m_pProgressDlg = new CProgressDialog(&m_rescanJob, this);
-    if (std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end()) {
-        m_pProgressDlg->HideProgressBar();
-    }
-    m_pProgressDlg->show();
-    // The result stays on screen and may be read; nothing changes it until the rescan ends.
-    m_btnStart->setEnabled(false);
-    EnableResultCommands(false);
-    m_rescanTimer->start();
-}
-
-void CMainFrame::PollRescan() {
-    if (Rescanning() && m_rescanJob.Ended()) {
-        FinishRescan();
-    }
-}
-
-void CMainFrame::CancelRescan() {
-    if (Rescanning()) {
-        m_rescanJob.Cancel();
-        FinishRescan();
-    }
-}
-
-void CMainFrame::FinishRescan() {
-    if (!Rescanning()) {
-        return;
-    }
-    m_rescanTimer->stop();
-    if (m_pProgressDlg) {
-        m_pProgressDlg->close();
-        delete m_pProgressDlg;
-        m_pProgressDlg = nullptr;
-    }
-    TreeCtrl tree;
-    ScanResult result = m_rescanJob.TakeResult(&tree);  // waits for the walk's last step
-    m_btnStart->setEnabled(true);
-    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
-    const int record = m_doc->FindFolder(0, m_rescanItem);
-    // A cancelled rescan, or one of a folder that went meanwhile, leaves the records as they were.
-    if (result.cancelled || record < 0 || result.m_folders.empty()) {
-        EnableResultCommands(m_resultEnabled);
-        return;
-    }
-    std::uint64_t device = 0;
-    if (!FolderStillThere(fs, m_rescanPath, record == 0, &device)) {
-        EnableResultCommands(m_resultEnabled);
-        Notice(Text(kStrFolderGone) + "\n" + PathText(m_rescanPath), true);
-        return;
-    }
-    std::vector<TreeItem> follow = {m_view->TopItem(), m_view->CurrentItem()};
-    m_doc->ReplaceSubtree(record, std::move(result), std::move(tree), m_nSortType, &m_view->Model(),
-                          &follow);
-    m_view->Model().ItemChanged(m_rescanItem);
-    m_view->ShowEdit(m_rescanItem, follow[0], follow[1]);
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
-    }
-    EnableResultCommands(m_resultEnabled);
-}
-
-void CMainFrame::OnScanFolderAsNew() {
-    const int record = CurrentRecord();
-    if (record < 0 || Scanning() || Rescanning()) {
-        return;
-    }
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    // As the user would: the folder chosen in the chooser, then START.
-    SelectFolder(path);
-    std::string expected = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        expected = real;
-        std::free(real);
-    }
-    if (m_listFolder->SelectedText() != expected) {
-        Notice(Text(kStrCannotSelect) + "\n" + PathText(path), true);
-        return;
-    }
-    OnCommand(kCmdStartScan);
-}
-
-namespace {
-
-// Whether `item` is `ancestor` or lies below it.
-bool IsAtOrBelow(const TreeCtrl& tree, TreeItem item, TreeItem ancestor) {
-    for (TreeItem at = item; at != TreeItem::kNone; at = tree.GetParentItem(at)) {
-        if (at == ancestor) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-void CMainFrame::OnTrashFolder() {
-    const int record = CurrentRecord();
-    if (record < 0 || Scanning() || Rescanning()) {
-        return;
-    }
-    if (!CanTrash(record)) {
-        Notice(Text(kStrNotTrashable), false);
-        return;
-    }
-    const FolderInfo& folder = m_doc->m_folders[static_cast<std::size_t>(record)];
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    if (!m_pathActions->AskAndMoveToTrash(path, true, m_doc->DisplayedSize(folder),
-                                          m_doc->m_nDispByCluster == 1)) {
-        return;
-    }
-    // The view stays where it was; the folder's place goes to its next sibling, else the one
-    // before it, else its parent.
-    const TreeCtrl& tree = m_doc->GetTreeCtrl();
-    const TreeItem item = folder.hItem;
-    TreeItem current = tree.GetNextSiblingItem(item);
-    if (current == TreeItem::kNone) {
-        current = tree.GetPrevSiblingItem(item);
-    }
-    if (current == TreeItem::kNone) {
-        current = tree.GetParentItem(item);
-    }
-    TreeItem top = m_view->TopItem();
-    if (IsAtOrBelow(tree, top, item)) {
-        top = tree.GetParentItem(item);
-    }
-    m_doc->RemoveSubtree(record, m_nSortType, &m_view->Model());
-    m_view->ShowEdit(TreeItem::kNone, top, current);
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
     }
 }
 
@@ -1326,30 +1136,29 @@ void CMainFrame::OnFileCommand(int command, int file) {
     }
 }
 
+bool CMainFrame::Rescanning() const {
+    return m_results && m_results->Rescanning();
+}
+
+const ScanJob& CMainFrame::RescanJob() const {
+    return m_results->RescanJob();
+}
+
+void CMainFrame::CancelRescan() {
+    if (m_results) {
+        m_results->CancelRescan();
+    }
+}
+
+CProgressDialog* CMainFrame::ProgressDialog() const {
+    if (m_pProgressDlg || !m_results) {
+        return m_pProgressDlg;
+    }
+    return m_results->ProgressDialog();
+}
+
 bool CMainFrame::TrashFile(const LargeFile& file) {
-    if (Scanning() || Rescanning() || file.folder < 0 ||
-        static_cast<std::size_t>(file.folder) >= m_doc->m_folders.size() ||
-        FolderArray::IsFree(m_doc->m_folders[static_cast<std::size_t>(file.folder)])) {
-        return false;
-    }
-    const LargeFile gone = file;  // `file` may be an entry of the list that is about to change
-    const double size = m_doc->m_nDispByCluster == 1 ? static_cast<double>(gone.allocSize)
-                                                     : static_cast<double>(gone.size);
-    if (!m_pathActions->AskAndMoveToTrash(LargeFilePath(*m_doc, gone), false, size,
-                                          m_doc->m_nDispByCluster == 1)) {
-        return false;
-    }
-    const TreeItem top = m_view->TopItem();
-    const TreeItem current = m_view->CurrentItem();
-    m_doc->RemoveFile(gone.folder, gone.size, gone.allocSize, gone.name, m_nSortType,
-                      &m_view->Model());
-    m_view->ShowEdit(TreeItem::kNone, top, current);
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
-    }
-    return true;
+    return m_results->TrashFile(file);
 }
 
 }  // namespace tamrisk

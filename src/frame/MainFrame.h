@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/PathActions.h"
+#include "frame/ResultActions.h"
 #include "platform/DiskGeometry.h"
 #include "platform/DriveList.h"
 #include "platform/TreeCtrl.h"
@@ -116,7 +117,8 @@ class CMainFrame : public QMainWindow {
         return m_largestFiles;
     }
     CTamriskList* GraphView() const { return m_graph; }
-    CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
+    // The dialog of the running scan or rescan; null when none runs.
+    CProgressDialog* ProgressDialog() const;
     bool Scanning() const { return m_scanJob.Running(); }
     const ScanJob& Job() const { return m_scanJob; }
     // Stops a running scan: raises the cancel flag, waits for the walk to end and takes its
@@ -125,16 +127,14 @@ class CMainFrame : public QMainWindow {
 
     // A rescan of one folder of the result runs; the result is shown and read meanwhile, but not
     // changed.
-    bool Rescanning() const { return m_rescanJob.Running(); }
-    const ScanJob& RescanJob() const { return m_rescanJob; }
+    bool Rescanning() const;
+    const ScanJob& RescanJob() const;
     // Stops a running rescan; the result stays as it was.
     void CancelRescan();
     // The context menu of a folder of the result, and the actions it shares with other lists.
     QMenu* FolderMenu() const { return m_folderMenu; }
     CPathActions* PathActions() const { return m_pathActions; }
-    // One of the result's largest files to the trash, after asking: its bytes leave its folder
-    // and the ancestors, the file count drops, it leaves the largest files, the views follow.
-    // False when it did not go (refused, failed, or a scan runs).
+    // One of the result's largest files to the trash, after asking (CResultActions::TrashFile).
     bool TrashFile(const LargeFile& file);
     // A command of the largest-files list's menu for the document's file `file`.
     void OnFileCommand(int command, int file);
@@ -148,7 +148,7 @@ class CMainFrame : public QMainWindow {
     // The first fixed drive, or empty and -1.
     std::string m_strDefaultDrive;
     int m_nDefaultDrive = -1;
-    // 1: by name, 2: by size.
+    // kSortByName or kSortBySize (any other value sorts by size).
     int m_nSortType;
     std::vector<std::string> m_driveNames;
     std::vector<int> m_driveTypes;
@@ -164,6 +164,8 @@ class CMainFrame : public QMainWindow {
     void FitToFrame();
     bool OnCreateClient();
     void BuildMenus();
+    // Makes `actions` reachable by their command numbers (Action).
+    void KeepActions(const std::vector<QAction*>& actions);
     void BuildAccelerators();
     void EnumerateDrives();
     void BuildDrivePanel();
@@ -184,7 +186,18 @@ class CMainFrame : public QMainWindow {
     // On a timer while a scan runs: the live list and the walk's end.
     void PollScan();
     void EnableResultCommands(bool enable);
-    // The commands on the result.
+    // The window's part of a scan's request: the thread count, whether the folder being read is
+    // shown, the file system.
+    void ApplyScanSettings(ScanRequest& request) const;
+    // The progress dialog of `job`, shown, with its bar only for a whole drive.
+    std::unique_ptr<CProgressDialog> ShowProgress(ScanJob* job, const std::string& folder);
+    // While a scan or a rescan runs (`hold`), START and the commands on the result wait; after
+    // it, the commands on a result that has records are enabled.
+    void HoldChanges(bool hold);
+    // After the result changed: the graph, the status panes and the largest files follow.
+    void FollowResult();
+    // The commands on the result. Expand all, fold and the orders do nothing while a scan runs.
+    void OnOrderCommand(int command);
     void SortTree(int sortType);
     void OnToggleCluster();
     void OnCopyToClipboard();
@@ -192,6 +205,7 @@ class CMainFrame : public QMainWindow {
     void OnFileSave();
     bool SaveReport(const std::string& path);
     void OnSaveCsv();
+    void OnFileNew();
     void OnFileOpen();
     void OnFolderDropped(const QString& path);
     void OnOptions();
@@ -201,16 +215,10 @@ class CMainFrame : public QMainWindow {
     void OnHelp();
     // The commands on the current folder of the result.
     void BuildFolderMenu();
+    ResultActionsHost ResultActionsHostFor();
     void ShowFolderMenu(TreeItem item, const QPoint& global);
     void UpdateFolderCommands();
-    int CurrentRecord() const;
-    bool CanTrash(int record) const;
     void OnFolderCommand(int command);
-    void OnRescanFolder();
-    void PollRescan();
-    void FinishRescan();
-    void OnScanFolderAsNew();
-    void OnTrashFolder();
 
     CTamriskDoc* m_doc;
     Services m_services;
@@ -240,14 +248,10 @@ class CMainFrame : public QMainWindow {
     CProgressDialog* m_pProgressDlg = nullptr;
     class QTimer* m_scanTimer = nullptr;
     bool m_resultEnabled = false;  // a scan produced records: the result commands stay enabled
-    // A rescan of one folder: the job, the folder's item (which stays while the rescan runs) and
-    // its path, and the timer that polls for its end.
-    ScanJob m_rescanJob;
-    TreeItem m_rescanItem = TreeItem::kNone;
-    std::string m_rescanPath;
-    class QTimer* m_rescanTimer = nullptr;
     QMenu* m_folderMenu = nullptr;
     CPathActions* m_pathActions = nullptr;
+    // Rescan, trash and scan as new; made with the folder menu.
+    std::unique_ptr<CResultActions> m_results;
 };
 
 }  // namespace tamrisk

@@ -51,12 +51,22 @@ enum Command : int {
     kCmdTrashFile = 32824,
 };
 
-// Menu 128. An item with id 0 is a separator.
+// An item of a menu; id 0 is a separator. `key` runs the command without the menu (empty: none),
+// as a Qt key sequence; `prompt` is its status-bar text, followed after a line feed by its short
+// tip where it has one; `flags` (MenuItemFlags) says how the item starts.
+enum MenuItemFlags : unsigned {
+    kItemGreyed = 1,     // disabled until the program enables it
+    kItemCheckable = 2,  // carries a check mark when on
+};
 struct MenuItem {
     int id;
     std::string_view text;
-    bool greyed;
+    std::string_view key;
+    std::string_view prompt;
+    unsigned flags = 0;
 };
+
+// Menu 128.
 struct MenuPopup {
     std::string_view text;
     std::vector<MenuItem> items;
@@ -70,18 +80,10 @@ struct Accelerator {
 };
 const std::vector<Accelerator>& MainAccelerators();
 
-// The context menu of a folder of the result (a row of the tree, its line in the graph): an item
-// with id 0 is a separator; `key` runs the command without the menu (empty: none), as a Qt key
-// sequence; `prompt` is its status-bar text.
-struct FolderMenuItem {
-    int id;
-    std::string_view text;
-    std::string_view key;
-    std::string_view prompt;
-};
-const std::vector<FolderMenuItem>& FolderContextMenu();
-// The context menu of a file of the largest-files list, in the same form.
-const std::vector<FolderMenuItem>& FileContextMenu();
+// The context menu of a folder of the result (a row of the tree, its line in the graph).
+const std::vector<MenuItem>& FolderContextMenu();
+// The context menu of a file of the largest-files list.
+const std::vector<MenuItem>& FileContextMenu();
 
 // String table entries.
 inline constexpr std::string_view kStrAppName = "Tamrisk";  // 57344
@@ -126,9 +128,6 @@ inline constexpr std::string_view kStrTrashFreesLater =
     "ディスクの空き容量は、ごみ箱を空にするまで増えません。";
 inline constexpr std::string_view kStrTrashSize = "ごみ箱の大きさ ";
 inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては数えられませんでした）";
-
-// The status-bar prompt of a command and its short tip, as "prompt\ntip"; empty when it has none.
-std::string_view CommandPrompt(int command);
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).

@@ -24,6 +24,18 @@ int CompareBySize(ItemData data1, ItemData data2, void* param) {
     return key1 > key2 ? -1 : key1 < key2 ? 1 : 0;
 }
 
+int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param) {
+    int c = CompareBySize(data1, data2, param);
+    if (c != 0) {
+        return c;
+    }
+    return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
+}
+
+TreeCtrl::CompareFunc CompareFor(int sortType) {
+    return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
+}
+
 void SortTree(CTamriskDoc& doc, int sortType) {
     TreeCtrl& tree = doc.GetTreeCtrl();
     // Every item with children, in handle order: each sort stands alone, so the order of the
@@ -47,7 +59,9 @@ void SortTree(CTamriskDoc& doc, int sortType) {
         });
         return;
     }
-    // The order of CompareBySize, with each item's key looked up once rather than per comparison.
+    // The order of CompareBySizeInListingOrder, with each item's key looked up once rather than
+    // per comparison. Ties go by handle, not by where they stand: after the cluster flag went
+    // off and on again, the exact order must not linger among folders of equal cluster size.
     std::vector<double> keys(tree.HandleLimit(), 0.0);
     for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
         const FolderInfo& rec = doc.m_folders[i];
@@ -58,30 +72,35 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     }
     forEachParent([&](TreeItem parent) {
         tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
-            return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
+            const double ka = keys[static_cast<std::size_t>(a)];
+            const double kb = keys[static_cast<std::size_t>(b)];
+            return ka > kb || (ka == kb && a < b);
         });
     });
 }
 
+bool ChildrenInOrder(const TreeCtrl& tree, TreeItem parent, TreeCtrl::CompareFunc compare,
+                     void* param) {
+    TreeItem previous = tree.GetChildItem(parent);
+    for (TreeItem next = tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
+         previous = next, next = tree.GetNextSiblingItem(next)) {
+        if (compare(tree.GetItemData(previous), tree.GetItemData(next), param) > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
-    TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
+    const TreeCtrl::CompareFunc compare = CompareFor(sortType);
     const TreeCtrl& tree = doc.GetTreeCtrl();
     void* param = const_cast<CTamriskDoc*>(&doc);
-    bool moves = false;
-    ForEachParentItem(tree, [&](TreeItem item, int) {
-        if (moves) {
-            return;
+    for (TreeItem item : tree.Preorder(TreeItem::kNone)) {
+        if (tree.ItemHasChildren(item) && !ChildrenInOrder(tree, item, compare, param)) {
+            return true;
         }
-        TreeItem previous = tree.GetChildItem(item);
-        for (TreeItem next = tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
-             previous = next, next = tree.GetNextSiblingItem(next)) {
-            if (compare(tree.GetItemData(previous), tree.GetItemData(next), param) > 0) {
-                moves = true;
-                return;
-            }
-        }
-    });
-    return moves;
+    }
+    return false;
 }
 
 void ExpandAllFolders(TreeCtrl& tree) {
@@ -109,9 +128,14 @@ void ExpandToDepth(TreeCtrl& tree, int depth) {
     });
 }
 
-void ToggleCluster(CTamriskDoc& doc, int sortType) {
+void ToggleCluster(CTamriskDoc& doc, int sortType, const std::function<void(int)>& sort) {
     doc.m_nDispByCluster = doc.m_nDispByCluster == 1 ? 0 : 1;
-    if (sortType == kSortBySize) {
+    if (sortType != kSortBySize) {
+        return;
+    }
+    if (sort) {
+        sort(kSortBySize);
+    } else {
         SortTree(doc, kSortBySize);
     }
 }

@@ -49,6 +49,7 @@ TEST(Settings, DefaultsOfAFirstStart) {
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 1000u);
     EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.empty());
+    EXPECT_EQ(DisplayRuleFromSettings(), DisplayRule{}) << "cluster sizes, the folder as 100 %";
     EXPECT_EQ(Save().size(), 14u + 4u) << "the fourteen, then the scan's four numbers";
 }
 
@@ -138,8 +139,9 @@ TEST(Settings, OneMeaningOneValue) {
         const std::string value = saved[{"Option", c.key}];
         EXPECT_EQ(value, std::to_string(c.loaded)) << c.key << "=" << c.stored;
     }
-    Load({{{"Option", "BaseUnit"}, "2"}});
+    Load({{{"Option", "BaseUnit"}, "2"}, {{"Option", "DispByCluster"}, "0"}});
     EXPECT_EQ(g_nBaseUnit, 2) << "BaseUnit 2 acts as 1 and stays 2 until the options say 1";
+    EXPECT_EQ(DisplayRuleFromSettings(), (DisplayRule{.m_nDispByCluster = 0, .m_nBaseUnit = 2}));
 }
 
 TEST(Settings, ExtremeWindowValuesLoadWithoutOverflow) {

@@ -836,6 +836,66 @@ TEST_F(FolderActionsTest, ATrashThatFailsShowsTheReasonAndChangesNothing) {
     EXPECT_NE(Item("docs/old"), TreeItem::kNone);
 }
 
+// The trash is measured after a move while the window goes on: its message comes when the walk
+// is done, or, for a trash too large to read in time, after the wait with what was counted.
+TEST_F(FolderActionsTest, TheTrashIsMeasuredWithoutHoldingTheWindow) {
+    FakeFileSystem fs(t.Path("trash/files"));
+    fs.AddFile(fs.Root(), "a", 1000);
+    const auto slow = fs.AddFolder(fs.Root(), "slow");
+    fs.AddFile(slow, "b", 50);
+    struct Case {
+        bool walkEndsInTime;
+        int waitMs;
+        const char* sizeLine;
+    } cases[] = {
+        {true, 20000, "\nごみ箱の大きさ 1,050 Bytes"},
+        {false, 300, " Bytes 以上（すべては数えられませんでした）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitMs);
+        notices.clear();
+        WalkGate gate;
+        fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
+            if (node == slow) {
+                gate.Arrive();
+            }
+        });
+        PathActionServices services;
+        services.confirm = [](const QString&, const QString&) { return true; };
+        services.notice = [this](const QString& text, const QString&, bool) {
+            notices.push_back(text);
+        };
+        services.moveToTrash = [this](const std::string&) {
+            TrashResult moved;
+            moved.ok = true;
+            moved.trashDir = t.Path("trash");
+            return moved;
+        };
+        services.trashFileSystem = &fs;
+        services.trashMeasureMs = c.waitMs;
+        CPathActions actions(&parent, services);
+        ASSERT_TRUE(actions.AskAndMoveToTrash(t.Path("drive/docs"), true, 5100, false));
+        gate.WaitForArrival();
+        ASSERT_TRUE(gate.Arrived());
+        // The walk is held: the window's events run meanwhile, and nothing is told yet.
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        WaitUntil([&] { return ran; });
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(notices.empty());
+        if (c.walkEndsInTime) {
+            gate.Open();
+        }
+        WaitUntil([&] { return !notices.empty(); });
+        gate.Open();
+        ASSERT_EQ(notices.size(), 1u);
+        const std::string text = notices[0].toStdString();
+        EXPECT_TRUE(text.starts_with("フォルダ「docs」をごみ箱に移動しました。")) << text;
+        EXPECT_NE(text.find("\n\n" + t.Path("trash") + "\n"), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(c.sizeLine)) << text;
+    }
+}
+
 TEST_F(FolderActionsTest, ScansTheFolderAsANewResultAsTheChooserAndStartWould) {
     auto frame = MakeFrame();
     Scan(*frame, t.Path("drive"));
