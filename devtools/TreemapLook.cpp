@@ -128,7 +128,7 @@ int Run(int argc, char** argv) {
         QApplication::setPalette(DarkPalette());
     }
 
-    CTamriskDoc doc;
+    CTamriskDoc doc(DisplayRuleFromSettings());
     Scan(folder, doc);
     if (doc.m_folders.empty()) {
         std::fprintf(stderr, "tamrisk-treemap-look: %s gave no result\n", folder.c_str());

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
 #include "scan/ScanJob.h"
@@ -24,7 +23,6 @@ namespace {
 
 using testing::BuildDoc;
 using testing::FolderSpec;
-using testing::ScopedSetting;
 using testing::TempTree;
 
 TreeItem Root(const CTamriskDoc& doc) {
@@ -563,14 +561,14 @@ TEST(TreemapLayout, LargeTilesFollowTheGraphsThreshold) {
         return layout.Tile(layout.TileOf(doc.GetTreeCtrl(), ItemAt(doc, name))).Large();
     };
     {
-        ScopedSetting base(g_nBaseUnit, 0);
+        doc.m_nBaseUnit = 0;
         layout.Build(doc, Root(doc), 100, 100, params);
         EXPECT_TRUE(large("ten")) << "a share equal to the threshold is large";
         EXPECT_FALSE(large("nine"));
         EXPECT_TRUE(layout.Tile(0).Large());
     }
     {
-        ScopedSetting base(g_nBaseUnit, 1);  // 100 % is the drive's 4,000 bytes
+        doc.m_nBaseUnit = 1;  // 100 % is the drive's 4,000 bytes
         layout.Build(doc, Root(doc), 100, 100, params);
         EXPECT_FALSE(large("ten"));
         EXPECT_TRUE(layout.Tile(0).Large());
@@ -584,7 +582,6 @@ TEST(TreemapLayout, TilesAreNamedWithPathSizeAndShare) {
                    {"b", 1, 300'000, 300'000},
                    {"s1", 1, 20, 20},
                    {"s2", 1, 30, 30}});
-    ScopedSetting base(g_nBaseUnit, 0);
     TreemapLayout layout;
     layout.Build(doc, Root(doc), 200, 100, {});
     std::vector<std::string> texts;

@@ -20,6 +20,7 @@
 #include "platform/FakeFileSystem.h"
 #include "scan/ScanJob.h"
 #include "support/WalkGate.h"
+#include "views/SortOrder.h"
 #include "views/TreemapView.h"
 
 namespace tamrisk {
@@ -34,6 +35,8 @@ using testing::WalkGate;
 // Rounded to clusters, a1 is twice as large.
 struct Map {
     Map() {
+        g_crLargeColor = Rgb(255, 0, 0);
+        g_crSmallColor = Rgb(0, 192, 0);
         BuildDoc(doc, {{"/r", 0, 1000, 1400},
                        {"a", 1, 600, 1000},
                        {"a1", 2, 400, 800},
@@ -95,6 +98,7 @@ struct Map {
         return view.Layout().Tile(view.CurrentTile()).GetKind();
     }
 
+    ScopedSetting threshold{g_nThreshold, 10};
     CTamriskDoc doc;
     CTreemapView view{&doc};
     TreeItem root, a, b, a1, a2;
@@ -294,7 +298,7 @@ TEST(TreemapView, ItFollowsAResultChangedInPlaceAndTheClusterRule) {
 
     m.view.ZoomInto(m.a);
     m.view.SetCurrentItem(m.a1);
-    ASSERT_TRUE(m.doc.RemoveSubtree(m.doc.FindFolder(0, m.a), 2, nullptr));
+    ASSERT_TRUE(m.doc.RemoveSubtree(m.doc.FindFolder(0, m.a), kSortBySize, nullptr));
     m.view.ResultChanged(m.root);  // the frame: the zoomed folder went, its parent instead
     EXPECT_EQ(m.view.ZoomRoot(), m.root);
     EXPECT_EQ(m.view.CurrentItem(), TreeItem::kNone) << "the current folder went too";
