@@ -74,16 +74,19 @@ enum class TreemapDirection { kLeft, kRight, kUp, kDown };
 // layout holds and costs about as many tiles as the picture has room for, whatever the size of
 // the result.
 //
-// Build reads the document's tree and records; Rebuild (a zoom, a resize) reads again only what
-// Build had not yet read: each folder's items, once read and ordered, are kept until the next
-// Build. Both keep item handles, so after any change of the result or of its displayed sizes the
-// next layout must be a Build. Nothing here recurses per level: a chain of any depth is laid out,
-// hit and walked in loops.
+// Build reads the document's tree and records; Rebuild (a zoom, a resize) reads only what no
+// layout since the last Build has read: each folder's items, once read and ordered, are kept
+// until the next Build. Both keep item handles, so after any change of the result or of its
+// displayed sizes the next layout must be a Build. Nothing here recurses per level: a chain of any
+// depth is laid out, hit and walked in loops.
 class TreemapLayout {
   public:
     struct Params {
-        double minTileArea = 9.0;    // in square pixels; above 0
-        double minSplitArea = 36.0;  // in square pixels
+        // In square pixels. About 3 x 3 is the smallest tile in which a cushion still reads as
+        // one; a tile for everything of a pixel would be about one a pixel, too many to lay out
+        // and hold at a million folders. Above 0.
+        double minTileArea = 9.0;
+        double minSplitArea = 36.0;
         // A tile is large when its displayed size / the document's 100 % base reaches this
         // (the share graph's rule); nothing is large when the base is not above 0.
         double largeShare = 0.1;
