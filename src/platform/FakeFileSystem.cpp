@@ -200,6 +200,7 @@ int FakeFileSystem::StatAt(Handle dir, const char* name, EntryStat* stat) {
     }
     stat->size = n.size;
     stat->isDirectory = n.isFolder;
+    stat->type = n.isFolder ? FileType::kDirectory : FileType::kRegular;
     stat->device = 1;
     stat->inode = static_cast<std::uint64_t>(node) + 1;
     return 0;
@@ -218,6 +219,7 @@ int FakeFileSystem::StatPath(const std::string& path, bool, EntryStat* stat) {
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     stat->size = n.size;
     stat->isDirectory = n.isFolder;
+    stat->type = n.isFolder ? FileType::kDirectory : FileType::kRegular;
     return 0;
 }
 

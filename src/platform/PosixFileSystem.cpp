@@ -61,10 +61,34 @@ Opened Result(int fd) {
     return fd >= 0 ? Opened{fd, 0} : Opened{FileSystem::kInvalid, errno};
 }
 
+FileType TypeOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return FileType::kRegular;
+        case S_IFDIR:
+            return FileType::kDirectory;
+        case S_IFLNK:
+            return FileType::kSymlink;
+        case S_IFIFO:
+            return FileType::kFifo;
+        case S_IFSOCK:
+            return FileType::kSocket;
+        case S_IFCHR:
+            return FileType::kCharDevice;
+        case S_IFBLK:
+            return FileType::kBlockDevice;
+        default:
+            return FileType::kOther;
+    }
+}
+
 EntryStat FromStat(const struct stat& st) {
     EntryStat out;
     out.size = static_cast<std::uint64_t>(st.st_size);
     out.isDirectory = S_ISDIR(st.st_mode);
+    out.type = TypeOf(st.st_mode);
+    out.mtime = st.st_mtim.tv_sec;
+    out.mtimeNsec = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
     out.links = static_cast<std::uint32_t>(st.st_nlink);
     out.device = st.st_dev;
     out.inode = st.st_ino;
