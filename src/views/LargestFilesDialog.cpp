@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
-#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -13,6 +12,7 @@
 #include "resources/Resources.h"
 #include "scan/TextHelpers.h"
 #include "views/CommandMenu.h"
+#include "views/SortArrowHeader.h"
 
 namespace tamrisk {
 
@@ -21,28 +21,6 @@ namespace {
 QString Readable(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
-
-// Qt's header asks the style for an arrow pointing up when it sorts in descending order, as for
-// a list whose values grow downwards; the styles draw it so. The list shows the arrow the other
-// way round, as a file manager does: pointing down for the largest first (and for Z to A).
-class SortArrowHeader : public QHeaderView {
-  public:
-    explicit SortArrowHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-        // As a table's own header.
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
-
-  protected:
-    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
-        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        if (option->sortIndicator == QStyleOptionHeader::SortUp) {
-            option->sortIndicator = QStyleOptionHeader::SortDown;
-        } else if (option->sortIndicator == QStyleOptionHeader::SortDown) {
-            option->sortIndicator = QStyleOptionHeader::SortUp;
-        }
-    }
-};
 
 }  // namespace
 
