@@ -9,6 +9,9 @@ namespace {
 
 // A file's place in an order: compared by a, then b, then (for long texts) the rest of the text,
 // then the listing's order. A descending order inverts a and b, so that ties still go by index.
+// For a text, a holds its first bytes and b tells whether there are more (kLongText): a text
+// that another begins with comes first, and only two long texts with equal prefixes need their
+// rest compared.
 struct Key {
     std::uint64_t a = 0;
     std::uint32_t b = 0;
@@ -49,6 +52,7 @@ int CompareFrom(std::string_view x, std::string_view y, std::size_t from, bool f
 // type of entry in turn.
 constexpr std::size_t kKindPrefix = 7;
 constexpr std::size_t kNamePrefix = 8;
+constexpr std::uint32_t kLongText = 1;
 
 class KeyLess {
   public:
@@ -56,7 +60,8 @@ class KeyLess {
         : m_listing(listing),
           m_column(order.column),
           m_descending(order.descending),
-          m_tail(order.column == FileColumn::kName || order.column == FileColumn::kKind) {}
+          m_tail(order.column == FileColumn::kName || order.column == FileColumn::kKind),
+          m_longTexts(order.descending ? ~kLongText : kLongText) {}
 
     bool operator()(const Key& x, const Key& y) const {
         if (x.a != y.a) {
@@ -65,7 +70,7 @@ class KeyLess {
         if (x.b != y.b) {
             return x.b < y.b;
         }
-        if (m_tail) {
+        if (m_tail && x.b == m_longTexts) {
             if (int c = Tail(x.index, y.index); c != 0) {
                 return m_descending ? c > 0 : c < 0;
             }
@@ -92,6 +97,7 @@ class KeyLess {
     FileColumn m_column;
     bool m_descending;
     bool m_tail;
+    std::uint32_t m_longTexts;  // b of a key whose text is longer than its prefix
 };
 
 Key MakeKey(const FolderListing& listing, FileOrder order, std::uint32_t index) {
@@ -99,9 +105,12 @@ Key MakeKey(const FolderListing& listing, FileOrder order, std::uint32_t index) 
     Key k;
     k.index = index;
     switch (order.column) {
-        case FileColumn::kName:
-            k.a = Prefix(listing.Name(f), kNamePrefix, false);
+        case FileColumn::kName: {
+            const std::string_view name = listing.Name(f);
+            k.a = Prefix(name, kNamePrefix, false);
+            k.b = name.size() > kNamePrefix ? kLongText : 0;
             break;
+        }
         case FileColumn::kSize:
             k.a = f.size;
             break;
@@ -116,9 +125,9 @@ Key MakeKey(const FolderListing& listing, FileOrder order, std::uint32_t index) 
         case FileColumn::kKind: {
             const std::uint64_t group =
                 f.type == FileType::kRegular ? 0 : 1 + static_cast<std::uint64_t>(f.type);
-            const std::uint64_t ext =
-                group == 0 ? Prefix(ExtensionOf(listing.Name(f)), kKindPrefix, true) : 0;
-            k.a = (group << 56) | ext;
+            const std::string_view ext = group == 0 ? ExtensionOf(listing.Name(f)) : "";
+            k.a = (group << 56) | Prefix(ext, kKindPrefix, true);
+            k.b = ext.size() > kKindPrefix ? kLongText : 0;
             break;
         }
     }
@@ -142,12 +151,21 @@ constexpr std::size_t kRun = std::size_t{1} << 15;
 bool OrderFiles(const FolderListing& listing, FileOrder order, std::vector<std::uint32_t>& rows,
                 const std::atomic<int>* cancel) {
     const std::size_t n = rows.size();
-    std::vector<Key> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    // The order does not depend on the one the rows come in: their keys are made in the
+    // listing's order, which reads the entries one after another rather than all over.
+    std::vector<bool> wanted(listing.files.size());
+    for (std::uint32_t row : rows) {
+        wanted[row] = true;
+    }
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (i % kRun == 0 && Cancelled(cancel)) {
             return false;
         }
-        keys[i] = MakeKey(listing, order, rows[i]);
+        if (wanted[i]) {
+            keys.push_back(MakeKey(listing, order, static_cast<std::uint32_t>(i)));
+        }
     }
     const KeyLess less(listing, order);
     for (std::size_t lo = 0; lo < n; lo += kRun) {

@@ -8,9 +8,9 @@
 
 namespace tamrisk {
 
-// Puts `rows` (indices of listed files of `listing`) in `order`; files that compare equal keep the
-// listing's order, whichever the direction. Looks at `cancel` (when given) every few milliseconds
-// of work: false, with `rows` as they were, when it was raised.
+// Puts `rows` (distinct indices of listed files of `listing`) in `order`; files that compare equal
+// keep the listing's order, whichever the direction. Looks at `cancel` (when given) every few
+// milliseconds of work: false, with `rows` as they were, when it was raised.
 bool OrderFiles(const FolderListing& listing, FileOrder order, std::vector<std::uint32_t>& rows,
                 const std::atomic<int>* cancel = nullptr);
 

@@ -1,6 +1,7 @@
 #include "scan/FolderListJob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -20,19 +21,6 @@ using Handle = FileSystem::Handle;
 // Entries examined as one piece: small enough that the first rows come soon and a cancel is seen
 // within a few milliseconds, large enough that handing out runs costs nothing.
 constexpr std::size_t kRunEntries = 2048;
-
-// What one examining thread found.
-struct Tally {
-    ListedTotals totals;
-    std::uint64_t notExamined = 0;
-    std::uint64_t folders = 0;
-
-    void AddTo(FolderListing& listing) const {
-        listing.totals.Add(totals);
-        listing.notExamined += notExamined;
-        listing.folders += folders;
-    }
-};
 
 // "" for the scanned folder, else "/a/b": where the scan's patterns by path match from.
 std::string PathBelowRoot(const std::vector<std::string>& below) {
@@ -93,69 +81,9 @@ Handle OpenFolder(FileSystem& fs, const FolderListingRequest& request, FolderLis
     return fd;
 }
 
-// Reads every name of the folder into the listing, leaving out what the scan leaves out and the
-// entries the listing knows to be folders. False when a cancel stopped it.
-bool ReadNames(FileSystem& fs, Handle dir, const FolderListingRequest& request,
-               FolderListing& listing, const std::atomic<int>& cancel) {
-    const ExcludeRules excludes(request.options.excludes);
-    const std::string folderPath = excludes.NeedsPath() ? PathBelowRoot(request.below) : "";
-    DirPage page;
-    for (;;) {
-        if (cancel.load(std::memory_order_relaxed) != 0) {
-            return false;
-        }
-        const int n = fs.ReadPage(dir, page);
-        if (n <= 0) {
-            listing.readError = n < 0;
-            return true;
-        }
-        for (const DirEntry& e : page.entries) {
-            if (!excludes.Empty() && excludes.Excludes(e.name, folderPath)) {
-                ++listing.excluded;
-                continue;
-            }
-            if (e.kind == EntryKind::kDirectory) {
-                ++listing.folders;
-                continue;
-            }
-            if (listing.names.size() + e.length + 1 > std::numeric_limits<std::uint32_t>::max()) {
-                listing.tooLarge = true;
-                return true;
-            }
-            FolderFile f;
-            f.nameOffset = static_cast<std::uint32_t>(listing.names.size());
-            f.nameLength = e.length;
-            listing.files.push_back(f);
-            listing.names.append(e.name, e.length);
-            listing.names.push_back('\0');
-        }
-    }
-}
-
-void ExamineEntry(FileSystem& fs, Handle dir, FolderListing& listing, FolderFile& f, Tally& t) {
-    EntryStat st;
-    const int error = fs.StatAt(dir, listing.names.data() + f.nameOffset, &st);
-    if (error == ENOENT) {
-        f.state = FileState::kGone;
-        return;
-    }
-    if (error != 0) {
-        f.state = FileState::kNotExamined;
-        ++t.notExamined;
-        return;
-    }
-    if (st.isDirectory) {
-        f.state = FileState::kFolder;
-        ++t.folders;
-        return;
-    }
-    f.size = st.size;
-    f.mtime = st.mtime;
-    f.mtimeNsec = st.mtimeNsec;
-    f.type = st.type;
-    f.linked = st.links > 1;
-    f.state = FileState::kListed;
-    t.totals.Add(f, AllocatedSize(st.size, listing.clusterBytes));
+// The entry's state, stored last: a reader that sees it has left kPending sees the rest too.
+void Settle(FolderFile& f, FileState state) {
+    std::atomic_ref<FileState>(f.state).store(state, std::memory_order_release);
 }
 
 }  // namespace
@@ -194,6 +122,10 @@ bool FolderListJob::Start(const FolderListingRequest& request, std::string* why)
 
 void FolderListJob::Cancel() {
     m_cancel.store(1);
+    {
+        std::lock_guard lock(m_workMutex);  // an examiner between its look and its wait sees it
+    }
+    m_work.notify_all();
 }
 
 bool FolderListJob::Ended() const {
@@ -207,11 +139,12 @@ bool FolderListJob::WaitFor(int milliseconds) {
 }
 
 std::size_t FolderListJob::Ready() {
-    const std::size_t runs = m_runs.load(std::memory_order_acquire);
-    while (m_readyRuns < runs && m_runDone[m_readyRuns].load(std::memory_order_acquire)) {
-        ++m_readyRuns;
+    const std::size_t read = m_published.load(std::memory_order_acquire);
+    while (m_ready < read && std::atomic_ref<FileState>(m_listing.files[m_ready].state)
+                                     .load(std::memory_order_acquire) != FileState::kPending) {
+        ++m_ready;
     }
-    return std::min(m_readyRuns * kRunEntries, m_listing.files.size());
+    return m_ready;
 }
 
 std::vector<std::uint32_t> FolderListJob::TakeOrder() {
@@ -266,56 +199,137 @@ void FolderListJob::List() {
     if (dir == FileSystem::kInvalid) {
         return;
     }
-    if (!ReadNames(fs, dir, m_request, m_listing, m_cancel)) {
-        m_listing.status = ListingStatus::kCancelled;
-        fs.Close(dir);
-        return;
+    const bool read = ReadNames(fs, dir);
+    {
+        std::lock_guard lock(m_workMutex);
+        m_readingDone = true;
     }
-    ExamineAll(fs, dir);
+    m_work.notify_all();
+    if (read) {
+        Examine(fs, dir);
+    }
+    for (std::thread& t : m_helpers) {
+        t.join();
+    }
     fs.Close(dir);
-    if (m_cancel.load() != 0) {
+    m_listing.totals = m_examined.totals;
+    m_listing.notExamined = m_examined.notExamined;
+    m_listing.folders += m_examined.folders;
+    if (!read || m_cancel.load() != 0) {
         m_listing.status = ListingStatus::kCancelled;
     }
 }
 
-void FolderListJob::ExamineAll(FileSystem& fs, Handle dir) {
-    const std::size_t runs = (m_listing.files.size() + kRunEntries - 1) / kRunEntries;
-    m_runDone = std::make_unique<std::atomic<bool>[]>(runs);
-    m_runs.store(runs, std::memory_order_release);
-    const int wanted = m_request.threads > 0 ? m_request.threads : DefaultScanThreads();
-    const auto helpers =
-        static_cast<std::size_t>(std::max(0, std::min<int>(wanted, static_cast<int>(runs)) - 1));
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < helpers; ++i) {
+// Reads every name of the folder into the listing, leaving out what the scan leaves out and the
+// entries the listing knows to be folders; each page's entries are handed to the examiners at
+// once. False when a cancel stopped it.
+bool FolderListJob::ReadNames(FileSystem& fs, Handle dir) {
+    const ExcludeRules excludes(m_request.options.excludes);
+    const std::string folderPath = excludes.NeedsPath() ? PathBelowRoot(m_request.below) : "";
+    FolderListing& listing = m_listing;
+    auto publish = [&] {
+        m_published.store(listing.files.size(), std::memory_order_release);
+        {
+            std::lock_guard lock(m_workMutex);
+            m_read = listing.files.size();
+        }
+        m_work.notify_all();
+    };
+    DirPage page;
+    for (;;) {
+        if (m_cancel.load(std::memory_order_relaxed) != 0) {
+            return false;
+        }
+        const int n = fs.ReadPage(dir, page);
+        if (n <= 0) {
+            listing.readError = n < 0;
+            return true;
+        }
+        for (const DirEntry& e : page.entries) {
+            if (!excludes.Empty() && excludes.Excludes(e.name, folderPath)) {
+                ++listing.excluded;
+                continue;
+            }
+            if (e.kind == EntryKind::kDirectory) {
+                ++listing.folders;
+                continue;
+            }
+            FolderFile f;
+            f.nameOffset = listing.names.Append(e.name, e.length);
+            f.nameLength = e.length;
+            if (f.nameOffset == NameBlocks::kFull || !listing.files.push_back(f)) {
+                listing.tooLarge = true;
+                publish();
+                return true;
+            }
+        }
+        publish();
+        if (!m_helpersStarted && listing.files.size() >= 2 * kRunEntries) {
+            m_helpersStarted = true;
+            StartHelpers(fs, dir);
+        }
+    }
+}
+
+void FolderListJob::StartHelpers(FileSystem& fs, Handle dir) {
+    const int threads = m_request.threads > 0 ? m_request.threads : DefaultScanThreads();
+    for (int i = 1; i < threads; ++i) {
         try {
-            threads.emplace_back([&] { Examine(fs, dir); });
+            m_helpers.emplace_back([this, &fs, dir] { Examine(fs, dir); });
         } catch (const std::system_error&) {
             break;  // fewer threads do the same work
         }
     }
-    Examine(fs, dir);
-    for (std::thread& t : threads) {
-        t.join();
+}
+
+void FolderListJob::ExamineEntry(FileSystem& fs, Handle dir, const FolderListing& listing,
+                                 FolderFile& f, Tally& t) {
+    EntryStat st;
+    const int error = fs.StatAt(dir, listing.names.At(f.nameOffset), &st);
+    if (error == ENOENT) {
+        Settle(f, FileState::kGone);
+    } else if (error != 0) {
+        ++t.notExamined;
+        Settle(f, FileState::kNotExamined);
+    } else if (st.isDirectory) {
+        ++t.folders;
+        Settle(f, FileState::kFolder);
+    } else {
+        f.size = st.size;
+        f.mtime = st.mtime;
+        f.mtimeNsec = st.mtimeNsec;
+        f.type = st.type;
+        f.linked = st.links > 1;
+        t.totals.Add(f, AllocatedSize(st.size, listing.clusterBytes));
+        Settle(f, FileState::kListed);
     }
 }
 
+// Examines runs of entries as they come, until every entry read is examined.
 void FolderListJob::Examine(FileSystem& fs, Handle dir) {
     Tally tally;
-    const std::size_t runs = m_runs.load(std::memory_order_relaxed);
-    const std::size_t entries = m_listing.files.size();
     for (;;) {
-        const std::size_t run = m_nextRun.fetch_add(1, std::memory_order_relaxed);
-        if (run >= runs || m_cancel.load(std::memory_order_relaxed) != 0) {
-            break;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        {
+            std::unique_lock lock(m_workMutex);
+            m_work.wait(lock, [&] {
+                return m_cancel.load(std::memory_order_relaxed) != 0 || m_readingDone ||
+                       m_read >= (m_nextRun + 1) * kRunEntries;
+            });
+            begin = m_nextRun * kRunEntries;
+            if (m_cancel.load(std::memory_order_relaxed) != 0 || begin >= m_read) {
+                break;  // begin past the names read only once they are all read
+            }
+            end = std::min(begin + kRunEntries, m_read);
+            ++m_nextRun;
         }
-        const std::size_t end = std::min(entries, (run + 1) * kRunEntries);
-        for (std::size_t i = run * kRunEntries; i < end; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             ExamineEntry(fs, dir, m_listing, m_listing.files[i], tally);
         }
-        m_runDone[run].store(true, std::memory_order_release);
     }
     std::lock_guard lock(m_mutex);
-    tally.AddTo(m_listing);
+    m_examined.Add(tally);
 }
 
 void FolderListJob::ServeOrderings() {

@@ -16,10 +16,10 @@ namespace tamrisk {
 
 // The listing of one folder's files on a thread of its own, then its orderings on request.
 //
-//   Start(request)          the thread opens the folder, reads its names, then examines the
-//                           entries (on several threads for a large folder), a run at a time
+//   Start(request)          the thread opens the folder and reads its names, while other threads
+//                           examine the entries read so far, a run at a time
 //   Ready()                 polled by the user: entries [0, Ready()) of Listing().files are final
-//                           and may be read while the rest is examined
+//                           and may be read while the rest is read and examined
 //   Ended()                 the listing is complete (or cancelled, or failed: Listing().status)
 //                           and ordered by the request's order: TakeOrder()
 //   Reorder(order, rows)    orders `rows` anew on the job's thread; TakeReordered() hands the
@@ -56,6 +56,19 @@ class FolderListJob {
     bool TakeReordered(FileOrder* order, std::vector<std::uint32_t>* rows);
 
   private:
+    // What examining threads found.
+    struct Tally {
+        ListedTotals totals;
+        std::uint64_t notExamined = 0;
+        std::uint64_t folders = 0;  // entries that the listing did not tell were folders
+
+        void Add(const Tally& other) {
+            totals.Add(other.totals);
+            notExamined += other.notExamined;
+            folders += other.folders;
+        }
+    };
+
     struct Ordering {
         FileOrder order;
         std::vector<std::uint32_t> rows;
@@ -63,21 +76,32 @@ class FolderListJob {
 
     void Work();
     void List();
-    void ExamineAll(FileSystem& fs, FileSystem::Handle dir);
+    bool ReadNames(FileSystem& fs, FileSystem::Handle dir);
+    void StartHelpers(FileSystem& fs, FileSystem::Handle dir);
     void Examine(FileSystem& fs, FileSystem::Handle dir);
+    static void ExamineEntry(FileSystem& fs, FileSystem::Handle dir, const FolderListing& listing,
+                             FolderFile& f, Tally& t);
     void ServeOrderings();
 
     FolderListingRequest m_request;
     FolderListing m_listing;
     std::vector<std::uint32_t> m_order;
     std::thread m_thread;
+    std::vector<std::thread> m_helpers;  // examining beside the thread that reads the names
+    bool m_helpersStarted = false;
     std::atomic<int> m_cancel{0};
 
-    // The entries are examined in runs; a run's flag is raised when all of its entries are final.
-    std::unique_ptr<std::atomic<bool>[]> m_runDone;
-    std::atomic<std::size_t> m_runs{0};  // set once the names are read
-    std::atomic<std::size_t> m_nextRun{0};
-    std::size_t m_readyRuns = 0;  // the user's side
+    // Entries read so far, for the user's polls; the entries below are all in place.
+    std::atomic<std::size_t> m_published{0};
+    std::size_t m_ready = 0;  // the user's side: entries known to be final
+
+    // The examining threads take runs of entries as the names come.
+    std::mutex m_workMutex;
+    std::condition_variable m_work;
+    std::size_t m_read = 0;      // entries in place
+    bool m_readingDone = false;  // no more will come
+    std::size_t m_nextRun = 0;
+    Tally m_examined;  // under m_mutex
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

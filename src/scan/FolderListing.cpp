@@ -1,5 +1,6 @@
 #include "scan/FolderListing.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "scan/ScanWorker.h"
@@ -21,6 +22,24 @@ std::string FolderListingRequest::Path() const {
         path += name;
     }
     return path;
+}
+
+std::uint32_t NameBlocks::Append(const char* name, std::size_t length) {
+    if (m_used + length + 1 > kBlockBytes) {
+        if (m_block == kBlocks || length + 1 > kBlockBytes) {
+            return kFull;
+        }
+        // Not cleared: only what is written is read.
+        m_table[m_block++].reset(new char[kBlockBytes]);
+        m_used = 0;
+    }
+    const std::size_t block = m_block - 1;
+    char* at = m_table[block].get() + m_used;
+    std::memcpy(at, name, length);
+    at[length] = '\0';
+    const auto code = static_cast<std::uint32_t>((block << kShift) | m_used);
+    m_used += length + 1;
+    return code;
 }
 
 std::uint64_t FolderListing::AllocSize(const FolderFile& f) const {

@@ -7,7 +7,9 @@
 // changed the listed files add up to what the scan found directly in the folder.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,16 +97,77 @@ enum class FileState : std::uint8_t {
 struct FolderFile {
     std::uint64_t size = 0;
     std::int64_t mtime = 0;        // modified, seconds since the epoch
-    std::uint32_t nameOffset = 0;  // into FolderListing::names; a NUL follows the name
+    std::uint32_t nameOffset = 0;  // its place in FolderListing::names
     std::uint32_t nameLength = 0;
     std::uint32_t mtimeNsec = 0;
     FileType type = FileType::kRegular;
+    // Written last, and read before the rest, by a reader on another thread (through
+    // std::atomic_ref): once it has left kPending, the entry is final.
     FileState state = FileState::kPending;
     bool linked = false;  // more than one hard link
 
     Timestamp Modified() const { return {mtime, mtimeNsec}; }
 };
 static_assert(sizeof(FolderFile) == 32, "a million of them in 32 MB");
+
+// An array that grows in blocks which never move, found through a table made with the array:
+// the entries already appended may be read on another thread while more are appended, once the
+// writer has told that thread (through an atomic of its own) how many there are.
+template <typename T, unsigned Shift, std::size_t Blocks>
+class BlockArray {
+  public:
+    static constexpr std::size_t kBlock = std::size_t{1} << Shift;
+    static constexpr std::size_t kCapacity = Blocks * kBlock;
+
+    BlockArray() : m_table(std::make_unique<std::unique_ptr<T[]>[]>(Blocks)) {}
+
+    // The writer's count (anyone's once the writing is over).
+    std::size_t size() const { return m_size; }
+    T& operator[](std::size_t i) { return m_table[i >> Shift][i & (kBlock - 1)]; }
+    const T& operator[](std::size_t i) const { return m_table[i >> Shift][i & (kBlock - 1)]; }
+    // False when the array is full.
+    bool push_back(const T& value) {
+        if (m_size == kCapacity) {
+            return false;
+        }
+        if ((m_size & (kBlock - 1)) == 0) {
+            m_table[m_size >> Shift] = std::make_unique<T[]>(kBlock);
+        }
+        (*this)[m_size++] = value;
+        return true;
+    }
+
+  private:
+    // Apart: the table is read for every entry by every thread, the count written for every
+    // entry appended.
+    alignas(64) std::unique_ptr<std::unique_ptr<T[]>[]> m_table;
+    alignas(64) std::size_t m_size = 0;
+};
+
+// Names, each followed by a NUL, in blocks of 1 MiB that never move (so that they can be read
+// as BlockArray's entries are); a name is found by a 32-bit code.
+class NameBlocks {
+  public:
+    static constexpr std::uint32_t kFull = 0xFFFFFFFF;  // no name has this code
+
+    NameBlocks() : m_table(std::make_unique<std::unique_ptr<char[]>[]>(kBlocks)) {}
+
+    // The code of the name stored, or kFull when it does not fit.
+    std::uint32_t Append(const char* name, std::size_t length);
+    const char* At(std::uint32_t code) const {
+        return m_table[code >> kShift].get() + (code & (kBlockBytes - 1));
+    }
+
+  private:
+    static constexpr unsigned kShift = 20;
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << kShift;
+    static constexpr std::size_t kBlocks = 4096;  // 4 GiB of names
+
+    // Apart, as BlockArray's.
+    alignas(64) std::unique_ptr<std::unique_ptr<char[]>[]> m_table;
+    alignas(64) std::size_t m_block = 0;
+    std::size_t m_used = kBlockBytes;  // of block m_block - 1; none at first
+};
 
 enum class ListingStatus : std::uint8_t {
     kListed,
@@ -134,15 +197,16 @@ struct FolderListing {
     ListingStatus status = ListingStatus::kListed;
     int error = 0;           // errno of the failure, for kGone and kUnreadable
     bool readError = false;  // the listing broke off: what was read is listed
-    bool tooLarge = false;   // the names passed 4 GiB: the listing stops there
+    bool tooLarge = false;   // more entries or names than a listing holds: it stops there
     bool lookedInto = true;  // false: the scan did not enter the folder (another file system...)
     bool hardLinksOnce = false;  // the scan counted a file of several links once
     bool folderStatKnown = false;
     Timestamp folderModified;  // of the folder itself, when known
 
     std::uint32_t clusterBytes = 0;
-    std::vector<FolderFile> files;  // in the order of the folder's listing
-    std::string names;
+    // In the order of the folder's listing: up to 256 M entries, 4 GiB of names.
+    BlockArray<FolderFile, 14, 16384> files;
+    NameBlocks names;
 
     ListedTotals totals;  // of the kListed entries
     std::uint64_t notExamined = 0;
@@ -150,7 +214,7 @@ struct FolderListing {
     std::uint64_t folders = 0;   // sub-folders, not listed
 
     std::string_view Name(const FolderFile& f) const {
-        return {names.data() + f.nameOffset, f.nameLength};
+        return {names.At(f.nameOffset), f.nameLength};
     }
     std::uint64_t AllocSize(const FolderFile& f) const;
 };

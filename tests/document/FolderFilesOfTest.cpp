@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -37,16 +38,17 @@ void Scan(CTamriskDoc& doc, const std::string& folder, const ScanOptions& option
     doc.AdoptScan(std::move(result), std::move(tree));
 }
 
-FolderListing ListNow(const FolderListingRequest& request) {
-    FolderListJob job;
-    EXPECT_TRUE(job.Start(request));
-    EXPECT_TRUE(job.WaitFor(30000)) << "the listing did not end";
-    return job.Listing();
+std::unique_ptr<FolderListJob> ListNow(const FolderListingRequest& request) {
+    auto job = std::make_unique<FolderListJob>();
+    EXPECT_TRUE(job->Start(request));
+    EXPECT_TRUE(job->WaitFor(30000)) << "the listing did not end";
+    return job;
 }
 
 FolderChange ChangeOf(const CTamriskDoc& doc, int index, Timestamp scannedAt) {
     const ResultFolderFiles files = FolderFilesOf(doc, index, scannedAt);
-    const FolderListing listing = ListNow(files.request);
+    const auto job = ListNow(files.request);
+    const FolderListing& listing = job->Listing();
     return ChangeSinceScan(listing, listing.totals, files.scanned, files.scannedAt);
 }
 
@@ -102,7 +104,8 @@ TEST(FolderFilesOf, ListedFilesAddUpAsTheScanCountedThemInEveryFolder) {
             SCOPED_TRACE(doc.m_folders.PathOf(i));
             const ResultFolderFiles files = FolderFilesOf(doc, static_cast<int>(i), {});
             EXPECT_EQ(files.request.Path(), doc.m_folders.PathOf(i));
-            const FolderListing listing = ListNow(files.request);
+            const auto job = ListNow(files.request);
+            const FolderListing& listing = job->Listing();
             ASSERT_EQ(listing.status, ListingStatus::kListed);
             EXPECT_EQ(ChangeSinceScan(listing, listing.totals, files.scanned, {}),
                       FolderChange::kSame);

@@ -31,18 +31,20 @@ namespace {
 using testing::RunProcess;
 using testing::TempTree;
 
+// A listing run to its end; the job holds it.
 struct Listed {
-    FolderListing listing;
+    std::unique_ptr<FolderListJob> job = std::make_unique<FolderListJob>();
+    const FolderListing& listing = job->Listing();
     std::vector<std::uint32_t> order;
 };
 
-Listed ListNow(const FolderListingRequest& request) {
-    FolderListJob job;
+std::unique_ptr<Listed> ListNow(const FolderListingRequest& request) {
+    auto l = std::make_unique<Listed>();
     std::string why;
-    EXPECT_TRUE(job.Start(request, &why)) << why;
-    EXPECT_TRUE(job.WaitFor(30000)) << "the listing did not end";
-    Listed out{job.Listing(), job.TakeOrder()};
-    return out;
+    EXPECT_TRUE(l->job->Start(request, &why)) << why;
+    EXPECT_TRUE(l->job->WaitFor(30000)) << "the listing did not end";
+    l->order = l->job->TakeOrder();
+    return l;
 }
 
 FolderListingRequest RequestFor(const std::string& root, std::vector<std::string> below = {}) {
@@ -114,7 +116,8 @@ std::map<std::string, FoundFile> FindFiles(const std::string& folder) {
 
 std::map<std::string, FoundFile> ListedFiles(const FolderListing& listing) {
     std::map<std::string, FoundFile> files;
-    for (const FolderFile& f : listing.files) {
+    for (std::size_t i = 0; i < listing.files.size(); ++i) {
+        const FolderFile& f = listing.files[i];
         if (f.state == FileState::kListed) {
             files[std::string(listing.Name(f))] = {f.size, f.Modified(), f.type};
         }
@@ -148,7 +151,8 @@ TEST(FolderListing, ListsWhatFindFindsOfAFolderOfHardCases) {
         SCOPED_TRACE(threads);
         FolderListingRequest request = RequestFor(t.Root());
         request.threads = threads;
-        const Listed l = ListNow(request);
+        const auto listed = ListNow(request);
+        const Listed& l = *listed;
         ASSERT_EQ(l.listing.status, ListingStatus::kListed);
         const auto expected = FindFiles(t.Root());
         ASSERT_EQ(expected.size(), 18u);
@@ -164,7 +168,8 @@ TEST(FolderListing, ListsWhatFindFindsOfAFolderOfHardCases) {
             bytes += f.size;
             alloc += AllocatedSize(f.size, 4096);
         }
-        for (const FolderFile& f : l.listing.files) {
+        for (std::size_t i = 0; i < l.listing.files.size(); ++i) {
+            const FolderFile& f = l.listing.files[i];
             EXPECT_EQ(l.listing.AllocSize(f), AllocatedSize(f.size, 4096));
             linked += f.linked ? 1 : 0;
         }
@@ -213,13 +218,15 @@ TEST(FolderListing, FoldersThatCannotBeListedSayWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Listed l = ListNow(c.request);
+        const auto listed = ListNow(c.request);
+        const Listed& l = *listed;
         EXPECT_EQ(l.listing.status, c.status);
         EXPECT_EQ(l.listing.error, c.error);
         EXPECT_EQ(l.listing.totals.count, c.listed);
         EXPECT_EQ(l.order.size(), c.listed);
     }
-    const Listed unsearchable = ListNow(RequestFor(t.Root(), {"unsearchable"}));
+    const auto listed = ListNow(RequestFor(t.Root(), {"unsearchable"}));
+    const Listed& unsearchable = *listed;
     EXPECT_EQ(unsearchable.listing.notExamined, 2u) << "named, but not examined";
     ScannedFiles scanned;
     scanned.known = true;
@@ -241,7 +248,7 @@ FolderListing MakeListing(const std::vector<Spec>& specs) {
     listing.clusterBytes = 4096;
     for (const Spec& s : specs) {
         FolderFile f;
-        f.nameOffset = static_cast<std::uint32_t>(listing.names.size());
+        f.nameOffset = listing.names.Append(s.name.data(), s.name.size());
         f.nameLength = static_cast<std::uint32_t>(s.name.size());
         f.size = s.size;
         f.mtime = s.mtime;
@@ -249,8 +256,6 @@ FolderListing MakeListing(const std::vector<Spec>& specs) {
         f.type = s.type;
         f.state = FileState::kListed;
         listing.files.push_back(f);
-        listing.names += s.name;
-        listing.names += '\0';
     }
     return listing;
 }
