@@ -121,7 +121,12 @@ std::string_view ExtensionOf(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
         return {};
     }
-    return name.substr(dot + 1);
+    const std::string_view ext = name.substr(dot + 1);
+    // "python3.11", "perl5.36.0", "syslog.1": a version or a count, not a kind.
+    if (ext.find_first_not_of("0123456789") == std::string_view::npos) {
+        return {};
+    }
+    return ext;
 }
 
 }  // namespace tamrisk

@@ -234,7 +234,8 @@ FolderChange ChangeSinceScan(const FolderListing& listing, const ListedTotals& t
                              const ScannedFiles& scanned, Timestamp scannedAt);
 
 // The extension of a file's name: what follows its last dot when that dot is neither the first
-// nor the last character ("a.tar.gz" -> "gz"; ".bashrc", "a." -> none).
+// nor the last character and it is not all digits ("a.tar.gz" -> "gz"; ".bashrc", "a.",
+// "python3.11" -> none).
 std::string_view ExtensionOf(std::string_view name);
 
 }  // namespace tamrisk

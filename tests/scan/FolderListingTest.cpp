@@ -234,6 +234,18 @@ TEST(FolderListing, FoldersThatCannotBeListedSayWhy) {
               FolderChange::kUnknown);
 }
 
+TEST(FolderListing, AnExtensionIsWhatFollowsTheLastDotUnlessItIsANumber) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"a.tar.gz", "gz"}, {"x.MP3", "MP3"}, {"vim.basic", "basic"},
+        {"a..b", "b"},      {".bashrc", ""},  {"a.", ""},
+        {"...", ""},        {"plain", ""},    {"python3.11", ""},
+        {"syslog.1", ""},   {"f.7z", "7z"},   {".a.b", "b"},
+    };
+    for (const auto& [name, ext] : cases) {
+        EXPECT_EQ(ExtensionOf(name), ext) << name;
+    }
+}
+
 // A listing of hand-made entries, as the walk leaves them.
 struct Spec {
     std::string name;
