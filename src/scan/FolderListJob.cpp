@@ -109,6 +109,10 @@ bool FolderListJob::Start(const FolderListingRequest& request, std::string* why)
         return false;
     }
     m_request = request;
+    // What the user may read at once.
+    m_listing.path = m_request.Path();
+    m_listing.clusterBytes = m_request.clusterBytes;
+    m_listing.hardLinksOnce = m_request.options.hardLinksOnce;
     try {
         m_thread = std::thread([this] { Work(); });
     } catch (const std::system_error& e) {
@@ -192,9 +196,6 @@ void FolderListJob::Work() {
 
 void FolderListJob::List() {
     FileSystem& fs = m_request.fileSystem ? *m_request.fileSystem : RealFileSystem();
-    m_listing.path = m_request.Path();
-    m_listing.clusterBytes = m_request.clusterBytes;
-    m_listing.hardLinksOnce = m_request.options.hardLinksOnce;
     const Handle dir = OpenFolder(fs, m_request, m_listing);
     if (dir == FileSystem::kInvalid) {
         return;

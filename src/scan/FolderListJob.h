@@ -26,7 +26,7 @@ namespace tamrisk {
 //                           result over. A later call drops an earlier one not yet handed over.
 //
 // Threading: every member is called from one user thread. Until Ended() the user reads only the
-// entries below Ready(); the job's threads never write an entry once it is ready, and after the
+// listing's path, cluster size and hard-link rule (set by Start) and the entries below Ready(); the job's threads never write an entry once it is ready, and after the
 // end nothing in the listing changes. Cancel and the destructor stop the work within a few
 // milliseconds (the job looks at the cancel between pages and runs of entries, and between the
 // steps of an ordering).

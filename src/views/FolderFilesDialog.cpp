@@ -394,25 +394,26 @@ CFolderFilesDialog::CFolderFilesDialog(QWidget* parent) : QDialog(parent) {
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
-    QHeaderView* header = m_table->horizontalHeader();
-    header->setStretchLastSection(true);
-    header->setSectionResizeMode(QHeaderView::Interactive);
     // Widths from the texts they hold, not from the rows: a million rows are never measured.
+    // The name takes what the others leave.
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(FolderFilesModel::kName, QHeaderView::Stretch);
     const QFontMetrics fm = m_table->fontMetrics();
-    const int pad = 2 * fm.horizontalAdvance(' ') + 12;
-    header->resizeSection(FolderFilesModel::kName, 30 * fm.averageCharWidth());
-    for (int column : {FolderFilesModel::kSize, FolderFilesModel::kAllocSize}) {
-        header->resizeSection(
-            column,
-            std::max(fm.horizontalAdvance(QStringLiteral("000,000,000,000")),
-                     fm.horizontalAdvance(
-                         m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString())) +
-                pad + 12);
-    }
-    header->resizeSection(FolderFilesModel::kShare,
-                          fm.horizontalAdvance(QStringLiteral("100.0%")) + pad + 12);
-    header->resizeSection(FolderFilesModel::kModified,
-                          fm.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + pad);
+    auto fit = [&](int column, std::initializer_list<QString> texts) {
+        int width = fm.horizontalAdvance(
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() + "WW");
+        for (const QString& text : texts) {
+            width = std::max(width, fm.horizontalAdvance(text));
+        }
+        header->resizeSection(column, width + 2 * fm.averageCharWidth());
+    };
+    fit(FolderFilesModel::kSize, {QStringLiteral("000,000,000,000")});
+    fit(FolderFilesModel::kAllocSize, {QStringLiteral("000,000,000,000")});
+    fit(FolderFilesModel::kShare, {QStringLiteral("100.0%")});
+    fit(FolderFilesModel::kModified, {QStringLiteral("0000/00/00 00:00:00")});
+    fit(FolderFilesModel::kKind,
+        {Text(kStrKindSymlink), Text(kStrKindCharDevice), Text(kStrKindBlockDevice)});
 
     m_summary = new QLabel(this);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -455,7 +456,7 @@ CFolderFilesDialog::CFolderFilesDialog(QWidget* parent) : QDialog(parent) {
         const QRect row = m_table->visualRect(m_table->currentIndex());
         ShowMenu(m_table->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
     });
-    resize(820, 460);
+    resize(900, 480);
     UpdateTexts();
 }
 
@@ -549,7 +550,8 @@ QString CFolderFilesDialog::NoteText() const {
         case FolderChange::kFilesDiffer: {
             const ScannedFiles& s = m_files->scanned;
             const QString files = s.filesKnown ? Grouped(s.files) : QStringLiteral("?");
-            return Text(kStrFilesDiffer).arg(files, Text(FormatWhole(s.bytes))) +
+            return Text(kStrFilesDiffer)
+                       .arg(files, Text(InsertThousandsCommas(FormatWhole(s.bytes)))) +
                    Text(kStrRescanHint);
         }
         case FolderChange::kModified:
