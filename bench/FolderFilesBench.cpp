@@ -170,6 +170,10 @@ void BenchWindow(const std::string& dir, int threads) {
         Print(c.name, Measure([&] { dialog.Table()->sortByColumn(c.column, c.order); }, idle));
     }
     Print("F5", Measure([&] { dialog.Refresh(); }, idle));
+    // The window busy elsewhere while the whole folder is read: every row comes in one batch.
+    dialog.Refresh();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Print("all rows at once", Measure([] {}, idle));
     Print("to the last row",
           Measure([&] { dialog.Table()->scrollToBottom(); }, [] { return true; }));
     std::printf("  rows %d\n", dialog.Model()->rowCount());

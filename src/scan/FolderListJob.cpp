@@ -22,6 +22,9 @@ using Handle = FileSystem::Handle;
 // within a few milliseconds, large enough that handing out runs costs nothing.
 constexpr std::size_t kRunEntries = 2048;
 
+static_assert(decltype(FolderListing::files)::kCapacity << 2 <= 0xFFFFFFFFu,
+              "the count of entries read fits beside the two flags");
+
 // "" for the scanned folder, else "/a/b": where the scan's patterns by path match from.
 std::string PathBelowRoot(const std::vector<std::string>& below) {
     std::string path;
@@ -126,10 +129,8 @@ bool FolderListJob::Start(const FolderListingRequest& request, std::string* why)
 
 void FolderListJob::Cancel() {
     m_cancel.store(1);
-    {
-        std::lock_guard lock(m_workMutex);  // an examiner between its look and its wait sees it
-    }
-    m_work.notify_all();
+    m_progress.fetch_or(kStopped, std::memory_order_release);
+    m_progress.notify_all();
 }
 
 bool FolderListJob::Ended() const {
@@ -143,7 +144,7 @@ bool FolderListJob::WaitFor(int milliseconds) {
 }
 
 std::size_t FolderListJob::Ready() {
-    const std::size_t read = m_published.load(std::memory_order_acquire);
+    const std::size_t read = m_progress.load(std::memory_order_acquire) >> 2;
     while (m_ready < read && std::atomic_ref<FileState>(m_listing.files[m_ready].state)
                                      .load(std::memory_order_acquire) != FileState::kPending) {
         ++m_ready;
@@ -201,11 +202,8 @@ void FolderListJob::List() {
         return;
     }
     const bool read = ReadNames(fs, dir);
-    {
-        std::lock_guard lock(m_workMutex);
-        m_readingDone = true;
-    }
-    m_work.notify_all();
+    m_progress.fetch_or(kReadingDone, std::memory_order_release);
+    m_progress.notify_all();
     if (read) {
         Examine(fs, dir);
     }
@@ -229,12 +227,10 @@ bool FolderListJob::ReadNames(FileSystem& fs, Handle dir) {
     const std::string folderPath = excludes.NeedsPath() ? PathBelowRoot(m_request.below) : "";
     FolderListing& listing = m_listing;
     auto publish = [&] {
-        m_published.store(listing.files.size(), std::memory_order_release);
-        {
-            std::lock_guard lock(m_workMutex);
-            m_read = listing.files.size();
-        }
-        m_work.notify_all();
+        const std::size_t added = listing.files.size() - m_publishedEntries;
+        m_publishedEntries = listing.files.size();
+        m_progress.fetch_add(static_cast<std::uint32_t>(added << 2), std::memory_order_release);
+        m_progress.notify_all();
     };
     DirPage page;
     for (;;) {
@@ -310,21 +306,18 @@ void FolderListJob::ExamineEntry(FileSystem& fs, Handle dir, const FolderListing
 void FolderListJob::Examine(FileSystem& fs, Handle dir) {
     Tally tally;
     for (;;) {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        {
-            std::unique_lock lock(m_workMutex);
-            m_work.wait(lock, [&] {
-                return m_cancel.load(std::memory_order_relaxed) != 0 || m_readingDone ||
-                       m_read >= (m_nextRun + 1) * kRunEntries;
-            });
-            begin = m_nextRun * kRunEntries;
-            if (m_cancel.load(std::memory_order_relaxed) != 0 || begin >= m_read) {
-                break;  // begin past the names read only once they are all read
-            }
-            end = std::min(begin + kRunEntries, m_read);
-            ++m_nextRun;
+        const std::size_t begin = m_nextRun.fetch_add(1, std::memory_order_relaxed) * kRunEntries;
+        std::uint32_t progress = m_progress.load(std::memory_order_acquire);
+        while ((progress & (kReadingDone | kStopped)) == 0 &&
+               (progress >> 2) < begin + kRunEntries) {
+            m_progress.wait(progress, std::memory_order_acquire);
+            progress = m_progress.load(std::memory_order_acquire);
         }
+        const std::size_t read = progress >> 2;
+        if ((progress & kStopped) != 0 || begin >= read) {
+            break;  // begin past the names read only once they are all read
+        }
+        const std::size_t end = std::min(begin + kRunEntries, read);
         for (std::size_t i = begin; i < end; ++i) {
             ExamineEntry(fs, dir, m_listing, m_listing.files[i], tally);
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,10 +27,10 @@ namespace tamrisk {
 //                           result over. A later call drops an earlier one not yet handed over.
 //
 // Threading: every member is called from one user thread. Until Ended() the user reads only the
-// listing's path, cluster size and hard-link rule (set by Start) and the entries below Ready(); the job's threads never write an entry once it is ready, and after the
-// end nothing in the listing changes. Cancel and the destructor stop the work within a few
-// milliseconds (the job looks at the cancel between pages and runs of entries, and between the
-// steps of an ordering).
+// listing's path, cluster size and hard-link rule (set by Start) and the entries below Ready(); the
+// job's threads never write an entry once it is ready, and after the end nothing in the listing
+// changes. Cancel and the destructor stop the work within a few milliseconds (the job looks at the
+// cancel between pages and runs of entries, and between the steps of an ordering).
 class FolderListJob {
   public:
     FolderListJob() = default;
@@ -91,16 +92,16 @@ class FolderListJob {
     bool m_helpersStarted = false;
     std::atomic<int> m_cancel{0};
 
-    // Entries read so far, for the user's polls; the entries below are all in place.
-    std::atomic<std::size_t> m_published{0};
-    std::size_t m_ready = 0;  // the user's side: entries known to be final
-
-    // The examining threads take runs of entries as the names come.
-    std::mutex m_workMutex;
-    std::condition_variable m_work;
-    std::size_t m_read = 0;      // entries in place
-    bool m_readingDone = false;  // no more will come
-    std::size_t m_nextRun = 0;
+    // The names read so far and whether the reading is over, in one word that the examining
+    // threads and the user's polls read without a lock, so that the thread reading the names
+    // never waits for one of them: (entries << 2) | kReadingDone | kStopped.
+    static constexpr std::uint32_t kReadingDone = 1;
+    static constexpr std::uint32_t kStopped = 2;
+    std::atomic<std::uint32_t> m_progress{0};
+    std::size_t m_publishedEntries = 0;  // the reader's side
+    std::size_t m_ready = 0;             // the user's side: entries known to be final
+    // The next run of entries to examine, taken by the examining threads in turn.
+    std::atomic<std::size_t> m_nextRun{0};
     Tally m_examined;  // under m_mutex
 
     mutable std::mutex m_mutex;

@@ -483,6 +483,32 @@ TEST(FolderListJob, ACancelStopsTheNamesAndTheExamination) {
     }
 }
 
+TEST(FolderListJob, ACancelAtAnyMomentEndsTheJob) {
+    // Run under the thread sanitizer preset as well: the cancel lands anywhere.
+    TempTree t;
+    for (int i = 0; i < 20000; ++i) {
+        t.File("f" + std::to_string(i), static_cast<std::uint64_t>(i % 7));
+    }
+    std::mt19937 rng(9);
+    for (int i = 0; i < 60; ++i) {
+        FolderListingRequest request = RequestFor(t.Root());
+        request.threads = 1 + i % 4;
+        FolderListJob job;
+        ASSERT_TRUE(job.Start(request));
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+        if (i % 3 == 0) {
+            job.Reorder({FileColumn::kName, false}, {});
+        }
+        job.Cancel();
+        ASSERT_TRUE(job.WaitFor(10000)) << "run " << i;
+        const FolderListing& l = job.Listing();
+        EXPECT_TRUE(l.status == ListingStatus::kCancelled || l.totals.count == 20000u);
+        for (std::size_t k = job.Ready(); k-- > 0;) {
+            ASSERT_NE(l.files[k].state, FileState::kPending);
+        }
+    }
+}
+
 TEST(FolderListJob, AReorderHandsOverTheLatestOrderAsked) {
     auto fake = MakeFakeFolder(50000);
     FakeFileSystem& fs = *fake;
