@@ -21,7 +21,7 @@
 #include "scan/FolderFileOrder.h"
 #include "scan/TextHelpers.h"
 #include "views/CommandMenu.h"
-#include "views/SortArrowHeader.h"
+#include "views/FileTable.h"
 
 namespace tamrisk {
 
@@ -55,10 +55,10 @@ QString TimeText(std::int64_t sec) {
 }
 
 // The file menu of the largest files, less what a list of one folder has no use for.
-const std::vector<FolderMenuItem>& ListedFileMenu() {
-    static const std::vector<FolderMenuItem> menu = [] {
-        std::vector<FolderMenuItem> items = FileContextMenu();
-        std::erase_if(items, [](const FolderMenuItem& i) { return i.id == kCmdShowFileFolder; });
+const std::vector<MenuItem>& ListedFileMenu() {
+    static const std::vector<MenuItem> menu = [] {
+        std::vector<MenuItem> items = FileContextMenu();
+        std::erase_if(items, [](const MenuItem& i) { return i.id == kCmdShowFileFolder; });
         return items;
     }();
     return menu;
@@ -381,23 +381,10 @@ CFolderFilesDialog::CFolderFilesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Text(kStrFolderFilesCaption));
     setModal(false);
     m_model = new FolderFilesModel(this);
-    m_table = new QTableView(this);
-    m_table->setHorizontalHeader(new SortArrowHeader(m_table));
-    m_table->setModel(m_model);
-    m_table->setSortingEnabled(true);
-    m_table->sortByColumn(FolderFilesModel::kSize, Qt::DescendingOrder);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    m_table->setTextElideMode(Qt::ElideMiddle);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table = MakeFileTable(this, m_model, FolderFilesModel::kSize, Qt::DescendingOrder);
     // Widths from the texts they hold, not from the rows: a million rows are never measured.
     // The name takes what the others leave.
     QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(FolderFilesModel::kName, QHeaderView::Stretch);
     const QFontMetrics fm = m_table->fontMetrics();
     auto fit = [&](int column, std::initializer_list<QString> texts) {
@@ -441,21 +428,7 @@ CFolderFilesDialog::CFolderFilesDialog(QWidget* parent) : QDialog(parent) {
     m_menu = new QMenu(this);
     m_menu->setObjectName("fileMenu");
     FillCommandMenu(m_menu, ListedFileMenu(), m_table, [this](int id) { Run(id); });
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = m_table->indexAt(at);
-        if (index.isValid()) {
-            m_table->setCurrentIndex(index);
-        }
-        ShowMenu(m_table->viewport()->mapToGlobal(at));
-    });
-    // Shift+F10 asks for the menu as the Menu key does, at the current row.
-    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_table);
-    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(menuKey, &QShortcut::activated, this, [this] {
-        const QRect row = m_table->visualRect(m_table->currentIndex());
-        ShowMenu(m_table->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
-    });
+    ConnectFileMenu(m_table, [this](const QPoint& global) { ShowMenu(global); });
     resize(900, 480);
     UpdateTexts();
 }

@@ -16,27 +16,16 @@
 #include "document/FolderFilesOf.h"
 #include "document/TamriskDoc.h"
 #include "scan/FolderListJob.h"
-#include "scan/ScanJob.h"
 #include "support/Capabilities.h"
+#include "support/DocScan.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {
 namespace {
 
+using testing::ScanIntoDoc;
 using testing::TempTree;
-
-void Scan(CTamriskDoc& doc, const std::string& folder, const ScanOptions& options = {}) {
-    ScanJob job;
-    ScanRequest request;
-    request.folder = folder;
-    request.options = options;
-    request.threads = 2;
-    job.Run(request);
-    TreeCtrl tree;
-    ScanResult result = job.TakeResult(&tree);
-    doc.AdoptScan(std::move(result), std::move(tree));
-}
 
 std::unique_ptr<FolderListJob> ListNow(const FolderListingRequest& request) {
     auto job = std::make_unique<FolderListJob>();
@@ -98,7 +87,7 @@ TEST(FolderFilesOf, ListedFilesAddUpAsTheScanCountedThemInEveryFolder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTamriskDoc doc;
-        Scan(doc, t.Root(), c.options);
+        ScanIntoDoc(doc, t.Root(), c.options);
         ASSERT_EQ(doc.m_folders.size(), 41u);
         for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
             SCOPED_TRACE(doc.m_folders.PathOf(i));
@@ -152,7 +141,7 @@ TEST(FolderFilesOf, AChangeSinceTheScanIsTold) {
         t.Folder("a/b");
         const Timestamp scannedAt = TimestampNow();
         CTamriskDoc doc;
-        Scan(doc, t.Root());
+        ScanIntoDoc(doc, t.Root());
         // Past the coarse clock's tick that stamps the folder's changes.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         c.change(t);
@@ -177,7 +166,7 @@ TEST(FolderFilesOf, WhereTheScanDidNotLookTheResultCannotTell) {
         if (geteuid() == 0) {
             ASSERT_TRUE(dropped.Ok()) << "cannot drop CAP_DAC_OVERRIDE as root";
         }
-        Scan(doc, t.Root());
+        ScanIntoDoc(doc, t.Root());
     }
     ASSERT_EQ(chmod(t.Path("locked").c_str(), 0755), 0);
     // Its one file differs from the nothing the scan could read, but the scan never saw it.
@@ -188,11 +177,11 @@ TEST(FolderFilesOf, WhereTheScanDidNotLookTheResultCannotTell) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.Error());
     }
     t.File("mnt/inside", 4);
-    Scan(doc, t.Root());
+    ScanIntoDoc(doc, t.Root());
     EXPECT_EQ(ChangeOf(doc, RecordNamed(doc, "mnt"), {}), FolderChange::kNotScanned);
     ScanOptions crossing;
     crossing.crossFileSystems = true;
-    Scan(doc, t.Root(), crossing);
+    ScanIntoDoc(doc, t.Root(), crossing);
     EXPECT_EQ(ChangeOf(doc, RecordNamed(doc, "mnt"), {}), FolderChange::kSame);
 }
 

@@ -21,7 +21,7 @@
 #include "platform/FakeFileSystem.h"
 #include "resources/FolderFilesTexts.h"
 #include "resources/Resources.h"
-#include "scan/ScanJob.h"
+#include "support/DocScan.h"
 #include "support/TempTree.h"
 #include "views/FolderFilesDialog.h"
 
@@ -30,21 +30,11 @@ Q_DECLARE_METATYPE(tamrisk::ListedFile)
 namespace tamrisk {
 namespace {
 
+using testing::ScanIntoDoc;
 using testing::TempTree;
 
 QString Text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-void Scan(CTamriskDoc& doc, const std::string& folder) {
-    ScanJob job;
-    ScanRequest request;
-    request.folder = folder;
-    request.threads = 1;
-    job.Run(request);
-    TreeCtrl tree;
-    ScanResult result = job.TakeResult(&tree);
-    doc.AdoptScan(std::move(result), std::move(tree));
 }
 
 // A scanned folder, its window, and the time its figures count from.
@@ -61,7 +51,7 @@ struct Fixture {
         t.Symlink("link", "small.txt");
         t.File("sub/inner", 5);
         scannedAt = TimestampNow();
-        Scan(doc, t.Root());
+        ScanIntoDoc(doc, t.Root());
     }
 
     void Show() {
