@@ -1,9 +1,13 @@
 #include "views/FileTable.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QShortcut>
 #include <QStyleOptionHeader>
 #include <QTableView>
+
+#include "resources/Resources.h"
 
 namespace tamrisk {
 
@@ -66,6 +70,16 @@ void ConnectFileMenu(QTableView* table, std::function<void(const QPoint&)> show)
         const QRect row = table->visualRect(table->currentIndex());
         show(table->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
     });
+}
+
+void PopUpFileMenu(QMenu* menu, const QPoint& global, bool onFile, bool changeable) {
+    for (QAction* action : menu->actions()) {
+        const int id = action->data().toInt();
+        action->setEnabled(onFile && (id != kCmdTrashFile || changeable));
+    }
+    if (onFile) {
+        menu->popup(global);
+    }
 }
 
 }  // namespace tamrisk

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QMenu;
 class QPoint;
 class QTableView;
 class QWidget;
@@ -25,5 +26,8 @@ QTableView* MakeFileTable(QWidget* parent, QAbstractItemModel* model, int column
 // (which first makes the row under the mouse current), the Menu key, or Shift+F10 (at the current
 // row).
 void ConnectFileMenu(QTableView* table, std::function<void(const QPoint&)> show);
+// Pops up a file menu (made by FillCommandMenu) at `global` when a file is current (`onFile`),
+// its actions enabled but for the trash while the result must not change (`changeable` false).
+void PopUpFileMenu(QMenu* menu, const QPoint& global, bool onFile, bool changeable);
 
 }  // namespace tamrisk

@@ -570,14 +570,7 @@ std::optional<ListedFile> CFolderFilesDialog::CurrentFile() const {
 }
 
 void CFolderFilesDialog::ShowMenu(const QPoint& global) {
-    const bool file = CurrentFile().has_value();
-    for (QAction* action : m_menu->actions()) {
-        const int id = action->data().toInt();
-        action->setEnabled(file && (id != kCmdTrashFile || m_changeable));
-    }
-    if (file) {
-        m_menu->popup(global);
-    }
+    PopUpFileMenu(m_menu, global, CurrentFile().has_value(), m_changeable);
 }
 
 void CFolderFilesDialog::Run(int command) {

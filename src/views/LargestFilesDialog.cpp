@@ -121,14 +121,7 @@ int CLargestFilesDialog::CurrentFile() const {
 }
 
 void CLargestFilesDialog::ShowMenu(const QPoint& global) {
-    const bool file = CurrentFile() >= 0;
-    for (QAction* action : m_menu->actions()) {
-        const int id = action->data().toInt();
-        action->setEnabled(file && (id != kCmdTrashFile || m_changeable));
-    }
-    if (file) {
-        m_menu->popup(global);
-    }
+    PopUpFileMenu(m_menu, global, CurrentFile() >= 0, m_changeable);
 }
 
 void CLargestFilesDialog::Run(int command) {
