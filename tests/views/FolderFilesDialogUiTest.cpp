@@ -219,6 +219,31 @@ TEST(FolderFilesDialog, TheFileActionsAreAskedOfTheFrame) {
     EXPECT_EQ(f.dialog.Model()->Totals().count, 3u);
 }
 
+TEST(FolderFilesDialog, TheShareOrdersAsTheSizesShow) {
+    // Listed in this order: rounded to clusters the two are equal, exactly they are not.
+    FakeFileSystem fs("/fake");
+    fs.AddFile(fs.Root(), "one byte", 1);
+    fs.AddFile(fs.Root(), "one cluster", 4096);
+    CFolderFilesDialog dialog;
+    dialog.ShowFolder([&]() -> std::optional<ResultFolderFiles> {
+        ResultFolderFiles files;
+        files.request.root = "/fake";
+        files.request.clusterBytes = 4096;
+        files.request.fileSystem = &fs;
+        return files;
+    });
+    auto first = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Model()->Busy(); }, 10000));
+        return dialog.Model()->index(0, FolderFilesModel::kName).data().toString();
+    };
+    dialog.Table()->sortByColumn(FolderFilesModel::kShare, Qt::DescendingOrder);
+    EXPECT_EQ(first(), "one byte") << "equal shares keep the listing's order";
+    EXPECT_EQ(dialog.Model()->index(0, FolderFilesModel::kShare).data().toString(), "50.0%");
+    dialog.SetClusterSizes(false);
+    EXPECT_EQ(first(), "one cluster");
+    EXPECT_EQ(dialog.Model()->index(0, FolderFilesModel::kShare).data().toString(), "100.0%");
+}
+
 TEST(FolderFilesDialog, RowsComeInBatchesWhileTheFolderIsRead) {
     FakeFileSystem fs("/fake");
     for (int i = 0; i < 20000; ++i) {
