@@ -36,6 +36,18 @@ FakeFileSystem::NodeId FakeFileSystem::AddFile(NodeId parent, const std::string&
     return Add(parent, name, false, size, flags);
 }
 
+void FakeFileSystem::Move(NodeId node, NodeId newParent, const std::string& newName) {
+    Node& n = m_nodes[static_cast<std::size_t>(node)];
+    Node& from = m_nodes[static_cast<std::size_t>(n.parent)];
+    from.byName.erase(n.name);
+    from.children.erase(std::find(from.children.begin(), from.children.end(), node));
+    n.name = newName;
+    n.parent = newParent;
+    Node& to = m_nodes[static_cast<std::size_t>(newParent)];
+    to.children.push_back(node);
+    to.byName.emplace(n.name, node);
+}
+
 int FakeFileSystem::PeakOpenHandles() const {
     std::lock_guard lock(m_mutex);
     return m_peakOpen;
