@@ -64,8 +64,8 @@ constexpr const char* kUsage =
     "  --quiet               no progress line on the terminal\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 on success, 1 when FOLDER or the output failed or some folders could not\n"
-    "be read (they are named on stderr; the output is complete), 2 for a usage error.\n";
+    "Exit status: 0 on success, 1 when FOLDER, the scan or the output failed or some folders\n"
+    "could not be read (they are named on stderr; the output is complete), 2 for a usage error.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "tamrisk-report: %s\n%s", message.c_str(), kUsage);
@@ -325,6 +325,10 @@ int main(int argc, char** argv) {
     }
     TreeCtrl tree;
     ScanResult result = job.TakeResult(&tree);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(), result.error.c_str());
+        return 1;
+    }
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
 

@@ -798,6 +798,7 @@ void CMainFrame::OnScanFinished() {
     }
     TreeCtrl tree;
     ScanResult result = m_scanJob.TakeResult(&tree);  // waits for the walk's last step
+    const std::string failure = result.error;
     m_doc->AdoptScan(std::move(result), std::move(tree));
     m_btnStart->setEnabled(true);
     // A result with records enables the commands on it for good; an empty one (cancelled before
@@ -810,6 +811,9 @@ void CMainFrame::OnScanFinished() {
     UpdateStatusPanes();
     if (m_largestFiles) {
         m_largestFiles->Reload();
+    }
+    if (!failure.empty()) {
+        Notice(Text(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
     }
 }
 
@@ -1209,9 +1213,13 @@ void CMainFrame::FinishRescan() {
     m_btnStart->setEnabled(true);
     FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
     const int record = m_doc->FindFolder(0, m_rescanItem);
-    // A cancelled rescan, or one of a folder that went meanwhile, leaves the records as they were.
+    // A cancelled or failed rescan, or one of a folder that went meanwhile, leaves the records as
+    // they were.
     if (result.cancelled || record < 0 || result.m_folders.empty()) {
         EnableResultCommands(m_resultEnabled);
+        if (!result.error.empty()) {
+            Notice(Text(kStrScanFailed) + "\n" + QString::fromStdString(result.error), true);
+        }
         return;
     }
     std::uint64_t device = 0;

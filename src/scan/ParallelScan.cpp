@@ -302,9 +302,13 @@ class ParallelWalk {
         for (auto& t : workers) {
             t.join();
         }
+
         if (m_rootLive) {
             DropFdUser(m_rootLive);
             ReleaseLive(m_rootLive);
+        }
+        if (m_setup.Failed()) {
+            return;  // every thread has given up what it held; a failed walk has no result
         }
         // What the threads needed for walking goes before the records are built, so that the peak
         // at the end of it does not hold it: the threads' stacks and listing buffers, and what
@@ -374,19 +378,65 @@ class ParallelWalk {
             if (ts.local.empty() && !TakeShared(ts, chunk)) {
                 break;
             }
-            if (chunk) {
-                StatFiles(*chunk, ts);
-                DropFdUser(chunk->folder);
-                ReleaseLive(chunk->folder);
-            } else {
-                ReadFolder(ts.local.pop(), index);
+            // A step that throws stops the walk as a cancel does; this thread goes on through
+            // what it holds, giving it up.
+            try {
+                if (chunk) {
+                    ChunkHold hold{*this, chunk->folder};
+                    StatFiles(*chunk, ts);
+                } else {
+                    ReadFolder(ts.local.pop(), index);
+                }
+                ShareIfWanted(ts);
+            } catch (const std::exception& e) {
+                m_setup.Fail(e);
             }
-            ShareIfWanted(ts);
         }
         EndBlock(ts);
         Publish(ts);
         DropCache(ts);
     }
+
+    // A chunk's claims on its folder, given up however its examination ends.
+    struct ChunkHold {
+        ParallelWalk& walk;
+        Live* folder;
+        ~ChunkHold() {
+            walk.DropFdUser(folder);
+            walk.ReleaseLive(folder);
+        }
+    };
+
+    // What the lister of a task holds, given up on every way out of ReadFolder: the task's use of
+    // its parent's descriptor until the folder is opened (or will not be), then the folder's own
+    // descriptor and the task's reference on its parent, both of which pass to the folder's Live
+    // once there is one, and then the lister's use and reference of that.
+    struct ListerHold {
+        ParallelWalk& walk;
+        const Task& task;
+        bool opened = false;
+        Handle fd = FileSystem::kInvalid;
+        Live* live = nullptr;
+
+        void Opened() {
+            walk.Opened(task);
+            opened = true;
+        }
+        ~ListerHold() {
+            if (!opened) {
+                walk.Opened(task);
+            }
+            if (live) {
+                walk.DropFdUser(live);
+                walk.ReleaseLive(live);
+                return;
+            }
+            if (fd != FileSystem::kInvalid) {
+                walk.m_fs.Close(fd);
+            }
+            walk.ReleaseLive(task.parent);
+        }
+    };
 
     // Waits for shared work: folders onto the thread's stack, or a chunk. False when the walk is
     // over: no thread has work and none is shared.
@@ -668,9 +718,8 @@ class ParallelWalk {
     void ReadFolder(const Task& task, int thread) {
         ThreadState& ts = *m_threadState[static_cast<std::size_t>(thread)];
         Slot& slot = m_slots[task.slot];
+        ListerHold hold{*this, task};
         if (!Commit(task, slot)) {
-            Opened(task);
-            ReleaseLive(task.parent);
             return;
         }
         ++ts.unpublished.folders;
@@ -695,13 +744,13 @@ class ParallelWalk {
         }
 
         DirIdentity id;
-        Handle fd = OpenFolder(task, slot, ts, &id);
-        Opened(task);
+        const Handle fd = OpenFolder(task, slot, ts, &id);
+        hold.fd = fd;
+        hold.Opened();
         if (fd == FileSystem::kInvalid) {
-            ReleaseLive(task.parent);
             return;
         }
-        Live* live = nullptr;  // made once a chunk or a sub-folder needs it
+        Live*& live = hold.live;  // made once a chunk or a sub-folder needs it
 
         std::vector<std::string_view>& subfolders = ts.subfolders;
         subfolders.clear();
@@ -809,13 +858,6 @@ class ParallelWalk {
             for (std::uint32_t i = k; i-- > 0;) {
                 ts.local.push(Task{first + i, live});
             }
-        }
-        if (live) {
-            DropFdUser(live);  // the lister's use
-            ReleaseLive(live);
-        } else {
-            m_fs.Close(fd);
-            ReleaseLive(task.parent);
         }
     }
 
@@ -1329,15 +1371,17 @@ class ParallelWalk {
 
 unsigned ScanFolderTreeParallel(ScanParams* params, int threads) {
     ScanSetup setup(params);
-    bool cancelled;
-    std::int64_t files;
-    std::int64_t folders;
-    {
+    bool cancelled = false;
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    try {
         ParallelWalk walk(setup, threads);
         walk.Run();
         files = walk.Files();
         folders = walk.Folders();
         cancelled = walk.Interrupted();
+    } catch (const std::exception& e) {
+        setup.Fail(e);
     }
     setup.Finish(files, folders, cancelled);
     return 0;

@@ -199,7 +199,8 @@ ScanResult ScanJob::TakeResult(TreeCtrl* tree) {
     }
     ScanResult result = m_result ? std::move(*m_result) : ScanResult();
     if (tree) {
-        *tree = m_tree ? std::move(*m_tree) : TreeCtrl();
+        // A failed walk's items belong to no record.
+        *tree = m_tree && result.error.empty() ? std::move(*m_tree) : TreeCtrl();
     }
     m_sink.reset();
     m_tree.reset();

@@ -81,7 +81,8 @@ class ScanJob {
     // The live list entries since the last call, in order.
     std::vector<LiveItem> TakeLiveItems();
 
-    // Once ended: the result and its tree, moved out. The job is then free for another scan.
+    // Once ended: the result and its tree, moved out (a failed scan's error with no records and no
+    // items). The job is then free for another scan.
     ScanResult TakeResult(TreeCtrl* tree);
 
   private:

@@ -1,5 +1,7 @@
 #include "scan/ScanSetup.h"
 
+#include <new>
+
 #include "scan/ScanSink.h"
 #include "scan/ScanWorker.h"
 
@@ -41,10 +43,29 @@ int ScanSetup::Position(std::uint64_t countedClusters) const {
     return position > 0x7fffffff ? 0x7fffffff : static_cast<int>(position);
 }
 
+void ScanSetup::Fail(const std::exception& error) {
+    std::lock_guard lock(m_failureMutex);
+    if (!m_failed.load(std::memory_order_relaxed)) {
+        m_failure =
+            dynamic_cast<const std::bad_alloc*>(&error) ? "not enough memory" : error.what();
+        m_failed.store(true, std::memory_order_relaxed);
+    }
+}
+
 void ScanSetup::Finish(std::int64_t files, std::int64_t folders, bool cancelled) {
-    result.m_nFiles = files;
-    result.m_nFolders = folders;
-    result.cancelled = cancelled;
+    if (Failed()) {
+        // What the walk left is no result: the drive's figures stay, nothing of the tree.
+        result.m_folders.Clear();
+        result.unreadable.clear();
+        result.largestFiles.clear();
+        result.hardLinkBytes = 0;
+        result.hardLinkFiles = 0;
+        result.error = m_failure;
+    } else {
+        result.m_nFiles = files;
+        result.m_nFolders = folders;
+        result.cancelled = cancelled;
+    }
     g_bScanning.store(0);
     params->pSink->AnnounceEnd();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -17,13 +20,20 @@ struct ScanSetup {
     ScanSetup(const ScanSetup&) = delete;
     ScanSetup& operator=(const ScanSetup&) = delete;
 
-    // Stores the counts, clears g_bScanning and announces the end.
+    // Stores the counts (or, after Fail, the reason and no records), clears g_bScanning and
+    // announces the end.
     void Finish(std::int64_t files, std::int64_t folders, bool cancelled);
+
+    // The walk cannot go on (an exception from one of its steps): it stops as at a cancel, and
+    // ends as a failed scan. The first reason given is kept. Any thread may call it.
+    void Fail(const std::exception& error);
+    bool Failed() const { return m_failed.load(std::memory_order_relaxed); }
 
     // The progress position for the clusters counted so far, or -1 when the bar is not touched.
     int Position(std::uint64_t countedClusters) const;
     bool Cancelled() const {
-        return params->pbCancel && params->pbCancel->load(std::memory_order_relaxed) != 0;
+        return (params->pbCancel && params->pbCancel->load(std::memory_order_relaxed) != 0) ||
+               Failed();
     }
 
     ScanParams* params;
@@ -36,6 +46,11 @@ struct ScanSetup {
     const ScanOptions& options;
     ExcludeRules excludes;
     EntryRules rules;  // points into `excludes`: the setup stays in place while the walk runs
+
+  private:
+    std::atomic<bool> m_failed{false};
+    std::mutex m_failureMutex;
+    std::string m_failure;
 };
 
 }  // namespace tamrisk

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -140,6 +141,22 @@ class DirChain {
     std::vector<Level> m_levels;
 };
 
+// A directory this walk opened and has not yet handed to its chain: closed on every way out.
+struct OpenDir {
+    OpenDir(FileSystem& fs, Handle handle) : m_fs(fs), fd(handle) {}
+    ~OpenDir() {
+        if (fd != FileSystem::kInvalid) {
+            m_fs.Close(fd);
+        }
+    }
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+    Handle Release() { return std::exchange(fd, FileSystem::kInvalid); }
+
+    FileSystem& m_fs;
+    Handle fd;
+};
+
 struct IdentityHash {
     std::size_t operator()(const FileIdentity& id) const {
         return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
@@ -213,9 +230,9 @@ class OneThreadWalk {
             FolderInfo& rec = CreateRecord(p);
             DirIdentity id;
             FileTally tally;
-            Handle fd = OpenFolder(p, &id, tally);
+            OpenDir dir(m_fs, OpenFolder(p, &id, tally));
             m_found.clear();
-            if (fd != FileSystem::kInvalid && !ListFolder(fd, tally)) {
+            if (dir.fd != FileSystem::kInvalid && !ListFolder(dir.fd, tally)) {
                 m_interrupted = true;
             }
             CountFiles(tally);
@@ -223,12 +240,8 @@ class OneThreadWalk {
             if (tally.incomplete) {
                 MarkIncomplete(rec);
             }
-            if (fd != FileSystem::kInvalid) {
-                if (m_found.empty()) {
-                    m_fs.Close(fd);
-                } else {
-                    m_chain.Set(m_depth, fd, id.id);
-                }
+            if (dir.fd != FileSystem::kInvalid && !m_found.empty()) {
+                m_chain.Set(m_depth, dir.Release(), id.id);
             }
             QueueSubfolders();
             Advance(m_found.size());
@@ -486,9 +499,19 @@ class OneThreadWalk {
 
 unsigned ScanFolderTreeOneThread(ScanParams* params) {
     ScanSetup setup(params);
-    OneThreadWalk walk(setup);
-    walk.Run();
-    setup.Finish(walk.Files(), walk.Folders(), walk.Partial());
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    bool partial = false;
+    try {
+        OneThreadWalk walk(setup);
+        walk.Run();
+        files = walk.Files();
+        folders = walk.Folders();
+        partial = walk.Partial();
+    } catch (const std::exception& e) {
+        setup.Fail(e);
+    }
+    setup.Finish(files, folders, partial);
     return 0;
 }
 
