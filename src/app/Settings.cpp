@@ -94,7 +94,7 @@ ScanOptions ScanOptionsFromSettings() {
     options.largestFiles = static_cast<std::size_t>(std::max(g_nLargestFiles, 0));
     options.hardLinksOnce = g_bHardLinksOnce != 0;
     options.crossFileSystems = g_bCrossFileSystems != 0;
-    options.excludes = ParsePatternLines(g_strExcludePatterns);
+    options.excludes = ExcludeRules(ParsePatternLines(g_strExcludePatterns));
     return options;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Version.h"
 #include "app/Settings.h"
@@ -155,6 +156,7 @@ struct Options {
     int threads = 0;
     std::size_t largest = 0;
     ScanOptions scan;
+    std::vector<std::string> excludes;  // the patterns of --exclude and --exclude-from, in order
     std::string output;
     bool summary = false;
     bool quiet = false;
@@ -232,7 +234,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
             if (arg.size() == 10) {
                 return UsageError("--exclude needs a PATTERN");
             }
-            o.scan.excludes.emplace_back(arg.substr(10));
+            o.excludes.emplace_back(arg.substr(10));
         } else if (switches && arg.starts_with("--exclude-from=")) {
             std::string file(arg.substr(15));
             std::string text;
@@ -241,7 +243,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
                 return 1;
             }
             for (std::string& pattern : ParsePatternLines(text)) {
-                o.scan.excludes.push_back(std::move(pattern));
+                o.excludes.push_back(std::move(pattern));
             }
         } else if (switches && arg == "--cross-file-systems") {
             o.scan.crossFileSystems = true;
@@ -273,6 +275,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
     if (!haveFolder) {
         return UsageError("no FOLDER given");
     }
+    o.scan.excludes = ExcludeRules(std::move(o.excludes));
     return std::nullopt;
 }
 

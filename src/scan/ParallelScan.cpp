@@ -36,6 +36,7 @@
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
 #include "scan/ScanWorker.h"
+#include "scan/TextHelpers.h"
 #include "scan/WalkSteps.h"
 
 namespace tamrisk {
@@ -259,19 +260,19 @@ class ParallelWalk {
           m_fs(setup.fs),
           m_sink(*setup.params->pSink),
           m_progress(setup.params->pProgress),
-          m_keepPlaces(setup.options.largestFiles != 0) {
+          m_keepPlaces(setup.request.options.largestFiles != 0) {
         DescriptorPlan plan = PlanDescriptors(threads);
         m_threads = plan.threads;
         m_fdQuota = std::max(2L, plan.keep / m_threads);
         m_threadState.reserve(static_cast<std::size_t>(m_threads));
         for (int i = 0; i < m_threads; ++i) {
             m_threadState.push_back(
-                std::make_unique<ThreadState>(setup.options.largestFiles, &m_places));
+                std::make_unique<ThreadState>(setup.request.options.largestFiles, &m_places));
         }
     }
 
     void Run() {
-        m_rootName = m_setup.result.m_folders.Names().StoreTerminated(m_setup.params->strFolder);
+        m_rootName = m_setup.result.m_folders.Names().StoreTerminated(m_setup.request.folder);
         m_rootSlot = m_slots.ClaimBlocks(1);
         m_slots[m_rootSlot].name = m_rootName.data();
         // Never read back: the root's name is m_rootName, which may be longer than the field.
@@ -733,7 +734,7 @@ class ParallelWalk {
             position >= 0) {
             m_sink.ShowPosition(position);
         }
-        if (m_setup.showFolder) {
+        if (m_setup.request.showFolder) {
             // Many threads read thousands of folders a second: a path every few milliseconds
             // per thread is all a display can show, and a deep path costs its depth to build.
             auto now = std::chrono::steady_clock::now();
@@ -758,8 +759,8 @@ class ParallelWalk {
         FileTally tally;
         FileTally counted;  // the part of `tally` already added to the thread's counters
         EntryPlace place{fd, task.slot, {}};
-        if (m_setup.excludes.NeedsPath()) {
-            ts.folderPath = PathBelowRoot(task.parent, slot);
+        if (m_setup.ExcludesByPath()) {
+            ts.folderPath = m_setup.ExclusionPath(PathOf(task.parent, slot));
             place.folderPath = ts.folderPath;
         }
         std::uint32_t ordinal = 0;
@@ -925,7 +926,7 @@ class ParallelWalk {
         const Live* parent = task.parent;
         FileSystem::Opened opened;
         if (!parent) {
-            opened = m_fs.OpenPath(m_setup.params->strFolder);
+            opened = m_fs.OpenPath(m_setup.request.folder);
         } else if (parent->childrenUseFd) {
             opened = m_fs.OpenAt(parent->fd, slot.name);
         } else {
@@ -948,7 +949,8 @@ class ParallelWalk {
         if (!parent) {
             m_rootDevice = id->id.device;
         } else if (JudgeFolder(m_fs, *id, parent->id.device, m_rootDevice,
-                               m_setup.options.crossFileSystems, [&](const FileIdentity& same) {
+                               m_setup.request.options.crossFileSystems,
+                               [&](const FileIdentity& same) {
                                    for (const Live* a = parent; a; a = a->parent) {
                                        if (a->id == same) {
                                            return true;
@@ -984,30 +986,16 @@ class ParallelWalk {
     // The path of a folder being read, from its parent's chain.
     std::string PathOf(const Live* parent, const Slot& slot) const {
         if (!parent) {
-            return m_setup.params->strFolder;
-        }
-        std::string path = PathBelowRoot(parent, slot);
-        if (m_rootName.ends_with('/')) {
-            path.erase(0, 1);  // "/" as the root must not give "//name"
-        }
-        path.insert(0, m_rootName);
-        return path;
-    }
-
-    // "" for the root, else "/a/b": the folder's path below the scanned folder.
-    std::string PathBelowRoot(const Live* parent, const Slot& slot) const {
-        if (!parent) {
-            return {};
+            return m_setup.request.folder;
         }
         std::vector<std::string_view> names{{slot.name, slot.nameLength}};
         for (const Live* l = parent; l->parent; l = l->parent) {
             const Slot& s = m_slots[l->slot];
             names.emplace_back(s.name, s.nameLength);
         }
-        std::string path;
+        std::string path(m_rootName);
         for (auto it = names.rbegin(); it != names.rend(); ++it) {
-            path += '/';
-            path += *it;
+            AppendPathName(path, *it);
         }
         return path;
     }
@@ -1112,7 +1100,7 @@ class ParallelWalk {
         }
         std::vector<FileCandidate> largest;
         std::vector<std::int32_t> recordOf;
-        if (m_setup.options.hardLinksOnce || m_setup.options.largestFiles != 0) {
+        if (m_setup.request.options.hardLinksOnce || m_setup.request.options.largestFiles != 0) {
             recordOf = NumberRecords();
             largest = ResolveLinkedFiles(result, recordOf);
         }
@@ -1302,7 +1290,7 @@ class ParallelWalk {
             AddTotals(l.slot, add);
             AddFiles(l.slot, 1);
             ++m_files;
-            if (m_setup.options.largestFiles != 0) {
+            if (m_setup.request.options.largestFiles != 0) {
                 candidates.push_back({l.size, l.allocSize, l.slot, l.ordinal, std::move(l.name)});
             }
         }
@@ -1320,8 +1308,8 @@ class ParallelWalk {
                           return recordOfSlot(x) < recordOfSlot(y);
                       });
                   });
-        if (candidates.size() > m_setup.options.largestFiles) {
-            candidates.resize(m_setup.options.largestFiles);
+        if (candidates.size() > m_setup.request.options.largestFiles) {
+            candidates.resize(m_setup.request.options.largestFiles);
         }
         for (FileCandidate& c : candidates) {
             result.largestFiles.push_back(

@@ -4,34 +4,38 @@
 
 #include "scan/ScanSink.h"
 #include "scan/ScanWorker.h"
+#include "scan/TextHelpers.h"
 
 namespace tamrisk {
 
 ScanSetup::ScanSetup(ScanParams* p)
     : params(p),
+      request(p->request),
       result(*p->pResult),
-      fs(p->pFileSystem ? *p->pFileSystem : RealFileSystem()),
-      options(p->options),
-      excludes(p->options.excludes, p->strPathInResult) {
+      fs(request.fileSystem ? *request.fileSystem : RealFileSystem()) {
     g_bScanning.store(1);
     DiskGeometry& g = result.geometry;
-    result.geometryKnown = fs.Geometry(p->strFolder, &g);
+    result.geometryKnown = fs.Geometry(request.folder, &g);
     if (!result.geometryKnown) {
         g = DiskGeometry{};
     }
     const std::uint32_t driveCluster = g.ClusterBytes();
-    clusterBytes = p->nClusterBytes != 0 ? p->nClusterBytes : driveCluster;
+    clusterBytes = request.clusterBytes != 0 ? request.clusterBytes : driveCluster;
     usedClusters = g.totalClusters > g.freeClusters ? g.totalClusters - g.freeClusters : 0;
     result.m_nBytesPerCluster = clusterBytes;
     result.m_dCapacity = static_cast<double>(g.totalClusters) * driveCluster;
     result.m_dScanCapacity = result.m_dCapacity;
     result.m_dUsed = static_cast<double>(usedClusters) * driveCluster;
-    rootImage = RootImageForDriveType(fs.DriveTypeOf(p->strFolder));
-    showFolder = (p->nFlags & kScanNoShowFolder) == 0;
+    rootImage = RootImageForDriveType(fs.DriveTypeOf(request.folder));
+    const ScanOptions& options = request.options;
     rules.clusterBytes = clusterBytes;
-    rules.excludes = excludes.Empty() ? nullptr : &excludes;
+    rules.excludes = options.excludes.Empty() ? nullptr : &options.excludes;
     rules.hardLinksOnce = options.hardLinksOnce;
-    result.options = options;
+    result.options = options;  // the result's own, for rescans of its folders
+}
+
+std::string ScanSetup::ExclusionPath(std::string_view folderPath) const {
+    return request.pathInResult + PathBelow(request.folder, folderPath);
 }
 
 int ScanSetup::Position(std::uint64_t countedClusters) const {

@@ -5,9 +5,9 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/FileSystem.h"
-#include "scan/ExcludeRules.h"
 #include "scan/ScanParams.h"
 #include "scan/ScanResult.h"
 #include "scan/WalkSteps.h"
@@ -36,16 +36,20 @@ struct ScanSetup {
                Failed();
     }
 
+    // The path that exclusions by path match the entries of a folder by (`folderPath` is its
+    // full path): its path below the scanned folder, after the rescanned folder's own path in
+    // its result. Only needed when ExcludesByPath().
+    std::string ExclusionPath(std::string_view folderPath) const;
+    bool ExcludesByPath() const { return request.options.excludes.NeedsPath(); }
+
     ScanParams* params;
+    const ScanRequest& request;  // read in place: the parameter block outlives the walk
     ScanResult& result;
     FileSystem& fs;
     std::uint32_t clusterBytes = 0;
     std::uint64_t usedClusters = 0;
     int rootImage = 0;
-    bool showFolder = true;
-    const ScanOptions& options;
-    ExcludeRules excludes;
-    EntryRules rules;  // points into `excludes`: the setup stays in place while the walk runs
+    EntryRules rules;  // points into `request`
 
   private:
     std::atomic<bool> m_failed{false};

@@ -14,6 +14,7 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
+#include "scan/TextHelpers.h"
 #include "scan/WalkSteps.h"
 
 namespace tamrisk {
@@ -218,10 +219,10 @@ class OneThreadWalk {
           m_sink(*setup.params->pSink),
           m_progress(setup.params->pProgress),
           m_chain(setup.fs, PlanDescriptors(1).keep),
-          m_findings(setup.options.largestFiles) {}
+          m_findings(setup.request.options.largestFiles) {}
 
     void Run() {
-        m_pending.push_back(m_folders.Names().StoreTerminated(m_setup.params->strFolder));
+        m_pending.push_back(m_folders.Names().StoreTerminated(m_setup.request.folder));
         while (!m_pending.empty() && !m_setup.Cancelled()) {
             const std::string_view p = m_pending.back();
             m_pending.pop_back();
@@ -272,10 +273,7 @@ class OneThreadWalk {
             m_path.assign(name);
         } else {
             m_path.resize(m_pathEnds[static_cast<std::size_t>(m_depth) - 1]);
-            if (m_path.empty() || m_path.back() != '/') {
-                m_path += '/';
-            }
-            m_path += name;
+            AppendPathName(m_path, name);
         }
         if (static_cast<std::size_t>(m_depth) >= m_pathEnds.size()) {
             m_pathEnds.resize(static_cast<std::size_t>(m_depth) + 1);
@@ -284,7 +282,7 @@ class OneThreadWalk {
     }
 
     void ShowProgress() {
-        if (m_setup.showFolder) {
+        if (m_setup.request.showFolder) {
             m_sink.ShowText(m_path);
         }
         if (int position = m_setup.Position(m_countedClusters); position >= 0) {
@@ -330,7 +328,7 @@ class OneThreadWalk {
     Handle OpenFolder(std::string_view name, DirIdentity* id, FileTally& tally) {
         FileSystem::Opened opened;
         if (m_depth == 0) {
-            opened = m_fs.OpenPath(m_setup.params->strFolder);
+            opened = m_fs.OpenPath(m_setup.request.folder);
         } else {
             Handle parent = m_chain.Get(m_depth - 1, [&](int level) {
                 return m_folders[static_cast<std::size_t>(
@@ -357,7 +355,7 @@ class OneThreadWalk {
         }
         FolderVerdict verdict = JudgeFolder(
             m_fs, *id, m_chain.IdAt(m_depth - 1).device, m_rootDevice,
-            m_setup.options.crossFileSystems,
+            m_setup.request.options.crossFileSystems,
             [&](const FileIdentity& same) { return m_chain.HasAncestor(m_depth, same); });
         if (verdict == FolderVerdict::kNotEntered) {
             m_fs.Close(opened.handle);
@@ -370,8 +368,8 @@ class OneThreadWalk {
     // stopped it.
     bool ListFolder(Handle fd, FileTally& tally) {
         EntryPlace place{fd, static_cast<std::uintptr_t>(m_created), {}};
-        if (m_setup.excludes.NeedsPath()) {
-            m_folderPath = PathBelowRoot(m_path);
+        if (m_setup.ExcludesByPath()) {
+            m_folderPath = m_setup.ExclusionPath(m_path);
             place.folderPath = m_folderPath;
         }
         std::uint32_t ordinal = 0;
@@ -395,19 +393,6 @@ class OneThreadWalk {
                 }
             }
         }
-    }
-
-    // "" for the root, else "/a/b": the folder's path below the scanned folder.
-    std::string PathBelowRoot(const std::string& path) const {
-        const std::string& root = m_setup.params->strFolder;
-        if (path.size() <= root.size()) {
-            return {};
-        }
-        std::string below = path.substr(root.size());
-        if (!below.starts_with('/')) {
-            below.insert(below.begin(), '/');
-        }
-        return below;
     }
 
     void CountFiles(const FileTally& tally) {
@@ -528,7 +513,7 @@ int DefaultScanThreads() {
 }
 
 unsigned ScanFolderTree(ScanParams* params) {
-    int threads = params->nThreads > 0 ? params->nThreads : DefaultScanThreads();
+    int threads = params->request.threads > 0 ? params->request.threads : DefaultScanThreads();
     if (threads == 1) {
         return ScanFolderTreeOneThread(params);
     }

@@ -151,6 +151,26 @@ std::string CutLastComponent(std::string_view path, PathStyle style) {
     return std::string(path.substr(0, r.lastSeparator));
 }
 
+std::string PathBelow(std::string_view root, std::string_view path) {
+    if (path.size() <= root.size()) {
+        return {};
+    }
+    std::string below;
+    below.reserve(path.size() - root.size() + 1);
+    if (path[root.size()] != '/') {
+        below += '/';  // below "/", whose own '/' is the root's
+    }
+    below += path.substr(root.size());
+    return below;
+}
+
+void AppendPathName(std::string& path, std::string_view name) {
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+}
+
 std::string GetLongFolderPath(std::string_view path, bool bFoldersOnly, const FindEntryFunc& find) {
     constexpr PathStyle kStyle = PathStyle::kWindows;
     if (path.empty()) {

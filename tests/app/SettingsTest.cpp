@@ -48,7 +48,7 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(g_strExcludePatterns, "");
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 1000u);
-    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.empty());
+    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.Empty());
     EXPECT_EQ(Save().size(), 14u + 4u) << "the fourteen, then the scan's four numbers";
 }
 
@@ -63,7 +63,7 @@ TEST(Settings, TheScanSettingsAndTheirLimits) {
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 0u);
     EXPECT_TRUE(options.hardLinksOnce);
-    EXPECT_EQ(options.excludes, (std::vector<std::string>{"*.iso", "node_modules"}));
+    EXPECT_EQ(options.excludes.Patterns(), (std::vector<std::string>{"*.iso", "node_modules"}));
     std::string text;
     SaveSettingsTo([](const char*, const char*, std::int32_t) {},
                    [&](const char* section, const char* key, const std::string& value) {
