@@ -27,6 +27,7 @@
 #include "scan/Cp932Codec.h"
 #include "scan/ExcludeRules.h"
 #include "scan/ScanJob.h"
+#include "scan/ScanThreads.h"
 #include "views/TreeOrdering.h"
 
 namespace {
@@ -51,7 +52,8 @@ constexpr const char* kUsage =
     "                        else 1 by default\n"
     "  -o FILE               write to FILE (replaced only once complete) instead of stdout\n"
     "  --threads=N           walk with N threads (default and 0: one per core the process may\n"
-    "                        run on; 1: the one-thread walk)\n"
+    "                        run on; 1: the one-thread walk); a larger N walks with four per\n"
+    "                        core, or one per eight descriptors the process may open if fewer\n"
     "  --largest=N           print the N largest files (size, path) instead of the report;\n"
     "                        with --csv as Size,Path rows\n"
     "  --hard-links=each|once\n"
@@ -216,7 +218,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
                 return UsageError("--threads needs a number of threads (0: one per core), not \"" +
                                   std::string(arg.substr(10)) + "\"");
             }
-            o.threads = *n;
+            o.threads = ClampScanThreads(*n);
         } else if (switches && arg.starts_with("--largest=")) {
             std::optional<int> n = ParseCount(arg.substr(10));
             if (!n || *n < 1) {

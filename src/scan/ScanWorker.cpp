@@ -1,7 +1,5 @@
 #include "scan/ScanWorker.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
+#include "scan/ScanThreads.h"
 #include "scan/TextHelpers.h"
 #include "scan/WalkSteps.h"
 
@@ -500,20 +499,8 @@ unsigned ScanFolderTreeOneThread(ScanParams* params) {
     return 0;
 }
 
-int DefaultScanThreads() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) {
-            return n;
-        }
-    }
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(n);
-}
-
 unsigned ScanFolderTree(ScanParams* params) {
-    int threads = params->request.threads > 0 ? params->request.threads : DefaultScanThreads();
+    const int threads = ScanThreadsToRun(params->request.threads);
     if (threads == 1) {
         return ScanFolderTreeOneThread(params);
     }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/Settings.h"
+#include "scan/ScanThreads.h"
 
 namespace tamrisk {
 namespace {
@@ -59,7 +60,7 @@ TEST(Settings, TheScanSettingsAndTheirLimits) {
           {{"Option", "ExcludePatterns"}, "*.iso\n\n# a comment\nnode_modules\n"}});
     EXPECT_EQ(g_nLargestFiles, 0);
     EXPECT_EQ(g_bHardLinksOnce, 1);
-    EXPECT_EQ(g_nScanThreads, 1024);
+    EXPECT_EQ(g_nScanThreads, MostScanThreads()) << "the most a walk runs";
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 0u);
     EXPECT_TRUE(options.hardLinksOnce);
