@@ -90,6 +90,8 @@ class FakeFileSystem final : public FileSystem {
     NodeId Resolve(const std::string& path) const;
     NodeId Child(NodeId folder, const char* name) const;
     Opened OpenNode(NodeId node);
+    // The node an open handle stands for, or -1.
+    NodeId NodeOf(Handle dir) const;
 
     std::string m_rootPath;
     std::deque<Node> m_nodes;

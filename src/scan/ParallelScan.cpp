@@ -161,7 +161,7 @@ class ParallelWalk {
 
     std::int64_t Files() const { return m_files; }
     std::int64_t Folders() const { return m_found; }
-    bool Interrupted() const { return m_setup.Cancelled(); }
+    bool Partial() const { return m_setup.Cancelled(); }
 
   private:
     // ---- the threads
@@ -603,21 +603,7 @@ class ParallelWalk {
 }  // namespace
 
 unsigned ScanFolderTreeParallel(ScanParams* params, int threads) {
-    ScanSetup setup(params);
-    bool cancelled = false;
-    std::int64_t files = 0;
-    std::int64_t folders = 0;
-    try {
-        ParallelWalk walk(setup, threads);
-        walk.Run();
-        files = walk.Files();
-        folders = walk.Folders();
-        cancelled = walk.Interrupted();
-    } catch (const std::exception& e) {
-        setup.Fail(e);
-    }
-    setup.Finish(files, folders, cancelled);
-    return 0;
+    return RunWalk<ParallelWalk>(params, threads);
 }
 
 }  // namespace tamrisk

@@ -57,4 +57,26 @@ struct ScanSetup {
     std::string m_failure;
 };
 
+// Runs a walk of kind `Walk`, made from the setup and `args`, between the setup's start and its
+// Finish: a step that throws ends the scan as a failed scan. Walk has Run(), Files(), Folders()
+// and Partial() (cancelled before the end).
+template <typename Walk, typename... Args>
+unsigned RunWalk(ScanParams* params, const Args&... args) {
+    ScanSetup setup(params);
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    bool partial = false;
+    try {
+        Walk walk(setup, args...);
+        walk.Run();
+        files = walk.Files();
+        folders = walk.Folders();
+        partial = walk.Partial();
+    } catch (const std::exception& e) {
+        setup.Fail(e);
+    }
+    setup.Finish(files, folders, partial);
+    return 0;
+}
+
 }  // namespace tamrisk

@@ -482,21 +482,7 @@ class OneThreadWalk {
 }  // namespace
 
 unsigned ScanFolderTreeOneThread(ScanParams* params) {
-    ScanSetup setup(params);
-    std::int64_t files = 0;
-    std::int64_t folders = 0;
-    bool partial = false;
-    try {
-        OneThreadWalk walk(setup);
-        walk.Run();
-        files = walk.Files();
-        folders = walk.Folders();
-        partial = walk.Partial();
-    } catch (const std::exception& e) {
-        setup.Fail(e);
-    }
-    setup.Finish(files, folders, partial);
-    return 0;
+    return RunWalk<OneThreadWalk>(params);
 }
 
 unsigned ScanFolderTree(ScanParams* params) {

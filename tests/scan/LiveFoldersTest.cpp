@@ -28,15 +28,24 @@ struct Tree {
             parent ? fs.OpenAt(parentFd, name).handle : fs.OpenPath("/fake").handle;
         return LiveFolders::Make(parent, 0, name, fd, IdOf(fd));
     }
+    // Its lister has listed it and queued its sub-folders.
+    void ListerDone(LiveFolder* folder) {
+        live.DropFdUser(folder);
+        LiveFolders::Release(folder);
+    }
+    // The root as its lister leaves it, with tasks for `subfolders` sub-folders.
+    LiveFolder* Root(std::uint32_t subfolders) {
+        LiveFolder* root = Read(nullptr, FileSystem::kInvalid, "/fake");
+        live.KeepRoot(root, subfolders);
+        LiveFolders::AddSubfolders(root, subfolders);
+        ListerDone(root);
+        return root;
+    }
 };
 
 TEST(LiveFolders, TheRootsDescriptorLastsTheWalkAndCloses) {
     Tree t;
-    LiveFolder* root = t.Read(nullptr, FileSystem::kInvalid, "/fake");
-    t.live.KeepRoot(root, 2);
-    LiveFolders::AddSubfolders(root, 2);
-    t.live.DropFdUser(root);  // its lister is done
-    LiveFolders::Release(root);
+    LiveFolder* root = t.Root(2);
     t.live.Opened(root);  // both sub-folders opened
     t.live.Opened(root);
     EXPECT_EQ(t.fs.OpenHandles(), 1) << "the root stays open for the whole walk";
@@ -48,19 +57,14 @@ TEST(LiveFolders, TheRootsDescriptorLastsTheWalkAndCloses) {
 
 TEST(LiveFolders, AKeptDescriptorClosesWithItsLastUseAndGivesItsBudgetBack) {
     Tree t;
-    LiveFolder* root = t.Read(nullptr, FileSystem::kInvalid, "/fake");
-    t.live.KeepRoot(root, 1);
-    LiveFolders::AddSubfolders(root, 1);
-    t.live.DropFdUser(root);  // its lister is done
-    LiveFolders::Release(root);
+    LiveFolder* root = t.Root(1);
     LiveFolder* a = t.Read(root, root->fd, "a");
     t.live.Opened(root);
     std::atomic<long> budget{0};
     LiveFolders::KeepForSubfolders(a, 1, &budget);
     LiveFolders::AddSubfolders(a, 1);
     LiveFolders::AddChunk(a);  // an idle thread examines some of its files
-    t.live.DropFdUser(a);      // a's lister is done
-    LiveFolders::Release(a);
+    t.ListerDone(a);
     EXPECT_EQ(budget.load(), 1);
     t.live.Opened(a);  // b is opened
     EXPECT_EQ(t.fs.OpenHandles(), 2) << "the chunk still uses a's descriptor";
@@ -75,17 +79,12 @@ TEST(LiveFolders, AKeptDescriptorClosesWithItsLastUseAndGivesItsBudgetBack) {
 
 TEST(LiveFolders, AParentThatKeptNoDescriptorIsReachedAgainOnceForItsThread) {
     Tree t;
-    LiveFolder* root = t.Read(nullptr, FileSystem::kInvalid, "/fake");
-    t.live.KeepRoot(root, 1);
-    LiveFolders::AddSubfolders(root, 1);
-    t.live.DropFdUser(root);  // its lister is done
-    LiveFolders::Release(root);
+    LiveFolder* root = t.Root(1);
     LiveFolder* a = t.Read(root, root->fd, "a");
     const FileIdentity aId = a->id;
     t.live.Opened(root);
     LiveFolders::AddSubfolders(a, 2);  // no budget: its descriptor goes with its lister
-    t.live.DropFdUser(a);
-    LiveFolders::Release(a);
+    t.ListerDone(a);
     EXPECT_EQ(t.fs.OpenHandles(), 1);
 
     ReopenCache cache;
@@ -103,8 +102,7 @@ TEST(LiveFolders, AParentThatKeptNoDescriptorIsReachedAgainOnceForItsThread) {
     LiveFolders::AddSubfolders(root, 1);  // a's task once more, for a rescan of the same tree
     LiveFolder* again = t.Read(root, root->fd, "a");
     LiveFolders::AddSubfolders(again, 1);
-    t.live.DropFdUser(again);
-    LiveFolders::Release(again);
+    t.ListerDone(again);
     t.fs.Move(t.a, t.fs.Root(), "a.old");
     t.fs.AddFolder(t.fs.Root(), "a");
     EXPECT_EQ(t.live.ParentFd(again, cache), FileSystem::kInvalid);
