@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "scan/ExcludeRules.h"
+#include "scan/ScanThreads.h"
 #include "views/SortOrder.h"
 
 namespace tamrisk {
@@ -79,10 +80,8 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-// The most a scan keeps of each: a longer list is no list to read, more threads than that no
-// machine has.
+// The most a scan keeps: a longer list is no list to read.
 constexpr int kMostLargestFiles = 100000;
-constexpr int kMostScanThreads = 1024;
 
 }  // namespace
 
@@ -95,7 +94,7 @@ ScanOptions ScanOptionsFromSettings() {
     options.largestFiles = static_cast<std::size_t>(std::max(g_nLargestFiles, 0));
     options.hardLinksOnce = g_bHardLinksOnce != 0;
     options.crossFileSystems = g_bCrossFileSystems != 0;
-    options.excludes = ParsePatternLines(g_strExcludePatterns);
+    options.excludes = ExcludeRules(ParsePatternLines(g_strExcludePatterns));
     return options;
 }
 
@@ -171,7 +170,7 @@ void NormaliseSettings() {
     g_bHardLinksOnce = g_bHardLinksOnce != 0 ? 1 : 0;
     g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;
     g_nLargestFiles = std::clamp(g_nLargestFiles, 0, kMostLargestFiles);
-    g_nScanThreads = std::clamp(g_nScanThreads, 0, kMostScanThreads);
+    g_nScanThreads = ClampScanThreads(g_nScanThreads);
 }
 
 void SaveSettingsTo(

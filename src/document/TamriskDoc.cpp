@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "scan/ScanWorker.h"
+#include "scan/TextHelpers.h"
 #include "views/TreeOrdering.h"
 
 namespace tamrisk {
@@ -112,13 +113,7 @@ ScanRequest CTamriskDoc::RescanRequest(int index) const {
     const auto at = static_cast<std::size_t>(index);
     request.folder = m_folders.PathOf(at);
     request.options = options;
-    const std::string root = m_folders.PathOf(0);
-    if (index != 0 && request.folder.size() > root.size()) {
-        request.pathInResult = request.folder.substr(root.size());
-        if (!request.pathInResult.starts_with('/')) {
-            request.pathInResult.insert(request.pathInResult.begin(), '/');
-        }
-    }
+    request.pathInResult = PathBelow(m_folders.PathOf(0), request.folder);
     request.clusterBytes =
         geometry.ClusterBytes();  // the scan's own, whatever drive is selected since
     return request;

@@ -55,7 +55,7 @@ std::string GroupedCount(std::int64_t value) {
 
 std::string ReadyPaneText(const ScanResult& result) {
     std::vector<std::string> parts;
-    if (!result.options.excludes.empty()) {
+    if (!result.options.excludes.Empty()) {
         parts.push_back("除外あり");
     }
     if (result.options.hardLinksOnce) {

@@ -795,6 +795,7 @@ void CMainFrame::OnScanFinished() {
     }
     TreeCtrl tree;
     ScanResult result = m_scanJob.TakeResult(&tree);  // waits for the walk's last step
+    const std::string failure = result.error;
     m_doc->AdoptScan(std::move(result), std::move(tree));
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.
@@ -803,6 +804,9 @@ void CMainFrame::OnScanFinished() {
     tamrisk::SortTree(*m_doc, m_nSortType);
     m_view->ShowResult();
     FollowResult();
+    if (!failure.empty()) {
+        Notice(Text(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
+    }
 }
 
 void CMainFrame::OnLargestFiles() {

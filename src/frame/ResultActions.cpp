@@ -177,9 +177,13 @@ void CResultActions::FinishRescan() {
 void CResultActions::ApplyRescan(ScanResult&& result, TreeCtrl&& tree) {
     CTamriskDoc& doc = *m_host.doc;
     const int record = doc.FindFolder(0, m_item);
-    // A cancelled rescan, or one of a folder that went meanwhile, leaves the records as they were.
+    // A cancelled or failed rescan, or one of a folder that went meanwhile, leaves the records as
+    // they were.
     if (result.cancelled || record < 0 || result.m_folders.empty()) {
         m_host.holdChanges(false);
+        if (!result.error.empty()) {
+            Notice(kStrScanFailed, result.error, true);
+        }
         return;
     }
     std::uint64_t device = 0;

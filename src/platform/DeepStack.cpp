@@ -2,10 +2,11 @@
 
 #include <sys/mman.h>
 #include <ucontext.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
+
+#include "platform/PageMemory.h"
 
 // The sanitizers keep their own picture of the stack; they are told of every switch.
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,16 +48,11 @@ struct Job {
 
 thread_local Job* t_job = nullptr;
 
-std::size_t PageSize() {
-    long page = sysconf(_SC_PAGESIZE);
-    return page > 0 ? static_cast<std::size_t>(page) : 4096;
-}
-
 }  // namespace
 
 DeepStack::DeepStack(std::size_t bytes) {
     const std::size_t page = PageSize();
-    const std::size_t size = (bytes + page - 1) / page * page;
+    const std::size_t size = RoundUpToPages(bytes);
     void* base = mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (base == MAP_FAILED) {

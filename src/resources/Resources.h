@@ -95,6 +95,7 @@ inline constexpr std::string_view kStrReady = "ﾚﾃﾞｨ";
 inline constexpr std::string_view kStrNotice = "お知らせ";
 inline constexpr std::string_view kStrDriveUnusable = "現在このドライブは使えません";
 inline constexpr std::string_view kStrScanNotStarted = "検索を開始できませんでした";
+inline constexpr std::string_view kStrScanFailed = "検索を最後まで行えませんでした";
 inline constexpr std::string_view kStrDropFolder = "フォルダ（ディレクトリ）をドロップしてください";
 inline constexpr std::string_view kStrUpperLevel = "上の階層へ戻る";
 inline constexpr std::string_view kStrTipFolderList = "調査したいフォルダの選択";

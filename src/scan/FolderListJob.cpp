@@ -223,7 +223,7 @@ void FolderListJob::List() {
 // entries the listing knows to be folders; each page's entries are handed to the examiners at
 // once. False when a cancel stopped it.
 bool FolderListJob::ReadNames(FileSystem& fs, Handle dir) {
-    const ExcludeRules excludes(m_request.options.excludes);
+    const ExcludeRules& excludes = m_request.options.excludes;
     const std::string folderPath = excludes.NeedsPath() ? PathBelowRoot(m_request.below) : "";
     FolderListing& listing = m_listing;
     auto publish = [&] {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/Settings.h"
+#include "scan/ScanThreads.h"
 
 namespace tamrisk {
 namespace {
@@ -48,7 +49,7 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(g_strExcludePatterns, "");
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 1000u);
-    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.empty());
+    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.Empty());
     EXPECT_EQ(DisplayRuleFromSettings(), DisplayRule{}) << "cluster sizes, the folder as 100 %";
     EXPECT_EQ(Save().size(), 14u + 4u) << "the fourteen, then the scan's four numbers";
 }
@@ -60,11 +61,11 @@ TEST(Settings, TheScanSettingsAndTheirLimits) {
           {{"Option", "ExcludePatterns"}, "*.iso\n\n# a comment\nnode_modules\n"}});
     EXPECT_EQ(g_nLargestFiles, 0);
     EXPECT_EQ(g_bHardLinksOnce, 1);
-    EXPECT_EQ(g_nScanThreads, 1024);
+    EXPECT_EQ(g_nScanThreads, MostScanThreads()) << "the most a walk runs";
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 0u);
     EXPECT_TRUE(options.hardLinksOnce);
-    EXPECT_EQ(options.excludes, (std::vector<std::string>{"*.iso", "node_modules"}));
+    EXPECT_EQ(options.excludes.Patterns(), (std::vector<std::string>{"*.iso", "node_modules"}));
     std::string text;
     SaveSettingsTo([](const char*, const char*, std::int32_t) {},
                    [&](const char* section, const char* key, const std::string& value) {

@@ -77,7 +77,7 @@ TEST(FolderFilesOf, ListedFilesAddUpAsTheScanCountedThemInEveryFolder) {
     TempTree t;
     MakeTree(t);
     ScanOptions excluding;
-    excluding.excludes = {"*.log", "/d1/f0.dat", "link"};
+    excluding.excludes = ExcludeRules({"*.log", "/d1/f0.dat", "link"});
     ScanOptions linksOnce;
     linksOnce.hardLinksOnce = true;
     const struct {

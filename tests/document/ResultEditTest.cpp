@@ -159,7 +159,7 @@ class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int>> {
         t.Folder("root/empty");
         options.largestFiles = 4;
         // By name, by path from the scanned folder, and by path at any depth.
-        options.excludes = {"*.tmp", "/g/skip", "b/deep"};
+        options.excludes = ExcludeRules({"*.tmp", "/g/skip", "b/deep"});
     }
 
     std::string Root() const { return t.Path("root"); }

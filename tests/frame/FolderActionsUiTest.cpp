@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 
 #include "app/Settings.h"
 #include "document/CsvExport.h"
@@ -769,6 +770,32 @@ TEST_F(FolderActionsTest, ARescanOfAFolderThatVanishedOrWasCancelledChangesNothi
     EXPECT_EQ(BuildReport(doc), scanned) << "the previous records stay";
     EXPECT_EQ(frame2->ProgressDialog(), nullptr);
     EXPECT_TRUE(frame2->StartButton()->isEnabled());
+}
+
+TEST_F(FolderActionsTest, ARescanThatFailsSaysWhyAndChangesNothing) {
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    auto inner = fs.AddFolder(a, "inner");
+    fs.AddFile(inner, "x", 10);
+    auto frame = MakeFrame(&fs);
+    frame->OnCommand(kCmdStartScan);
+    WaitUntil([&] { return !frame->Scanning(); });
+    const std::string scanned = BuildReport(doc);
+    fs.AddFile(inner, "y", 5000);
+    fs.SetOnReadPage([&](FakeFileSystem::NodeId node, int n) {
+        if (node == inner && n == 0) {
+            throw std::length_error("too many folders for one scan");
+        }
+    });
+    MakeCurrent(*frame, Item("a"));
+    frame->OnCommand(kCmdRescanFolder);
+    WaitUntil([&] { return !frame->Rescanning(); });
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], QString::fromUtf8(kStrScanFailed) +
+                              QStringLiteral("\ntoo many folders for one scan"));
+    EXPECT_EQ(BuildReport(doc), scanned) << "the previous records stay";
+    EXPECT_TRUE(frame->StartButton()->isEnabled());
+    EXPECT_EQ(fs.OpenHandles(), 0);
 }
 
 TEST_F(FolderActionsTest, DeleteMovesTheFolderToTheTrashAfterAskingAndTheTotalsDrop) {
