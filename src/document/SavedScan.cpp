@@ -1,0 +1,817 @@
+#include "document/SavedScan.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "document/ByteCoding.h"
+#include "document/RecordChildren.h"
+#include "document/ResultNames.h"
+#include "scan/ScanWorker.h"
+
+namespace tamrisk {
+
+namespace {
+
+constexpr std::uint16_t kFlagZstdFrame = 1;
+constexpr std::size_t kHeaderBytes = 12;
+
+// Blocks: the writer closes one at 4096 entries or past 4 MiB; the reader takes up to 16 MiB,
+// so that what it holds at once stays bounded whatever a length field claims.
+constexpr std::size_t kBlockEntries = 4096;
+constexpr std::size_t kBlockTargetBytes = std::size_t{4} << 20;
+constexpr std::uint64_t kMaxBlockBytes = std::uint64_t{16} << 20;
+// Records and items are counted in 32 bits, parents in signed ones.
+constexpr std::uint64_t kMaxFolders = 0x7ffffffe;
+// Our own files use zstd's windows up to level 19's; a frame may not ask for more.
+constexpr int kWindowLog = 23;
+constexpr int kMaxLevel = 19;
+
+// A folder's flags.
+constexpr std::uint8_t kFolderOpen = 1;
+constexpr std::uint8_t kFolderOwnImage = 2;
+constexpr std::uint8_t kFolderRawSizes = 4;
+constexpr std::uint8_t kFolderFlagsKnown = 7;
+
+// The result's flags.
+constexpr std::uint8_t kGeometryKnown = 1;
+constexpr std::uint8_t kCancelled = 2;
+constexpr std::uint8_t kHardLinksOnce = 4;
+constexpr std::uint8_t kCrossFileSystems = 8;
+constexpr std::uint8_t kResultFlagsKnown = 15;
+
+// The largest image number of the drive image strip.
+constexpr int kMaxImage = kImageIncompleteFolder;
+
+// A total that is a whole number of bytes below 2^64 is written as a varint; any other (after
+// changes in place in floating point, say) as its double.
+bool PlainSize(double d) {
+    return d >= 0.0 && d < 18446744073709551616.0 && std::floor(d) == d;
+}
+
+void PutU16(std::string& out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+}
+
+// The content on its way into one zstd frame with its checksum, compressed on many threads.
+class FrameWriter {
+  public:
+    FrameWriter(const ChunkSink& sink, const SaveOptions& options) : m_sink(sink) {
+        m_cctx = ZSTD_createCCtx();
+        if (!m_cctx) {
+            throw std::bad_alloc();
+        }
+        ZSTD_CCtx_setParameter(m_cctx, ZSTD_c_compressionLevel,
+                               std::clamp(options.level, 1, kMaxLevel));
+        ZSTD_CCtx_setParameter(m_cctx, ZSTD_c_checksumFlag, 1);
+        const int threads = options.threads > 0 ? options.threads : DefaultScanThreads();
+        if (threads > 1) {
+            // Without zstd's threads this fails and the frame is made on this thread.
+            ZSTD_CCtx_setParameter(m_cctx, ZSTD_c_nbWorkers, threads);
+            ZSTD_CCtx_setParameter(m_cctx, ZSTD_c_jobSize, 1 << 20);
+        }
+        m_out.resize(ZSTD_CStreamOutSize());
+    }
+    ~FrameWriter() { ZSTD_freeCCtx(m_cctx); }
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    // Collects content; hands it to zstd in large pieces, so that its threads have jobs to share.
+    bool Add(std::string_view bytes) {
+        m_pending.append(bytes);
+        if (m_pending.size() < kBlockTargetBytes) {
+            return true;
+        }
+        bool ok = Compress(ZSTD_e_continue);
+        m_pending.clear();
+        return ok;
+    }
+    bool Finish(std::string* why) {
+        if (!Compress(ZSTD_e_end)) {
+            if (why && !m_error.empty()) {
+                *why = m_error;
+            }
+            return false;
+        }
+        return true;
+    }
+    const std::string& Error() const { return m_error; }
+
+  private:
+    bool Compress(ZSTD_EndDirective mode) {
+        ZSTD_inBuffer in{m_pending.data(), m_pending.size(), 0};
+        for (;;) {
+            ZSTD_outBuffer out{m_out.data(), m_out.size(), 0};
+            const std::size_t left = ZSTD_compressStream2(m_cctx, &out, &in, mode);
+            if (ZSTD_isError(left)) {
+                m_error = std::string("compression failed: ") + ZSTD_getErrorName(left);
+                return false;
+            }
+            if (out.pos > 0 && !m_sink(std::string_view(m_out.data(), out.pos))) {
+                return false;
+            }
+            const bool done = mode == ZSTD_e_end ? left == 0 : in.pos == in.size;
+            if (done) {
+                return true;
+            }
+        }
+    }
+
+    const ChunkSink& m_sink;
+    ZSTD_CCtx* m_cctx = nullptr;
+    std::vector<char> m_out;
+    std::string m_pending;
+    std::string m_error;
+};
+
+// The records in the order the file keeps: pre-order from the root, siblings by their index,
+// which is their listing order whatever changes in place did to the slots.
+struct CanonicalOrder {
+    std::vector<std::uint32_t> order;     // position in the file -> record index
+    std::vector<std::int32_t> position;   // record index -> position; -1: a free slot
+    std::vector<std::uint32_t> children;  // by position: how many sub-folders
+};
+
+bool MakeCanonicalOrder(const FolderArray& folders, CanonicalOrder* c, std::string* why) {
+    if (folders.empty()) {
+        return true;
+    }
+    if (FolderArray::IsFree(folders[0]) || folders[0].nParent != -1) {
+        *why = "the result has no root folder";
+        return false;
+    }
+    if (folders.LiveCount() > kMaxFolders) {
+        *why = "too many folders to save";
+        return false;
+    }
+    RecordChildren children;
+    std::size_t bad = 0;
+    if (!children.Build(folders, &bad)) {
+        *why = "the folder " + std::string(folders[bad].strName) + " has no parent in the result";
+        return false;
+    }
+    c->position.assign(folders.size(), -1);
+    c->order.reserve(folders.LiveCount());
+    c->children.reserve(folders.LiveCount());
+    std::vector<std::uint32_t> stack{0};
+    while (!stack.empty()) {
+        const std::uint32_t r = stack.back();
+        stack.pop_back();
+        c->position[r] = static_cast<std::int32_t>(c->order.size());
+        c->order.push_back(r);
+        const auto kids = children.Of(r);
+        c->children.push_back(static_cast<std::uint32_t>(kids.size()));
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    }
+    if (c->order.size() != folders.LiveCount()) {
+        *why = "some folders of the result hang below no root";
+        return false;
+    }
+    return true;
+}
+
+void PutHead(std::string& out, const ScanResult& r, const SavedScanInfo& info,
+             std::uint64_t folders) {
+    PutString(out, info.program);
+    PutSigned(out, info.scanTime);
+    PutString(out, info.rootPath);
+    PutVarint(out, r.m_nBytesPerCluster);
+    PutDouble(out, r.m_dCapacity);
+    PutDouble(out, r.m_dScanCapacity);
+    PutDouble(out, r.m_dUsed);
+    PutSigned(out, r.m_nFiles);
+    PutSigned(out, r.m_nFolders);
+    PutVarint(out, r.geometry.sectorsPerCluster);
+    PutVarint(out, r.geometry.bytesPerSector);
+    PutVarint(out, r.geometry.freeClusters);
+    PutVarint(out, r.geometry.totalClusters);
+    std::uint8_t flags = 0;
+    flags |= r.geometryKnown ? kGeometryKnown : 0;
+    flags |= r.cancelled ? kCancelled : 0;
+    flags |= r.options.hardLinksOnce ? kHardLinksOnce : 0;
+    flags |= r.options.crossFileSystems ? kCrossFileSystems : 0;
+    out += static_cast<char>(flags);
+    PutVarint(out, r.options.largestFiles);
+    PutVarint(out, r.options.excludes.size());
+    for (const std::string& pattern : r.options.excludes) {
+        PutString(out, pattern);
+    }
+    PutVarint(out, r.hardLinkBytes);
+    PutSigned(out, r.hardLinkFiles);
+    PutVarint(out, folders);
+    PutVarint(out, r.unreadable.size());
+    PutVarint(out, r.largestFiles.size());
+}
+
+// The columns of one block of folders, positions [first, last).
+void PutFolderBlock(std::string& out, const ScanResult& result, const TreeCtrl& tree,
+                    const CanonicalOrder& c, std::size_t first, std::size_t last) {
+    std::string flags, counts, lengths, names, sizes, extras, files, images, raws;
+    for (std::size_t pos = first; pos < last; ++pos) {
+        const FolderInfo& r = result.m_folders[c.order[pos]];
+        std::uint8_t f = 0;
+        int image = 0;
+        int selected = 0;
+        if (tree.IsValid(r.hItem)) {
+            f |= tree.IsExpanded(r.hItem) ? kFolderOpen : 0;
+            image = tree.GetItemImage(r.hItem);
+            selected = tree.GetItemSelectedImage(r.hItem);
+        }
+        if (image != 0 || selected != 0) {
+            f |= kFolderOwnImage;
+            images += static_cast<char>(image);
+            images += static_cast<char>(selected);
+        }
+        if (PlainSize(r.dSize) && PlainSize(r.dAllocSize) && r.dAllocSize >= r.dSize) {
+            const auto size = static_cast<std::uint64_t>(r.dSize);
+            PutVarint(sizes, size);
+            PutVarint(extras, static_cast<std::uint64_t>(r.dAllocSize) - size);
+        } else {
+            f |= kFolderRawSizes;
+            PutDouble(raws, r.dSize);
+            PutDouble(raws, r.dAllocSize);
+        }
+        flags += static_cast<char>(f);
+        PutVarint(counts, c.children[pos]);
+        PutVarint(lengths, r.strName.size());
+        names += r.strName;
+        PutVarint(files, r.nFiles);
+    }
+    std::string block;
+    block.reserve(flags.size() * 8 + names.size() + raws.size());
+    PutVarint(block, last - first);
+    for (const std::string* column :
+         {&flags, &counts, &lengths, &names, &sizes, &extras, &files, &images, &raws}) {
+        block += *column;
+    }
+    PutVarint(out, block.size());
+    out += block;
+}
+
+// The records whose path each incomplete folder is, where one is: the file then names the
+// record instead of the path.
+std::vector<std::int64_t> UnreadableRecords(const ScanResult& result, const TreeCtrl& tree,
+                                            const CanonicalOrder& c) {
+    std::unordered_map<std::string, std::uint32_t> byPath;
+    for (std::size_t pos = 0; pos < c.order.size(); ++pos) {
+        const FolderInfo& r = result.m_folders[c.order[pos]];
+        if (tree.IsValid(r.hItem) && tree.GetItemImage(r.hItem) == kImageIncompleteFolder) {
+            byPath.emplace(result.m_folders.PathOf(c.order[pos]), static_cast<std::uint32_t>(pos));
+        }
+    }
+    std::vector<std::int64_t> records;
+    records.reserve(result.unreadable.size());
+    for (const std::string& path : result.unreadable) {
+        auto found = byPath.find(path);
+        records.push_back(found == byPath.end() ? -1 : found->second);
+    }
+    return records;
+}
+
+// Writes the list's entries in blocks; `put(out, i)` appends entry i.
+template <typename Put>
+bool PutListBlocks(FrameWriter& frame, std::size_t count, Put put, std::string* why) {
+    std::string block;
+    std::string framed;
+    for (std::size_t first = 0; first < count;) {
+        block.clear();
+        std::size_t last = first;
+        std::string entries;
+        while (last < count && last - first < kBlockEntries && entries.size() < kBlockTargetBytes) {
+            put(entries, last++);
+        }
+        PutVarint(block, last - first);
+        block += entries;
+        if (block.size() > kMaxBlockBytes) {
+            *why = "an entry too long to save";
+            return false;
+        }
+        framed.clear();
+        PutVarint(framed, block.size());
+        framed += block;
+        if (!frame.Add(framed)) {
+            return false;
+        }
+        first = last;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsSavedScan(std::string_view head) {
+    return head.starts_with(kSavedScanMagic);
+}
+
+bool WriteSavedScan(const ScanResult& result, const TreeCtrl& tree, const SavedScanInfo& info,
+                    const ChunkSink& sink, std::string* why, const SaveOptions& options) {
+    std::string ignored;
+    if (!why) {
+        why = &ignored;
+    }
+    CanonicalOrder c;
+    if (!MakeCanonicalOrder(result.m_folders, &c, why)) {
+        return false;
+    }
+    for (const LargeFile& f : result.largestFiles) {
+        if (f.folder < 0 || static_cast<std::size_t>(f.folder) >= c.position.size() ||
+            c.position[static_cast<std::size_t>(f.folder)] < 0) {
+            *why = "the largest file " + f.name + " lies in no folder of the result";
+            return false;
+        }
+    }
+    std::string header(kSavedScanMagic);
+    PutU16(header, kSavedScanVersion);
+    PutU16(header, kFlagZstdFrame);
+    if (!sink(header)) {
+        return false;
+    }
+    FrameWriter frame(sink, options);
+    std::string piece;
+    PutHead(piece, result, info, c.order.size());
+    std::string framed;
+    PutVarint(framed, piece.size());
+    framed += piece;
+    if (!frame.Add(framed)) {
+        return false;
+    }
+    for (std::size_t first = 0; first < c.order.size();) {
+        std::size_t last = first;
+        std::size_t nameBytes = 0;
+        while (last < c.order.size() && last - first < kBlockEntries &&
+               nameBytes < kBlockTargetBytes) {
+            nameBytes += result.m_folders[c.order[last++]].strName.size();
+        }
+        piece.clear();
+        PutFolderBlock(piece, result, tree, c, first, last);
+        if (piece.size() > kMaxBlockBytes) {
+            *why = "a folder name too long to save";
+            return false;
+        }
+        if (!frame.Add(piece)) {
+            return false;
+        }
+        first = last;
+    }
+    const std::vector<std::int64_t> records = UnreadableRecords(result, tree, c);
+    auto putUnreadable = [&](std::string& out, std::size_t i) {
+        if (records[i] < 0) {
+            PutVarint(out, 0);
+            PutString(out, result.unreadable[i]);
+        } else {
+            PutVarint(out, static_cast<std::uint64_t>(records[i]) + 1);
+        }
+    };
+    auto putLargest = [&](std::string& out, std::size_t i) {
+        const LargeFile& f = result.largestFiles[i];
+        PutVarint(out, f.size);
+        PutVarint(out, f.allocSize);
+        PutVarint(out, static_cast<std::uint64_t>(c.position[static_cast<std::size_t>(f.folder)]));
+        PutString(out, f.name);
+    };
+    if (!PutListBlocks(frame, result.unreadable.size(), putUnreadable, why) ||
+        !PutListBlocks(frame, result.largestFiles.size(), putLargest, why)) {
+        return false;
+    }
+    return frame.Finish(why);
+}
+
+FileWriteResult SaveScanFile(const std::string& path, const ScanResult& result,
+                             const TreeCtrl& tree, const SavedScanInfo& info,
+                             const SaveOptions& options) {
+    AtomicFileWriter file(path);
+    std::string why;
+    bool ok = WriteSavedScan(
+        result, tree, info, [&](std::string_view bytes) { return file.Write(bytes); }, &why,
+        options);
+    FileWriteResult written = file.Commit();
+    if (!ok && written.ok) {
+        // The writer stopped for a reason of its own: the file must not stand as a whole one.
+        written.ok = false;
+        written.message = path + ": " + (why.empty() ? "cannot be saved" : why);
+    }
+    return written;
+}
+
+namespace {
+
+// Reads the content after the header: the head, the folders, the lists; builds the result.
+class SavedScanReader {
+  public:
+    SavedScanReader(ContentReader& in, LoadedResult& out) : m_in(in), m_out(out) {}
+
+    void Read() {
+        ReadHead();
+        ReadFolders();
+        ReadUnreadable();
+        ReadLargest();
+        if (!m_in.AtEnd()) {
+            m_in.Fail("more content after the last list");
+        }
+        m_out.tree.BuildIndex();
+    }
+
+  private:
+    // One block: its length, its bytes, and the number of entries it says it holds (1 to
+    // `most`; the head block has none).
+    SpanReader Block(const char* what) {
+        const std::uint64_t at = m_in.Offset();
+        std::uint64_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(m_in.Take(1, what)[0]);
+            if (shift == 63 && byte > 1) {
+                m_in.FailAt(at, "a number past 64 bits");
+            }
+            length |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) {
+                break;
+            }
+        }
+        if (length > kMaxBlockBytes) {
+            m_in.FailAt(at, std::string(what) + " of " + std::to_string(length) +
+                                " bytes, more than a block may hold");
+        }
+        const std::uint64_t base = m_in.Offset();
+        return SpanReader(m_in.Take(static_cast<std::size_t>(length), what), m_in, base);
+    }
+    std::uint64_t Entries(SpanReader& block, std::uint64_t left) {
+        const std::uint64_t at = block.Offset();
+        const std::uint64_t k = block.Varint();
+        if (k == 0 || k > kBlockEntries || k > left) {
+            block.FailAt(at, "a block of " + std::to_string(k) + " entries where " +
+                                 std::to_string(std::min<std::uint64_t>(left, kBlockEntries)) +
+                                 " at most are due");
+        }
+        return k;
+    }
+
+    static double Size(SpanReader& s) {
+        const std::uint64_t at = s.Offset();
+        const double d = s.Double();
+        if (std::isnan(d) || std::isinf(d)) {
+            s.FailAt(at, "a size that is not a number");
+        }
+        if (d < 0.0) {
+            s.FailAt(at, "a negative size");
+        }
+        return d;
+    }
+
+    void ReadHead() {
+        SpanReader s = Block("the head of the file");
+        ScanResult& r = m_out.result;
+        m_out.info.program = std::string(s.String("the program's name"));
+        m_out.info.scanTime = s.Signed();
+        m_out.info.rootPath = std::string(s.String("the root path"));
+        r.m_nBytesPerCluster = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "cluster bytes"));
+        r.m_dCapacity = Size(s);
+        r.m_dScanCapacity = Size(s);
+        r.m_dUsed = Size(s);
+        r.m_nFiles = Count(s, "the file count");
+        r.m_nFolders = Count(s, "the folder count");
+        r.geometry.sectorsPerCluster =
+            static_cast<std::uint32_t>(s.Bounded(0xffffffff, "sectors per cluster"));
+        r.geometry.bytesPerSector =
+            static_cast<std::uint32_t>(s.Bounded(0xffffffff, "bytes per sector"));
+        r.geometry.freeClusters = s.Varint();
+        r.geometry.totalClusters = s.Varint();
+        const std::uint64_t flagsAt = s.Offset();
+        const std::uint8_t flags = s.Byte();
+        if ((flags & ~kResultFlagsKnown) != 0) {
+            s.FailAt(flagsAt, "flags this version does not know");
+        }
+        r.geometryKnown = (flags & kGeometryKnown) != 0;
+        r.cancelled = (flags & kCancelled) != 0;
+        r.options.hardLinksOnce = (flags & kHardLinksOnce) != 0;
+        r.options.crossFileSystems = (flags & kCrossFileSystems) != 0;
+        r.options.largestFiles = s.Varint();
+        const std::uint64_t patterns = s.Bounded(kMaxBlockBytes, "a count of patterns");
+        for (std::uint64_t i = 0; i < patterns; ++i) {
+            r.options.excludes.emplace_back(s.String("an exclusion pattern"));
+        }
+        r.hardLinkBytes = s.Varint();
+        r.hardLinkFiles = Count(s, "the hard-link file count");
+        m_folders = s.Bounded(kMaxFolders, "a count of folders");
+        m_unreadable = s.Varint();
+        m_largest = s.Varint();
+        if (!s.AtEnd()) {
+            s.Fault("more in the head than this version knows");
+        }
+    }
+
+    static std::int64_t Count(SpanReader& s, const char* what) {
+        const std::uint64_t at = s.Offset();
+        const std::int64_t v = s.Signed();
+        if (v < -1) {
+            s.FailAt(at, std::string(what) + " is negative");
+        }
+        return v;
+    }
+
+    // Where each open folder stands in the walk down the file: its record and how many of its
+    // sub-folders are still to come.
+    struct Open {
+        std::int32_t record;
+        std::uint64_t left;
+    };
+
+    void ReadFolders() {
+        std::uint64_t done = 0;
+        while (done < m_folders) {
+            const std::uint64_t blockAt = m_in.Offset();
+            SpanReader s = Block("a block of folders");
+            const std::uint64_t k = Entries(s, m_folders - done);
+            m_blockStarts.emplace_back(done, blockAt);
+            ReadFolderBlock(s, k);
+            done += k;
+            if (!s.AtEnd()) {
+                s.Fault("more in a block of folders than its folders");
+            }
+        }
+        for (const Open& o : m_open) {
+            if (o.left != 0) {
+                m_in.Fail(
+                    "the folders end before the last sub-folders that their parents announce");
+            }
+        }
+        for (TreeItem item : m_toOpen) {
+            m_out.tree.ExpandItem(item, TreeCtrl::Expand::kExpand);
+        }
+        CheckSiblingNames();
+    }
+
+    void ReadFolderBlock(SpanReader& s, std::uint64_t k) {
+        const std::string_view flags = s.Bytes(k, "the folders' flags");
+        std::vector<std::uint64_t> counts(k);
+        std::vector<std::uint32_t> lengths(k);
+        std::uint64_t nameBytes = 0;
+        std::uint64_t raw = 0;
+        std::uint64_t images = 0;
+        for (std::uint64_t i = 0; i < k; ++i) {
+            const auto f = static_cast<std::uint8_t>(flags[i]);
+            if ((f & ~kFolderFlagsKnown) != 0) {
+                s.Fault("a folder with flags this version does not know");
+            }
+            raw += (f & kFolderRawSizes) != 0;
+            images += (f & kFolderOwnImage) != 0;
+        }
+        for (std::uint64_t i = 0; i < k; ++i) {
+            counts[i] = s.Bounded(kMaxFolders, "a sub-folder count");
+        }
+        for (std::uint64_t i = 0; i < k; ++i) {
+            lengths[i] = static_cast<std::uint32_t>(s.Bounded(kMaxBlockBytes, "a name length"));
+            nameBytes += lengths[i];
+        }
+        const std::uint64_t namesAt = s.Offset();
+        const std::string_view names = s.Bytes(nameBytes, "the folders' names");
+        std::vector<std::uint64_t> sizes(k - raw);
+        std::vector<std::uint64_t> extras(k - raw);
+        for (std::uint64_t& v : sizes) {
+            v = s.Varint();
+        }
+        for (std::uint64_t i = 0; i < extras.size(); ++i) {
+            const std::uint64_t at = s.Offset();
+            extras[i] = s.Varint();
+            if (extras[i] > ~std::uint64_t{0} - sizes[i]) {
+                s.FailAt(at, "a rounded size past 64 bits");
+            }
+        }
+        std::vector<std::uint32_t> files(k);
+        for (std::uint32_t& v : files) {
+            v = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a file count"));
+        }
+        const std::string_view imageBytes = s.Bytes(images * 2, "the folders' images");
+        for (char b : imageBytes) {
+            if (static_cast<unsigned char>(b) > kMaxImage) {
+                s.Fault("an image this version does not know");
+            }
+        }
+
+        std::size_t nameAt = 0;
+        std::size_t plain = 0;
+        std::size_t image = 0;
+        for (std::uint64_t i = 0; i < k; ++i) {
+            const std::uint8_t f = static_cast<std::uint8_t>(flags[i]);
+            const std::string_view name = names.substr(nameAt, lengths[i]);
+            const bool root = m_out.result.m_folders.empty();
+            if (const char* wrong = root ? RootNameFault(name) : EntryNameFault(name)) {
+                s.FailAt(namesAt + nameAt, wrong);
+            }
+            nameAt += lengths[i];
+            double size = 0;
+            double alloc = 0;
+            if (f & kFolderRawSizes) {
+                size = Size(s);
+                alloc = Size(s);
+            } else {
+                size = static_cast<double>(sizes[plain]);
+                alloc = static_cast<double>(sizes[plain] + extras[plain]);
+                ++plain;
+            }
+            int img = 0;
+            int selected = 0;
+            if (f & kFolderOwnImage) {
+                img = static_cast<unsigned char>(imageBytes[image]);
+                selected = static_cast<unsigned char>(imageBytes[image + 1]);
+                image += 2;
+            }
+            AddFolder(s, name, counts[i], size, alloc, files[i], img, selected,
+                      (f & kFolderOpen) != 0);
+        }
+    }
+
+    void AddFolder(SpanReader& s, std::string_view name, std::uint64_t subfolders, double size,
+                   double alloc, std::uint32_t files, int image, int selected, bool open) {
+        FolderArray& folders = m_out.result.m_folders;
+        TreeCtrl& tree = m_out.tree;
+        std::int32_t parent = -1;
+        TreeItem parentItem = TreeItem::kNone;
+        if (!folders.empty()) {
+            while (!m_open.empty() && m_open.back().left == 0) {
+                m_open.pop_back();
+            }
+            if (m_open.empty()) {
+                s.Fault("a folder after the end of the tree");
+            }
+            --m_open.back().left;
+            parent = m_open.back().record;
+            parentItem = folders[static_cast<std::size_t>(parent)].hItem;
+        }
+        const auto level = static_cast<std::int32_t>(m_open.size());
+        FolderInfo& r = folders.AppendStored(folders.Names().StoreTerminated(name), level, parent);
+        r.dSize = size;
+        r.dAllocSize = alloc;
+        r.nFiles = files;
+        r.hItem = tree.InsertItem(r.strName, parentItem);
+        tree.SetItemData(r.hItem, static_cast<ItemData>(r.hItem));
+        tree.SetItemImage(r.hItem, image, selected);
+        if (open) {
+            m_toOpen.push_back(r.hItem);
+        }
+        m_open.push_back({static_cast<std::int32_t>(folders.size() - 1), subfolders});
+    }
+
+    // Sub-folders of one folder have names of their own; the file may not say otherwise.
+    void CheckSiblingNames() {
+        const FolderArray& folders = m_out.result.m_folders;
+        const TreeCtrl& tree = m_out.tree;
+        tree.BuildIndex();
+        std::vector<std::string_view> names;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            const TreeItem item = folders[i].hItem;
+            const int count = tree.GetChildCount(item);
+            if (count < 2) {
+                continue;
+            }
+            names.clear();
+            for (int row = 0; row < count; ++row) {
+                names.push_back(tree.GetItemText(tree.GetChildAt(item, row)));
+            }
+            std::sort(names.begin(), names.end());
+            auto same = std::adjacent_find(names.begin(), names.end());
+            if (same != names.end()) {
+                FailInFolderBlock(
+                    i, "two sub-folders of " + folders.PathOf(i) + " named " + std::string(*same));
+            }
+        }
+    }
+
+    [[noreturn]] void FailInFolderBlock(std::size_t record, const std::string& reason) const {
+        auto block =
+            std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), record,
+                             [](std::uint64_t r, const std::pair<std::uint64_t, std::uint64_t>& b) {
+                                 return r < b.first;
+                             });
+        m_in.FailAt(block == m_blockStarts.begin() ? 0 : std::prev(block)->second, reason);
+    }
+
+    void ReadUnreadable() {
+        ScanResult& r = m_out.result;
+        const std::uint64_t folders = r.m_folders.size();
+        for (std::uint64_t done = 0; done < m_unreadable;) {
+            SpanReader s = Block("a block of incomplete folders");
+            const std::uint64_t k = Entries(s, m_unreadable - done);
+            for (std::uint64_t i = 0; i < k; ++i) {
+                const std::uint64_t ref = s.Bounded(folders, "a folder reference");
+                if (ref == 0) {
+                    r.unreadable.emplace_back(s.String("a path"));
+                } else {
+                    r.unreadable.push_back(r.m_folders.PathOf(ref - 1));
+                }
+            }
+            if (!s.AtEnd()) {
+                s.Fault("more in a block of incomplete folders than its entries");
+            }
+            done += k;
+        }
+    }
+
+    void ReadLargest() {
+        ScanResult& r = m_out.result;
+        const std::uint64_t folders = r.m_folders.size();
+        for (std::uint64_t done = 0; done < m_largest;) {
+            SpanReader s = Block("a block of largest files");
+            const std::uint64_t k = Entries(s, m_largest - done);
+            for (std::uint64_t i = 0; i < k; ++i) {
+                LargeFile f;
+                f.size = s.Varint();
+                f.allocSize = s.Varint();
+                if (folders == 0) {
+                    s.Fault("a largest file in a result without folders");
+                }
+                f.folder = static_cast<std::int32_t>(s.Bounded(folders - 1, "a folder index"));
+                const std::uint64_t at = s.Offset();
+                f.name = std::string(s.String("a file name"));
+                if (const char* wrong = EntryNameFault(f.name)) {
+                    s.FailAt(at, wrong);
+                }
+                r.largestFiles.push_back(std::move(f));
+            }
+            if (!s.AtEnd()) {
+                s.Fault("more in a block of largest files than its entries");
+            }
+            done += k;
+        }
+    }
+
+    ContentReader& m_in;
+    LoadedResult& m_out;
+    std::uint64_t m_folders = 0;
+    std::uint64_t m_unreadable = 0;
+    std::uint64_t m_largest = 0;
+    std::vector<Open> m_open;
+    std::vector<TreeItem> m_toOpen;
+    // Each block of folders: its first folder's index and its offset, for messages.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_blockStarts;
+};
+
+}  // namespace
+
+bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
+    try {
+        RawInput raw(source);
+        std::string_view head = raw.Peek(kHeaderBytes);
+        if (!IsSavedScan(head)) {
+            throw InputFaultError{{0, false, "not a saved scan of Tamrisk"}};
+        }
+        if (head.size() < kHeaderBytes) {
+            throw InputFaultError{{head.size(), false, "the file ends within its header"}};
+        }
+        const auto u16 = [&](std::size_t at) {
+            return static_cast<std::uint16_t>(static_cast<unsigned char>(head[at]) |
+                                              static_cast<unsigned char>(head[at + 1]) << 8);
+        };
+        const std::uint16_t version = u16(8);
+        if (version != kSavedScanVersion) {
+            throw InputFaultError{{8, false,
+                                   "a saved scan of format version " + std::to_string(version) +
+                                       "; this Tamrisk reads version " +
+                                       std::to_string(kSavedScanVersion)}};
+        }
+        if (u16(10) != kFlagZstdFrame) {
+            throw InputFaultError{{10, false, "a saved scan with features this version lacks"}};
+        }
+        raw.Consume(kHeaderBytes);
+        if (SniffCompression(raw.Peek(4)) != Compression::kZstd) {
+            throw InputFaultError{{raw.Offset(), false,
+                                   raw.Peek(1).empty() ? "the file ends after its header"
+                                                       : "its content is not zstd-compressed"}};
+        }
+        ContentStream::Limits limits;
+        limits.zstdWindowLog = kWindowLog;
+        limits.requireChecksum = true;
+        limits.single = true;
+        ContentStream stream(raw, Compression::kZstd, limits);
+        ContentReader content(stream);
+        LoadedResult loaded;
+        try {
+            SavedScanReader reader(content, loaded);
+            reader.Read();
+        } catch (const InputFaultError& e) {
+            // A damaged or cut-off file reads as nonsense before its checksum is reached: the
+            // stream's own complaint, where it has one, is the one to give.
+            if (e.fault.inContent) {
+                while (!stream.Next().empty()) {
+                }
+            }
+            throw;
+        }
+        *out = std::move(loaded);
+        return true;
+    } catch (const InputFaultError& e) {
+        *fault = e.fault;
+    } catch (const std::bad_alloc&) {
+        *fault = {0, false, "not enough memory to read it"};
+    } catch (const std::length_error&) {
+        *fault = {0, false, "too large to read"};
+    }
+    return false;
+}
+
+}  // namespace tamrisk
