@@ -187,8 +187,10 @@ void JsonCursor::Escape(std::string& out, std::uint64_t start) {
     if (cp >= 0xd800 && cp <= 0xdbff) {
         const std::uint64_t at = Offset();
         m_pos += 6;
-        Need(6, "a string");
-        if (m_buffer[m_pos] != '\\' || m_buffer[m_pos + 1] != 'u') {
+        // Its low half must follow as the next escape; whatever else follows, it stands alone.
+        while (m_end - m_pos < 6 && More()) {
+        }
+        if (m_end - m_pos < 6 || m_buffer[m_pos] != '\\' || m_buffer[m_pos + 1] != 'u') {
             FailAt(at, "a \\u escape of a lone high surrogate, which is no character");
         }
         const unsigned low = Hex4();
