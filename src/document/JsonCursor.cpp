@@ -45,11 +45,11 @@ void AppendUtf8(std::string& out, unsigned cp) {
 
 }  // namespace
 
-JsonCursor::JsonCursor(ContentStream& stream, const std::atomic<int>* cancel)
+JsonCursor::JsonCursor(ContentPieces& stream, const std::atomic<int>* cancel)
     : m_stream(stream), m_cancel(cancel), m_buffer(kBufferBytes) {}
 
 void JsonCursor::FailAt(std::uint64_t offset, const std::string& reason) const {
-    throw InputFaultError{{offset, m_stream.Kind() != Compression::kNone, reason}};
+    throw InputFaultError{{offset, m_stream.Compressed(), reason}};
 }
 
 bool JsonCursor::More() {
@@ -81,7 +81,7 @@ int JsonCursor::Raw() {
     return static_cast<unsigned char>(m_buffer[m_pos]);
 }
 
-int JsonCursor::Peek() {
+int JsonCursor::PeekSlow() {
     for (;;) {
         while (m_pos < m_end) {
             const char c = m_buffer[m_pos];
@@ -104,13 +104,9 @@ void JsonCursor::Need(std::size_t n, const char* what) {
     }
 }
 
-void JsonCursor::Expect(char c, const char* what) {
-    const int got = Peek();
-    if (got != static_cast<unsigned char>(c)) {
-        Fail(got < 0 ? std::string("the content ends where ") + what + " is due"
-                     : std::string(what) + " is due here");
-    }
-    ++m_pos;
+void JsonCursor::Unexpected(const char* what) {
+    Fail(Peek() < 0 ? std::string("the content ends where ") + what + " is due"
+                    : std::string(what) + " is due here");
 }
 
 void JsonCursor::String(std::string& out, const char* what) {
@@ -217,15 +213,24 @@ std::uint64_t JsonCursor::Unsigned(const char* what) {
     }
     std::uint64_t v = 0;
     bool past = false;
-    while (IsDigit(c = Raw())) {
-        ++m_pos;
-        const auto d = static_cast<std::uint64_t>(c - '0');
-        if (v > (~std::uint64_t{0} - d) / 10) {
-            past = true;
-        } else {
-            v = v * 10 + d;
+    for (;;) {
+        // Digits straight from the buffer; past its end, more is read.
+        std::size_t q = m_pos;
+        while (q < m_end && IsDigit(m_buffer[q])) {
+            const auto d = static_cast<std::uint64_t>(m_buffer[q] - '0');
+            if (v > (~std::uint64_t{0} - d) / 10) {
+                past = true;
+            } else {
+                v = v * 10 + d;
+            }
+            ++q;
+        }
+        m_pos = q;
+        if (q < m_end || !More()) {
+            break;
         }
     }
+    c = Raw();
     if (c == '.' || c == 'e' || c == 'E') {
         FailAt(start, std::string(what) + " is not a whole number");
     }

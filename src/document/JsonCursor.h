@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/ResultInput.h"
@@ -22,13 +23,37 @@ class JsonCursor {
     // Values skipped (unknown keys) may nest this deep.
     static constexpr std::size_t kMaxSkipDepth = 1000;
 
-    JsonCursor(ContentStream& stream, const std::atomic<int>* cancel);
+    JsonCursor(ContentPieces& stream, const std::atomic<int>* cancel);
 
     // The next byte that is not white space, not consumed; -1 at the end of the content.
-    int Peek();
+    int Peek() {
+        if (m_pos < m_end) {
+            const char c = m_buffer[m_pos];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+                return static_cast<unsigned char>(c);
+            }
+        }
+        return PeekSlow();
+    }
     void Consume() { ++m_pos; }
     // Consumes `c` after any white space, or fails saying what was due.
-    void Expect(char c, const char* what);
+    void Expect(char c, const char* what) {
+        if (Peek() != static_cast<unsigned char>(c)) {
+            Unexpected(what);
+        }
+        ++m_pos;
+    }
+    // When the next token is the string `key` written without escapes, consumes it and returns
+    // true; otherwise consumes nothing. For matching keys without copying them.
+    bool TakeKey(std::string_view key) {
+        if (m_end - m_pos < key.size() + 2 || m_buffer[m_pos] != '"' ||
+            m_buffer[m_pos + key.size() + 1] != '"' ||
+            std::string_view(m_buffer.data() + m_pos + 1, key.size()) != key) {
+            return false;
+        }
+        m_pos += key.size() + 2;
+        return true;
+    }
     // A string (the next token must be one) into `out`; `what` names it in a fault.
     void String(std::string& out, const char* what);
     // A whole number without a sign; a negative one, a fraction or one past 64 bits fails.
@@ -43,6 +68,8 @@ class JsonCursor {
     [[noreturn]] void FailAt(std::uint64_t offset, const std::string& reason) const;
 
   private:
+    int PeekSlow();
+    [[noreturn]] void Unexpected(const char* what);
     // More content after what is buffered from m_pos on; false at its end.
     bool More();
     // The next raw byte (no white space skipped), -1 at the end.
@@ -55,7 +82,7 @@ class JsonCursor {
     void SkipNumber();
     void SkipString();
 
-    ContentStream& m_stream;
+    ContentPieces& m_stream;
     const std::atomic<int>* m_cancel;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -235,9 +236,10 @@ class NcduReader {
             m_json.Fail("an entry without a name");
         }
         for (;;) {
-            m_json.String(m_key, "a key");
+            const InfoKey key = ReadInfoKey();
             m_json.Expect(':', "a ':'");
-            ReadInfoValue(e, named);
+            named |= key == InfoKey::kName;
+            ReadInfoValue(e, key);
             if (!NextMember("an info object")) {
                 break;
             }
@@ -247,31 +249,78 @@ class NcduReader {
         }
     }
 
-    void ReadInfoValue(EntryInfo& e, bool& named) {
-        const std::string& k = m_key;
-        if (k == "name") {
-            m_json.String(e.name, "the name");
-            named = true;
-        } else if (k == "asize") {
-            e.asize = m_json.Unsigned("the size");
-        } else if (k == "dsize") {
-            m_json.Unsigned("the disk usage");  // the rounding follows the cluster size
-        } else if (k == "dev") {
-            e.dev = m_json.Unsigned("the device");
-            e.hasDev = true;
-        } else if (k == "ino") {
-            e.ino = m_json.Unsigned("the inode");
-            e.hasIno = true;
-        } else if (k == "nlink") {
-            e.nlink = m_json.Unsigned("the link count");
-        } else if (k == "hlnkc") {
-            e.hlnkc = m_json.Boolean("hlnkc");
-        } else if (k == "read_error") {
-            e.readError = m_json.Boolean("read_error");
-        } else if (k == "excluded") {
-            ReadExcluded(e);
-        } else {
-            m_json.SkipValue();
+    enum class InfoKey {
+        kName,
+        kAsize,
+        kDsize,
+        kDev,
+        kIno,
+        kNlink,
+        kHlnkc,
+        kReadError,
+        kExcluded,
+        kOther
+    };
+
+    // The keys an entry's figures come from, the most frequent first.
+    InfoKey ReadInfoKey() {
+        static constexpr std::pair<std::string_view, InfoKey> kKeys[] = {
+            {"name", InfoKey::kName},         {"asize", InfoKey::kAsize},
+            {"dsize", InfoKey::kDsize},       {"ino", InfoKey::kIno},
+            {"nlink", InfoKey::kNlink},       {"hlnkc", InfoKey::kHlnkc},
+            {"dev", InfoKey::kDev},           {"read_error", InfoKey::kReadError},
+            {"excluded", InfoKey::kExcluded},
+        };
+        m_json.Peek();
+        for (const auto& [text, key] : kKeys) {
+            if (m_json.TakeKey(text)) {
+                return key;
+            }
+        }
+        // Any other key, or one written with escapes.
+        m_json.String(m_key, "a key");
+        for (const auto& [text, key] : kKeys) {
+            if (m_key == text) {
+                return key;
+            }
+        }
+        return InfoKey::kOther;
+    }
+
+    void ReadInfoValue(EntryInfo& e, InfoKey key) {
+        switch (key) {
+            case InfoKey::kName:
+                m_json.String(e.name, "the name");
+                return;
+            case InfoKey::kAsize:
+                e.asize = m_json.Unsigned("the size");
+                return;
+            case InfoKey::kDsize:
+                m_json.Unsigned("the disk usage");  // the rounding follows the cluster size
+                return;
+            case InfoKey::kDev:
+                e.dev = m_json.Unsigned("the device");
+                e.hasDev = true;
+                return;
+            case InfoKey::kIno:
+                e.ino = m_json.Unsigned("the inode");
+                e.hasIno = true;
+                return;
+            case InfoKey::kNlink:
+                e.nlink = m_json.Unsigned("the link count");
+                return;
+            case InfoKey::kHlnkc:
+                e.hlnkc = m_json.Boolean("hlnkc");
+                return;
+            case InfoKey::kReadError:
+                e.readError = m_json.Boolean("read_error");
+                return;
+            case InfoKey::kExcluded:
+                ReadExcluded(e);
+                return;
+            case InfoKey::kOther:
+                m_json.SkipValue();
+                return;
         }
     }
 
@@ -402,12 +451,14 @@ class NcduReader {
 
     // Two entries of one folder with one name: found by their hashes when the folder closes.
     void CheckNames(const Open& o) {
-        auto first = m_names.begin() + static_cast<std::ptrdiff_t>(o.namesFrom);
-        std::sort(first, m_names.end());
-        for (auto it = first; it + 1 < m_names.end(); ++it) {
-            if (it->first == (it + 1)->first) {
-                m_json.FailAt((it + 1)->second,
-                              "an entry with the name of another entry of its folder");
+        const auto first = m_names.begin() + static_cast<std::ptrdiff_t>(o.namesFrom);
+        if (m_names.size() - o.namesFrom > 1) {
+            std::sort(first, m_names.end());
+            for (auto it = first + 1; it != m_names.end(); ++it) {
+                if (it->first == (it - 1)->first) {
+                    m_json.FailAt(it->second,
+                                  "an entry with the name of another entry of its folder");
+                }
             }
         }
         m_names.erase(first, m_names.end());
@@ -590,7 +641,11 @@ bool ReadNcduJson(ByteSource& source, const NcduImportOptions& options, LoadedRe
         RawInput raw(source);
         const Compression compression = SniffCompression(raw.Peek(4));
         ContentStream stream(raw, compression, ContentStream::Limits());
-        JsonCursor json(stream, options.cancel);
+        std::optional<ReadAhead> ahead;
+        if (source.IsRegularFile()) {
+            ahead.emplace(stream);
+        }
+        JsonCursor json(ahead ? static_cast<ContentPieces&>(*ahead) : stream, options.cancel);
         LoadedResult loaded;
         NcduReader reader(json, options, loaded);
         reader.Read();

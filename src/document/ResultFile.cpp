@@ -21,6 +21,7 @@ class ReplaySource : public ByteSource {
         }
         return m_rest.Read(buffer, size, got, why);
     }
+    bool IsRegularFile() const override { return m_rest.IsRegularFile(); }
 
   private:
     std::string m_head;

@@ -46,6 +46,7 @@ bool FileSource::Read(char* buffer, std::size_t size, std::size_t* got, std::str
             *why = "is a folder";
             return false;
         }
+        m_regular = fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
     }
     if (m_fd < 0) {
         *why = "cannot be read";
@@ -198,10 +199,11 @@ std::string_view ContentStream::Next() {
 }
 
 std::string_view ContentStream::NextPlain() {
+    // The raw buffer's own bytes: they stay where they are until the next read of the raw input,
+    // which only the next call makes.
     std::string_view bytes = m_raw.Available();
-    m_out.assign(bytes.begin(), bytes.end());
     m_raw.Consume(bytes.size());
-    return {m_out.data(), m_out.size()};
+    return bytes;
 }
 
 std::string_view ContentStream::NextZstd() {
@@ -306,6 +308,74 @@ std::string_view ContentStream::NextGzip() {
             return {m_out.data(), produced};
         }
     }
+}
+
+ReadAhead::ReadAhead(ContentPieces& inner) : m_inner(inner), m_thread([this] { Run(); }) {}
+
+ReadAhead::~ReadAhead() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void ReadAhead::Run() {
+    // Pieces are gathered into chunks of about 1 MiB; at most four wait for the reader.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    constexpr std::size_t kWaiting = 4;
+    std::string chunk;
+    for (;;) {
+        std::string_view piece;
+        bool end = false;
+        try {
+            piece = m_inner.Next();
+            end = piece.empty();
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            if (!chunk.empty()) {
+                m_ready.push_back(std::move(chunk));
+            }
+            m_fault = std::current_exception();
+            m_ended = true;
+            m_wake.notify_all();
+            return;
+        }
+        chunk.append(piece);
+        if (!end && chunk.size() < kChunk) {
+            continue;
+        }
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_stop || m_ready.size() < kWaiting; });
+        if (m_stop) {
+            return;
+        }
+        if (!chunk.empty()) {
+            m_ready.push_back(std::move(chunk));
+            chunk = std::string();
+        }
+        m_ended = end;
+        m_wake.notify_all();
+        if (end) {
+            return;
+        }
+    }
+}
+
+std::string_view ReadAhead::Next() {
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [&] { return !m_ready.empty() || m_ended; });
+    if (m_ready.empty()) {
+        if (m_fault) {
+            std::rethrow_exception(m_fault);
+        }
+        return {};
+    }
+    m_current = std::move(m_ready.front());
+    m_ready.pop_front();
+    m_wake.notify_all();
+    return m_current;
 }
 
 bool ContentReader::Fill(std::size_t n) {

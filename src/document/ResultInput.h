@@ -3,11 +3,16 @@
 // The bytes of a result file on their way to a reader: from a file, standard input or memory,
 // decompressed as their first bytes say, with the offsets that an error message names.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tamrisk {
@@ -19,6 +24,9 @@ class ByteSource {
     // Up to `size` bytes into `buffer`: how many, 0 at the end. False, with the reason, when
     // reading failed.
     virtual bool Read(char* buffer, std::size_t size, std::size_t* got, std::string* why) = 0;
+    // Whether the bytes are a regular file's: reading ahead on another thread then costs no wait
+    // that a cancel could not end (a pipe may hold a read as long as its writer likes).
+    virtual bool IsRegularFile() const { return false; }
 };
 
 // A file, or standard input for "-". Not opened until the first read.
@@ -29,11 +37,13 @@ class FileSource : public ByteSource {
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     bool Read(char* buffer, std::size_t size, std::size_t* got, std::string* why) override;
+    bool IsRegularFile() const override { return m_regular; }
 
   private:
     std::string m_path;
     int m_fd = -1;
     bool m_opened = false;
+    bool m_regular = false;
 };
 
 // Bytes held by the caller, who keeps them alive while they are read.
@@ -94,9 +104,21 @@ enum class Compression { kNone, kGzip, kZstd };
 // none.
 Compression SniffCompression(std::string_view head);
 
+// A content, piece by piece.
+class ContentPieces {
+  public:
+    virtual ~ContentPieces() = default;
+    // The next piece; empty at the content's end (which only comes once a compressed stream is
+    // complete and checked). A piece stays valid until the next call. Faults throw
+    // InputFaultError.
+    virtual std::string_view Next() = 0;
+    // Whether the content was compressed: its offsets then are not the file's.
+    virtual bool Compressed() const = 0;
+};
+
 // The decompressed content of a raw input, piece by piece. Errors (a damaged or cut-off stream,
 // a wrong check value, bytes after the end) throw InputFaultError with the file offset.
-class ContentStream {
+class ContentStream : public ContentPieces {
   public:
     struct Limits {
         // Largest zstd window accepted, as a power of two: a frame may not ask for more memory.
@@ -107,13 +129,12 @@ class ContentStream {
         bool single = false;
     };
     ContentStream(RawInput& raw, Compression compression, const Limits& limits);
-    ~ContentStream();
+    ~ContentStream() override;
     ContentStream(const ContentStream&) = delete;
     ContentStream& operator=(const ContentStream&) = delete;
 
-    // The next piece of content; empty at its end (which only comes once the compressed stream
-    // is complete and checked).
-    std::string_view Next();
+    std::string_view Next() override;
+    bool Compressed() const override { return m_compression != Compression::kNone; }
     // Bytes of the file read so far.
     std::uint64_t RawOffset() const { return m_raw.Offset(); }
     Compression Kind() const { return m_compression; }
@@ -133,11 +154,38 @@ class ContentStream {
     bool m_ended = false;
 };
 
+// Another content's pieces, read on a thread of its own a few mebibytes ahead of the reader, so
+// that reading the file and decompressing it keep pace with the parsing instead of taking turns
+// with it. A fault of the content reaches the reader at the piece where it arose.
+class ReadAhead : public ContentPieces {
+  public:
+    explicit ReadAhead(ContentPieces& inner);
+    ~ReadAhead() override;  // stops the thread and waits for it
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    std::string_view Next() override;
+    bool Compressed() const override { return m_inner.Compressed(); }
+
+  private:
+    void Run();
+
+    ContentPieces& m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::string> m_ready;
+    std::string m_current;
+    std::exception_ptr m_fault;
+    bool m_ended = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 // Reads a content forward and hands out whole spans of it, so that a reader can take a field
 // that crosses the pieces the decompressor gives. Offsets count the content.
 class ContentReader {
   public:
-    explicit ContentReader(ContentStream& stream) : m_stream(stream) {}
+    explicit ContentReader(ContentPieces& stream) : m_stream(stream) {}
 
     // The next `n` bytes, consumed; throws with `what` when the content ends first. A span stays
     // valid until the next call.
@@ -151,7 +199,7 @@ class ContentReader {
   private:
     bool Fill(std::size_t n);
 
-    ContentStream& m_stream;
+    ContentPieces& m_stream;
     std::string m_buffer;
     std::size_t m_begin = 0;
     std::uint64_t m_offset = 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -657,29 +659,53 @@ class SavedScanReader {
         m_open.push_back({static_cast<std::int32_t>(folders.size() - 1), subfolders});
     }
 
-    // Sub-folders of one folder have names of their own; the file may not say otherwise.
+    // Sub-folders of one folder have names of their own; the file may not say otherwise. The
+    // folders are split among threads: each finds the first folder of its share with two
+    // sub-folders of one name.
     void CheckSiblingNames() {
         const FolderArray& folders = m_out.result.m_folders;
-        const TreeCtrl& tree = m_out.tree;
-        tree.BuildIndex();
-        std::vector<std::string_view> names;
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            const TreeItem item = folders[i].hItem;
-            const int count = tree.GetChildCount(item);
-            if (count < 2) {
-                continue;
+        RecordChildren children;
+        children.Build(folders);
+        const std::size_t n = folders.size();
+        const auto threads = static_cast<std::size_t>(
+            std::clamp<std::size_t>(n / 65536, 1, static_cast<std::size_t>(DefaultScanThreads())));
+        std::vector<std::size_t> first(threads, n);
+        auto check = [&](std::size_t share) {
+            std::vector<std::string_view> names;
+            for (std::size_t r = n * share / threads; r < n * (share + 1) / threads; ++r) {
+                const auto kids = children.Of(r);
+                if (kids.size() < 2) {
+                    continue;
+                }
+                names.clear();
+                for (std::uint32_t k : kids) {
+                    names.push_back(folders[k].strName);
+                }
+                std::sort(names.begin(), names.end());
+                if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
+                    first[share] = r;
+                    return;
+                }
             }
-            names.clear();
-            for (int row = 0; row < count; ++row) {
-                names.push_back(tree.GetItemText(tree.GetChildAt(item, row)));
+        };
+        {
+            std::vector<std::jthread> pool;
+            for (std::size_t share = 1; share < threads; ++share) {
+                pool.emplace_back(check, share);
             }
-            std::sort(names.begin(), names.end());
-            auto same = std::adjacent_find(names.begin(), names.end());
-            if (same != names.end()) {
-                FailInFolderBlock(
-                    i, "two sub-folders of " + folders.PathOf(i) + " named " + std::string(*same));
-            }
+            check(0);
         }
+        const std::size_t bad = *std::min_element(first.begin(), first.end());
+        if (bad == n) {
+            return;
+        }
+        std::vector<std::string_view> names;
+        for (std::uint32_t k : children.Of(bad)) {
+            names.push_back(folders[k].strName);
+        }
+        std::sort(names.begin(), names.end());
+        FailInFolderBlock(bad, "two sub-folders of " + folders.PathOf(bad) + " named " +
+                                   std::string(*std::adjacent_find(names.begin(), names.end())));
     }
 
     [[noreturn]] void FailInFolderBlock(std::size_t record, const std::string& reason) const {
@@ -788,7 +814,12 @@ bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
         limits.requireChecksum = true;
         limits.single = true;
         ContentStream stream(raw, Compression::kZstd, limits);
-        ContentReader content(stream);
+        std::optional<ReadAhead> ahead;
+        if (source.IsRegularFile()) {
+            ahead.emplace(stream);
+        }
+        ContentPieces& pieces = ahead ? static_cast<ContentPieces&>(*ahead) : stream;
+        ContentReader content(pieces);
         LoadedResult loaded;
         try {
             SavedScanReader reader(content, loaded);
@@ -797,7 +828,7 @@ bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
             // A damaged or cut-off file reads as nonsense before its checksum is reached: the
             // stream's own complaint, where it has one, is the one to give.
             if (e.fault.inContent) {
-                while (!stream.Next().empty()) {
+                while (!pieces.Next().empty()) {
                 }
             }
             throw;

@@ -323,6 +323,8 @@ TEST(NcduJsonFields, EachFieldMeansForTheResultWhatTheScanWouldHaveFound) {
          head + R"([{"name":"/r","asize":4096,"dsize":4096},{"name":"a","asize":1,"dsize":512},)"
                 R"({"name":"z"},[{"name":"s","asize":4096},{"name":"b","asize":5000}]]])",
          false, "/r 5001 16384 2; /r/s 5000 8192 1 | files=3 folders=1 links=0/0"},
+        {"a root with nothing in it", R"([1,2,{},[{"name":"/"}]])", false,
+         "/ 0 0 0 | files=0 folders=0 links=0/0"},
         {"the cluster Tamrisk's export names wins",
          R"([1,2,{"tamrisk":{"cluster":512}},[{"name":"/r"},{"name":"a","asize":1}]])", false,
          "/r 1 512 1 | files=1 folders=0 links=0/0"},
