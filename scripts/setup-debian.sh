@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
 # present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
-# desktop entry and the metainfo). Uses sudo when not run as root.
+# desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
+# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write;
+# clang and libclang-rt-14-dev build the fuzz targets of scripts/fuzz.sh; tmux lets the benchmark
+# see ncdu's and gdu's first screen). Uses sudo when not run as root.
 set -eu
 
 packages="
@@ -14,6 +17,9 @@ googletest
 libgtest-dev
 libgmock-dev
 libicu-dev
+libzstd-dev
+zstd
+zlib1g-dev
 qt6-base-dev
 qt6-translations-l10n
 fonts-ipafont-gothic
@@ -26,6 +32,11 @@ xdotool
 x11-utils
 libx11-dev
 dbus-daemon
+ncdu
+gdu
+clang
+libclang-rt-14-dev
+tmux
 "
 
 missing=""

@@ -281,59 +281,61 @@ void JsonCursor::SkipString() {
 void JsonCursor::SkipValue() {
     std::vector<char> open;  // '[' or '{' of each container not yet closed
     for (;;) {
-        const int c = Peek();
-        if (c == '[' || c == '{') {
-            ++m_pos;
-            const int next = Peek();
-            if (next == (c == '[' ? ']' : '}')) {
-                ++m_pos;
-            } else {
-                if (open.size() == kMaxSkipDepth) {
-                    Fail("values nested deeper than " + std::to_string(kMaxSkipDepth) + " levels");
-                }
-                open.push_back(static_cast<char>(c));
-                if (c == '{') {
-                    SkipString();
-                    Expect(':', "a ':'");
-                }
-                continue;
-            }
-        } else if (c == '"') {
-            SkipString();
-        } else if (c == '-' || IsDigit(c)) {
-            SkipNumber();
-        } else if (c == 't') {
-            Literal("true");
-        } else if (c == 'f') {
-            Literal("false");
-        } else if (c == 'n') {
-            Literal("null");
-        } else {
-            Fail(c < 0 ? "the content ends where a value is due" : "not a JSON value");
-        }
-        // A value is complete: close what it completes, or go on to the next element.
-        for (;;) {
-            if (open.empty()) {
-                return;
-            }
-            const int after = Peek();
-            const char close = open.back() == '[' ? ']' : '}';
-            if (after == close) {
-                ++m_pos;
-                open.pop_back();
-                continue;
-            }
-            if (after != ',') {
-                Fail(after < 0 ? "the content ends within a value" : "a ',' or an end is due here");
-            }
-            ++m_pos;
-            if (open.back() == '{') {
-                SkipString();
-                Expect(':', "a ':'");
-            }
-            break;
+        if (SkipValueStart(open) && SkipAfterValue(open)) {
+            return;
         }
     }
+}
+
+bool JsonCursor::SkipValueStart(std::vector<char>& open) {
+    const int c = Peek();
+    if (c == '[' || c == '{') {
+        ++m_pos;
+        if (Peek() == (c == '[' ? ']' : '}')) {
+            ++m_pos;
+            return true;
+        }
+        if (open.size() == kMaxSkipDepth) {
+            Fail("values nested deeper than " + std::to_string(kMaxSkipDepth) + " levels");
+        }
+        open.push_back(static_cast<char>(c));
+        if (c == '{') {
+            SkipString();
+            Expect(':', "a ':'");
+        }
+        return false;
+    }
+    if (c == '"') {
+        SkipString();
+    } else if (c == '-' || IsDigit(c)) {
+        SkipNumber();
+    } else if (c == 't' || c == 'f' || c == 'n') {
+        Literal(c == 't' ? "true" : c == 'f' ? "false" : "null");
+    } else {
+        Fail(c < 0 ? "the content ends where a value is due" : "not a JSON value");
+    }
+    return true;
+}
+
+bool JsonCursor::SkipAfterValue(std::vector<char>& open) {
+    while (!open.empty()) {
+        const int after = Peek();
+        if (after == (open.back() == '[' ? ']' : '}')) {
+            ++m_pos;
+            open.pop_back();
+            continue;
+        }
+        if (after != ',') {
+            Fail(after < 0 ? "the content ends within a value" : "a ',' or an end is due here");
+        }
+        ++m_pos;
+        if (open.back() == '{') {
+            SkipString();
+            Expect(':', "a ':'");
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tamrisk

@@ -81,6 +81,12 @@ class JsonCursor {
     void Literal(const char* word);
     void SkipNumber();
     void SkipString();
+    // A value's first token: true when that was the whole value, false when it opened a list or
+    // an object (whose first key, for an object, is read too).
+    bool SkipValueStart(std::vector<char>& open);
+    // After a value: closes what it completes; true when nothing is left open, false when the
+    // next element is due (its key read, in an object).
+    bool SkipAfterValue(std::vector<char>& open);
 
     ContentPieces& m_stream;
     const std::atomic<int>* m_cancel;

@@ -188,10 +188,8 @@ std::string_view ContentStream::Next() {
             piece = NextPlain();
             break;
         case Compression::kGzip:
-            piece = NextGzip();
-            break;
         case Compression::kZstd:
-            piece = NextZstd();
+            piece = NextCompressed();
             break;
     }
     m_ended = piece.empty();
@@ -206,11 +204,10 @@ std::string_view ContentStream::NextPlain() {
     return bytes;
 }
 
-std::string_view ContentStream::NextZstd() {
+std::string_view ContentStream::NextCompressed() {
     Codec& c = *m_codec;
     for (;;) {
-        std::string_view in = m_raw.Available();
-        if (in.empty()) {
+        if (m_raw.Available().empty()) {
             if (c.inFrame) {
                 Fail("the file ends early: its compressed content is cut off");
             }
@@ -220,94 +217,89 @@ std::string_view ContentStream::NextZstd() {
             return {};
         }
         if (!c.inFrame) {
-            if (c.frames > 0 && m_limits.single) {
-                Fail("bytes after the end of the compressed content");
-            }
-            if (m_limits.requireChecksum) {
-                // The frame header descriptor follows the magic number; bit 2 is the checksum.
-                std::string_view head = m_raw.Peek(5);
-                if (head.size() < 5) {
-                    Fail("the file ends early: its compressed content is cut off");
-                }
-                if (!StartsWith(head, kZstdMagic, sizeof kZstdMagic)) {
-                    Fail("not zstd-compressed content");
-                }
-                if ((static_cast<unsigned char>(head[4]) & 0x04) == 0) {
-                    Fail("the compressed content carries no checksum");
-                }
-                in = m_raw.Available();
-            }
+            BeginFrame();
             c.inFrame = true;
         }
-        ZSTD_inBuffer input{in.data(), in.size(), 0};
-        ZSTD_outBuffer output{m_out.data(), m_out.size(), 0};
-        const std::size_t ret = ZSTD_decompressStream(c.zstd, &output, &input);
-        if (ZSTD_isError(ret)) {
-            m_raw.Consume(input.pos);
-            if (ZSTD_getErrorCode(ret) == ZSTD_error_checksum_wrong) {
-                Fail("wrong checksum: the file is damaged");
-            }
-            Fail(std::string("damaged compressed content (") + ZSTD_getErrorName(ret) + ")");
-        }
-        m_raw.Consume(input.pos);
-        if (ret == 0) {
-            c.inFrame = false;
-            ++c.frames;
-        }
-        if (output.pos > 0) {
-            return {m_out.data(), output.pos};
-        }
-    }
-}
-
-std::string_view ContentStream::NextGzip() {
-    Codec& c = *m_codec;
-    for (;;) {
-        std::string_view in = m_raw.Available();
-        if (in.empty()) {
-            if (c.inFrame) {
-                Fail("the file ends early: its compressed content is cut off");
-            }
-            if (c.frames == 0) {
-                Fail("no compressed content");
-            }
-            return {};
-        }
-        if (!c.inFrame) {
-            if (c.frames > 0) {
-                // Another member may follow, as gzip writes concatenated files; nothing else.
-                if (m_limits.single || SniffCompression(m_raw.Peek(2)) != Compression::kGzip) {
-                    Fail("bytes after the end of the compressed content");
-                }
-                inflateReset(&c.gzip);
-                in = m_raw.Available();
-            }
-            c.inFrame = true;
-        }
-        c.gzip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        c.gzip.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size(), 1u << 30));
-        c.gzip.next_out = reinterpret_cast<Bytef*>(m_out.data());
-        c.gzip.avail_out = static_cast<uInt>(m_out.size());
-        const int ret = inflate(&c.gzip, Z_NO_FLUSH);
-        const std::size_t used =
-            static_cast<std::size_t>(reinterpret_cast<const char*>(c.gzip.next_in) - in.data());
-        m_raw.Consume(used);
-        if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT) {
-            Fail(std::string("damaged compressed content (") + (c.gzip.msg ? c.gzip.msg : "gzip") +
-                 ")");
-        }
-        if (ret == Z_MEM_ERROR) {
-            throw std::bad_alloc();
-        }
-        if (ret == Z_STREAM_END) {
-            c.inFrame = false;
-            ++c.frames;
-        }
-        const std::size_t produced = m_out.size() - c.gzip.avail_out;
+        const std::size_t produced =
+            m_compression == Compression::kZstd ? DecodeZstd() : DecodeGzip();
         if (produced > 0) {
             return {m_out.data(), produced};
         }
     }
+}
+
+void ContentStream::BeginFrame() {
+    Codec& c = *m_codec;
+    if (m_compression == Compression::kGzip) {
+        if (c.frames > 0) {
+            // Another member may follow, as gzip writes concatenated files; nothing else.
+            if (m_limits.single || SniffCompression(m_raw.Peek(2)) != Compression::kGzip) {
+                Fail("bytes after the end of the compressed content");
+            }
+            inflateReset(&c.gzip);
+        }
+        return;
+    }
+    if (c.frames > 0 && m_limits.single) {
+        Fail("bytes after the end of the compressed content");
+    }
+    if (m_limits.requireChecksum) {
+        // The frame header descriptor follows the magic number; bit 2 is the checksum.
+        std::string_view head = m_raw.Peek(5);
+        if (head.size() < 5) {
+            Fail("the file ends early: its compressed content is cut off");
+        }
+        if (!StartsWith(head, kZstdMagic, sizeof kZstdMagic)) {
+            Fail("not zstd-compressed content");
+        }
+        if ((static_cast<unsigned char>(head[4]) & 0x04) == 0) {
+            Fail("the compressed content carries no checksum");
+        }
+    }
+}
+
+std::size_t ContentStream::DecodeZstd() {
+    Codec& c = *m_codec;
+    const std::string_view in = m_raw.Available();
+    ZSTD_inBuffer input{in.data(), in.size(), 0};
+    ZSTD_outBuffer output{m_out.data(), m_out.size(), 0};
+    const std::size_t ret = ZSTD_decompressStream(c.zstd, &output, &input);
+    m_raw.Consume(input.pos);
+    if (ZSTD_isError(ret)) {
+        if (ZSTD_getErrorCode(ret) == ZSTD_error_checksum_wrong) {
+            Fail("wrong checksum: the file is damaged");
+        }
+        Fail(std::string("damaged compressed content (") + ZSTD_getErrorName(ret) + ")");
+    }
+    if (ret == 0) {
+        c.inFrame = false;
+        ++c.frames;
+    }
+    return output.pos;
+}
+
+std::size_t ContentStream::DecodeGzip() {
+    Codec& c = *m_codec;
+    const std::string_view in = m_raw.Available();
+    c.gzip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    c.gzip.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size(), 1u << 30));
+    c.gzip.next_out = reinterpret_cast<Bytef*>(m_out.data());
+    c.gzip.avail_out = static_cast<uInt>(m_out.size());
+    const int ret = inflate(&c.gzip, Z_NO_FLUSH);
+    m_raw.Consume(
+        static_cast<std::size_t>(reinterpret_cast<const char*>(c.gzip.next_in) - in.data()));
+    if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT) {
+        Fail(std::string("damaged compressed content (") + (c.gzip.msg ? c.gzip.msg : "gzip") +
+             ")");
+    }
+    if (ret == Z_MEM_ERROR) {
+        throw std::bad_alloc();
+    }
+    if (ret == Z_STREAM_END) {
+        c.inFrame = false;
+        ++c.frames;
+    }
+    return m_out.size() - c.gzip.avail_out;
 }
 
 ReadAhead::ReadAhead(ContentPieces& inner) : m_inner(inner), m_thread([this] { Run(); }) {}
@@ -322,9 +314,11 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::Run() {
-    // Pieces are gathered into chunks of about 1 MiB; at most four wait for the reader.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    constexpr std::size_t kWaiting = 4;
+    // Pieces are gathered into chunks of about 512 KiB; at most two wait for the reader, so that
+    // reading ahead costs a few MiB whatever the content's size. Chunks the reader is done with
+    // are filled again rather than made anew.
+    constexpr std::size_t kChunk = std::size_t{512} << 10;
+    constexpr std::size_t kWaiting = 2;
     std::string chunk;
     for (;;) {
         std::string_view piece;
@@ -353,7 +347,8 @@ void ReadAhead::Run() {
         }
         if (!chunk.empty()) {
             m_ready.push_back(std::move(chunk));
-            chunk = std::string();
+            chunk = std::move(m_spare);
+            chunk.clear();
         }
         m_ended = end;
         m_wake.notify_all();
@@ -371,6 +366,9 @@ std::string_view ReadAhead::Next() {
             std::rethrow_exception(m_fault);
         }
         return {};
+    }
+    if (m_spare.empty()) {
+        m_spare = std::move(m_current);
     }
     m_current = std::move(m_ready.front());
     m_ready.pop_front();

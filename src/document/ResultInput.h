@@ -142,8 +142,12 @@ class ContentStream : public ContentPieces {
   private:
     struct Codec;
     std::string_view NextPlain();
-    std::string_view NextGzip();
-    std::string_view NextZstd();
+    std::string_view NextCompressed();
+    // The checks at the start of each zstd frame or gzip member.
+    void BeginFrame();
+    // Decompresses what the raw input holds; returns the bytes made.
+    std::size_t DecodeZstd();
+    std::size_t DecodeGzip();
     [[noreturn]] void Fail(const std::string& reason) const;
 
     RawInput& m_raw;
@@ -175,6 +179,7 @@ class ReadAhead : public ContentPieces {
     std::condition_variable m_wake;
     std::deque<std::string> m_ready;
     std::string m_current;
+    std::string m_spare;  // a chunk the reader is done with, for the next one
     std::exception_ptr m_fault;
     bool m_ended = false;
     bool m_stop = false;

@@ -94,15 +94,7 @@ class FrameWriter {
         m_pending.clear();
         return ok;
     }
-    bool Finish(std::string* why) {
-        if (!Compress(ZSTD_e_end)) {
-            if (why && !m_error.empty()) {
-                *why = m_error;
-            }
-            return false;
-        }
-        return true;
-    }
+    bool Finish() { return Compress(ZSTD_e_end); }
     const std::string& Error() const { return m_error; }
 
   private:
@@ -311,38 +303,12 @@ bool IsSavedScan(std::string_view head) {
     return head.starts_with(kSavedScanMagic);
 }
 
-bool WriteSavedScan(const ScanResult& result, const TreeCtrl& tree, const SavedScanInfo& info,
-                    const ChunkSink& sink, std::string* why, const SaveOptions& options) {
-    std::string ignored;
-    if (!why) {
-        why = &ignored;
-    }
-    CanonicalOrder c;
-    if (!MakeCanonicalOrder(result.m_folders, &c, why)) {
-        return false;
-    }
-    for (const LargeFile& f : result.largestFiles) {
-        if (f.folder < 0 || static_cast<std::size_t>(f.folder) >= c.position.size() ||
-            c.position[static_cast<std::size_t>(f.folder)] < 0) {
-            *why = "the largest file " + f.name + " lies in no folder of the result";
-            return false;
-        }
-    }
-    std::string header(kSavedScanMagic);
-    PutU16(header, kSavedScanVersion);
-    PutU16(header, kFlagZstdFrame);
-    if (!sink(header)) {
-        return false;
-    }
-    FrameWriter frame(sink, options);
-    std::string piece;
-    PutHead(piece, result, info, c.order.size());
-    std::string framed;
-    PutVarint(framed, piece.size());
-    framed += piece;
-    if (!frame.Add(framed)) {
-        return false;
-    }
+namespace {
+
+// The blocks of folders, each closed at 4096 folders or past 4 MiB of names.
+bool PutFolders(FrameWriter& frame, const ScanResult& result, const TreeCtrl& tree,
+                const CanonicalOrder& c, std::string* why) {
+    std::string block;
     for (std::size_t first = 0; first < c.order.size();) {
         std::size_t last = first;
         std::size_t nameBytes = 0;
@@ -350,17 +316,23 @@ bool WriteSavedScan(const ScanResult& result, const TreeCtrl& tree, const SavedS
                nameBytes < kBlockTargetBytes) {
             nameBytes += result.m_folders[c.order[last++]].strName.size();
         }
-        piece.clear();
-        PutFolderBlock(piece, result, tree, c, first, last);
-        if (piece.size() > kMaxBlockBytes) {
+        block.clear();
+        PutFolderBlock(block, result, tree, c, first, last);
+        if (block.size() > kMaxBlockBytes) {
             *why = "a folder name too long to save";
             return false;
         }
-        if (!frame.Add(piece)) {
+        if (!frame.Add(block)) {
             return false;
         }
         first = last;
     }
+    return true;
+}
+
+// The incomplete folders and the largest files.
+bool PutLists(FrameWriter& frame, const ScanResult& result, const TreeCtrl& tree,
+              const CanonicalOrder& c, std::string* why) {
     const std::vector<std::int64_t> records = UnreadableRecords(result, tree, c);
     auto putUnreadable = [&](std::string& out, std::size_t i) {
         if (records[i] < 0) {
@@ -377,11 +349,55 @@ bool WriteSavedScan(const ScanResult& result, const TreeCtrl& tree, const SavedS
         PutVarint(out, static_cast<std::uint64_t>(c.position[static_cast<std::size_t>(f.folder)]));
         PutString(out, f.name);
     };
-    if (!PutListBlocks(frame, result.unreadable.size(), putUnreadable, why) ||
-        !PutListBlocks(frame, result.largestFiles.size(), putLargest, why)) {
+    return PutListBlocks(frame, result.unreadable.size(), putUnreadable, why) &&
+           PutListBlocks(frame, result.largestFiles.size(), putLargest, why);
+}
+
+// Whether the result can be saved as it is: a tree below its root, each largest file in a folder.
+bool MakeSavable(const ScanResult& result, CanonicalOrder* c, std::string* why) {
+    if (!MakeCanonicalOrder(result.m_folders, c, why)) {
         return false;
     }
-    return frame.Finish(why);
+    for (const LargeFile& f : result.largestFiles) {
+        if (f.folder < 0 || static_cast<std::size_t>(f.folder) >= c->position.size() ||
+            c->position[static_cast<std::size_t>(f.folder)] < 0) {
+            *why = "the largest file " + f.name + " lies in no folder of the result";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteSavedScan(const ScanResult& result, const TreeCtrl& tree, const SavedScanInfo& info,
+                    const ChunkSink& sink, std::string* why, const SaveOptions& options) {
+    std::string ignored;
+    if (!why) {
+        why = &ignored;
+    }
+    CanonicalOrder c;
+    if (!MakeSavable(result, &c, why)) {
+        return false;
+    }
+    std::string header(kSavedScanMagic);
+    PutU16(header, kSavedScanVersion);
+    PutU16(header, kFlagZstdFrame);
+    if (!sink(header)) {
+        return false;
+    }
+    FrameWriter frame(sink, options);
+    std::string head;
+    PutHead(head, result, info, c.order.size());
+    std::string framed;
+    PutVarint(framed, head.size());
+    framed += head;
+    const bool ok = frame.Add(framed) && PutFolders(frame, result, tree, c, why) &&
+                    PutLists(frame, result, tree, c, why) && frame.Finish();
+    if (!ok && why->empty()) {
+        *why = frame.Error();  // empty when the sink stopped it
+    }
+    return ok;
 }
 
 FileWriteResult SaveScanFile(const std::string& path, const ScanResult& result,
@@ -389,16 +405,16 @@ FileWriteResult SaveScanFile(const std::string& path, const ScanResult& result,
                              const SaveOptions& options) {
     AtomicFileWriter file(path);
     std::string why;
-    bool ok = WriteSavedScan(
+    const bool ok = WriteSavedScan(
         result, tree, info, [&](std::string_view bytes) { return file.Write(bytes); }, &why,
         options);
-    FileWriteResult written = file.Commit();
-    if (!ok && written.ok) {
-        // The writer stopped for a reason of its own: the file must not stand as a whole one.
-        written.ok = false;
-        written.message = path + ": " + (why.empty() ? "cannot be saved" : why);
+    if (!ok && !why.empty()) {
+        // Refused for a reason of its own: the file is left as it was (the writer, not
+        // committed, takes its temporary file away).
+        return {false, 0, path + ": " + why};
     }
-    return written;
+    // A write that failed is kept by the writer, and its commit then says so.
+    return file.Commit();
 }
 
 namespace {
@@ -548,88 +564,116 @@ class SavedScanReader {
         CheckSiblingNames();
     }
 
-    void ReadFolderBlock(SpanReader& s, std::uint64_t k) {
-        const std::string_view flags = s.Bytes(k, "the folders' flags");
-        std::vector<std::uint64_t> counts(k);
-        std::vector<std::uint32_t> lengths(k);
-        std::uint64_t nameBytes = 0;
+    // The columns of a block of folders, up to its raw totals, which are read folder by folder.
+    struct FolderColumns {
+        std::string_view flags;
+        std::vector<std::uint64_t> counts;
+        std::vector<std::uint32_t> lengths;
+        std::uint64_t namesAt = 0;
+        std::string_view names;
+        std::vector<std::uint64_t> sizes;   // of the folders whose totals are not raw
+        std::vector<std::uint64_t> extras;  // the rounded totals less the exact ones
+        std::vector<std::uint32_t> files;
+        std::string_view images;  // two bytes for each folder with images of its own
+    };
+
+    // One folder as its block describes it.
+    struct FolderFields {
+        std::string_view name;
+        std::uint64_t subfolders = 0;
+        double size = 0;
+        double alloc = 0;
+        std::uint32_t files = 0;
+        int image = 0;
+        int selected = 0;
+        bool open = false;
+    };
+
+    static FolderColumns ReadColumns(SpanReader& s, std::uint64_t k) {
+        FolderColumns c;
+        c.flags = s.Bytes(k, "the folders' flags");
         std::uint64_t raw = 0;
         std::uint64_t images = 0;
-        for (std::uint64_t i = 0; i < k; ++i) {
-            const auto f = static_cast<std::uint8_t>(flags[i]);
+        for (char flag : c.flags) {
+            const auto f = static_cast<std::uint8_t>(flag);
             if ((f & ~kFolderFlagsKnown) != 0) {
                 s.Fault("a folder with flags this version does not know");
             }
             raw += (f & kFolderRawSizes) != 0;
             images += (f & kFolderOwnImage) != 0;
         }
-        for (std::uint64_t i = 0; i < k; ++i) {
-            counts[i] = s.Bounded(kMaxFolders, "a sub-folder count");
+        c.counts.resize(k);
+        for (std::uint64_t& v : c.counts) {
+            v = s.Bounded(kMaxFolders, "a sub-folder count");
         }
-        for (std::uint64_t i = 0; i < k; ++i) {
-            lengths[i] = static_cast<std::uint32_t>(s.Bounded(kMaxBlockBytes, "a name length"));
-            nameBytes += lengths[i];
+        c.lengths.resize(k);
+        std::uint64_t nameBytes = 0;
+        for (std::uint32_t& v : c.lengths) {
+            v = static_cast<std::uint32_t>(s.Bounded(kMaxBlockBytes, "a name length"));
+            nameBytes += v;
         }
-        const std::uint64_t namesAt = s.Offset();
-        const std::string_view names = s.Bytes(nameBytes, "the folders' names");
-        std::vector<std::uint64_t> sizes(k - raw);
-        std::vector<std::uint64_t> extras(k - raw);
-        for (std::uint64_t& v : sizes) {
+        c.namesAt = s.Offset();
+        c.names = s.Bytes(nameBytes, "the folders' names");
+        c.sizes.resize(k - raw);
+        for (std::uint64_t& v : c.sizes) {
             v = s.Varint();
         }
-        for (std::uint64_t i = 0; i < extras.size(); ++i) {
+        c.extras.resize(k - raw);
+        for (std::size_t i = 0; i < c.extras.size(); ++i) {
             const std::uint64_t at = s.Offset();
-            extras[i] = s.Varint();
-            if (extras[i] > ~std::uint64_t{0} - sizes[i]) {
+            c.extras[i] = s.Varint();
+            if (c.extras[i] > ~std::uint64_t{0} - c.sizes[i]) {
                 s.FailAt(at, "a rounded size past 64 bits");
             }
         }
-        std::vector<std::uint32_t> files(k);
-        for (std::uint32_t& v : files) {
+        c.files.resize(k);
+        for (std::uint32_t& v : c.files) {
             v = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a file count"));
         }
-        const std::string_view imageBytes = s.Bytes(images * 2, "the folders' images");
-        for (char b : imageBytes) {
+        c.images = s.Bytes(images * 2, "the folders' images");
+        for (char b : c.images) {
             if (static_cast<unsigned char>(b) > kMaxImage) {
                 s.Fault("an image this version does not know");
             }
         }
+        return c;
+    }
 
+    void ReadFolderBlock(SpanReader& s, std::uint64_t k) {
+        const FolderColumns c = ReadColumns(s, k);
         std::size_t nameAt = 0;
         std::size_t plain = 0;
         std::size_t image = 0;
         for (std::uint64_t i = 0; i < k; ++i) {
-            const std::uint8_t f = static_cast<std::uint8_t>(flags[i]);
-            const std::string_view name = names.substr(nameAt, lengths[i]);
+            const auto flags = static_cast<std::uint8_t>(c.flags[i]);
+            FolderFields f;
+            f.name = c.names.substr(nameAt, c.lengths[i]);
             const bool root = m_out.result.m_folders.empty();
-            if (const char* wrong = root ? RootNameFault(name) : EntryNameFault(name)) {
-                s.FailAt(namesAt + nameAt, wrong);
+            if (const char* wrong = root ? RootNameFault(f.name) : EntryNameFault(f.name)) {
+                s.FailAt(c.namesAt + nameAt, wrong);
             }
-            nameAt += lengths[i];
-            double size = 0;
-            double alloc = 0;
-            if (f & kFolderRawSizes) {
-                size = Size(s);
-                alloc = Size(s);
+            nameAt += c.lengths[i];
+            if (flags & kFolderRawSizes) {
+                f.size = Size(s);
+                f.alloc = Size(s);
             } else {
-                size = static_cast<double>(sizes[plain]);
-                alloc = static_cast<double>(sizes[plain] + extras[plain]);
+                f.size = static_cast<double>(c.sizes[plain]);
+                f.alloc = static_cast<double>(c.sizes[plain] + c.extras[plain]);
                 ++plain;
             }
-            int img = 0;
-            int selected = 0;
-            if (f & kFolderOwnImage) {
-                img = static_cast<unsigned char>(imageBytes[image]);
-                selected = static_cast<unsigned char>(imageBytes[image + 1]);
+            if (flags & kFolderOwnImage) {
+                f.image = static_cast<unsigned char>(c.images[image]);
+                f.selected = static_cast<unsigned char>(c.images[image + 1]);
                 image += 2;
             }
-            AddFolder(s, name, counts[i], size, alloc, files[i], img, selected,
-                      (f & kFolderOpen) != 0);
+            f.subfolders = c.counts[i];
+            f.files = c.files[i];
+            f.open = (flags & kFolderOpen) != 0;
+            AddFolder(s, f);
         }
     }
 
-    void AddFolder(SpanReader& s, std::string_view name, std::uint64_t subfolders, double size,
-                   double alloc, std::uint32_t files, int image, int selected, bool open) {
+    void AddFolder(SpanReader& s, const FolderFields& f) {
         FolderArray& folders = m_out.result.m_folders;
         TreeCtrl& tree = m_out.tree;
         std::int32_t parent = -1;
@@ -646,17 +690,18 @@ class SavedScanReader {
             parentItem = folders[static_cast<std::size_t>(parent)].hItem;
         }
         const auto level = static_cast<std::int32_t>(m_open.size());
-        FolderInfo& r = folders.AppendStored(folders.Names().StoreTerminated(name), level, parent);
-        r.dSize = size;
-        r.dAllocSize = alloc;
-        r.nFiles = files;
+        FolderInfo& r =
+            folders.AppendStored(folders.Names().StoreTerminated(f.name), level, parent);
+        r.dSize = f.size;
+        r.dAllocSize = f.alloc;
+        r.nFiles = f.files;
         r.hItem = tree.InsertItem(r.strName, parentItem);
         tree.SetItemData(r.hItem, static_cast<ItemData>(r.hItem));
-        tree.SetItemImage(r.hItem, image, selected);
-        if (open) {
+        tree.SetItemImage(r.hItem, f.image, f.selected);
+        if (f.open) {
             m_toOpen.push_back(r.hItem);
         }
-        m_open.push_back({static_cast<std::int32_t>(folders.size() - 1), subfolders});
+        m_open.push_back({static_cast<std::int32_t>(folders.size() - 1), f.subfolders});
     }
 
     // Sub-folders of one folder have names of their own; the file may not say otherwise. The
@@ -779,36 +824,62 @@ class SavedScanReader {
 
 }  // namespace
 
+namespace {
+
+// Checks the header and leaves `raw` at the content.
+void ReadHeader(RawInput& raw) {
+    const std::string_view head = raw.Peek(kHeaderBytes);
+    if (!IsSavedScan(head)) {
+        throw InputFaultError{{0, false, "not a saved scan of Tamrisk"}};
+    }
+    if (head.size() < kHeaderBytes) {
+        throw InputFaultError{{head.size(), false, "the file ends within its header"}};
+    }
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(head[at]) |
+                                          static_cast<unsigned char>(head[at + 1]) << 8);
+    };
+    const std::uint16_t version = u16(8);
+    if (version != kSavedScanVersion) {
+        throw InputFaultError{{8, false,
+                               "a saved scan of format version " + std::to_string(version) +
+                                   "; this Tamrisk reads version " +
+                                   std::to_string(kSavedScanVersion)}};
+    }
+    if (u16(10) != kFlagZstdFrame) {
+        throw InputFaultError{{10, false, "a saved scan with features this version lacks"}};
+    }
+    raw.Consume(kHeaderBytes);
+    if (SniffCompression(raw.Peek(4)) != Compression::kZstd) {
+        throw InputFaultError{{raw.Offset(), false,
+                               raw.Peek(1).empty() ? "the file ends after its header"
+                                                   : "its content is not zstd-compressed"}};
+    }
+}
+
+// Reads the content into `loaded`.
+void ReadContent(ContentPieces& pieces, LoadedResult& loaded) {
+    ContentReader content(pieces);
+    try {
+        SavedScanReader reader(content, loaded);
+        reader.Read();
+    } catch (const InputFaultError& e) {
+        // A damaged or cut-off file reads as nonsense before its checksum is reached: the
+        // stream's own complaint, where it has one, is the one to give.
+        if (e.fault.inContent) {
+            while (!pieces.Next().empty()) {
+            }
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
 bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
     try {
         RawInput raw(source);
-        std::string_view head = raw.Peek(kHeaderBytes);
-        if (!IsSavedScan(head)) {
-            throw InputFaultError{{0, false, "not a saved scan of Tamrisk"}};
-        }
-        if (head.size() < kHeaderBytes) {
-            throw InputFaultError{{head.size(), false, "the file ends within its header"}};
-        }
-        const auto u16 = [&](std::size_t at) {
-            return static_cast<std::uint16_t>(static_cast<unsigned char>(head[at]) |
-                                              static_cast<unsigned char>(head[at + 1]) << 8);
-        };
-        const std::uint16_t version = u16(8);
-        if (version != kSavedScanVersion) {
-            throw InputFaultError{{8, false,
-                                   "a saved scan of format version " + std::to_string(version) +
-                                       "; this Tamrisk reads version " +
-                                       std::to_string(kSavedScanVersion)}};
-        }
-        if (u16(10) != kFlagZstdFrame) {
-            throw InputFaultError{{10, false, "a saved scan with features this version lacks"}};
-        }
-        raw.Consume(kHeaderBytes);
-        if (SniffCompression(raw.Peek(4)) != Compression::kZstd) {
-            throw InputFaultError{{raw.Offset(), false,
-                                   raw.Peek(1).empty() ? "the file ends after its header"
-                                                       : "its content is not zstd-compressed"}};
-        }
+        ReadHeader(raw);
         ContentStream::Limits limits;
         limits.zstdWindowLog = kWindowLog;
         limits.requireChecksum = true;
@@ -818,21 +889,8 @@ bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
         if (source.IsRegularFile()) {
             ahead.emplace(stream);
         }
-        ContentPieces& pieces = ahead ? static_cast<ContentPieces&>(*ahead) : stream;
-        ContentReader content(pieces);
         LoadedResult loaded;
-        try {
-            SavedScanReader reader(content, loaded);
-            reader.Read();
-        } catch (const InputFaultError& e) {
-            // A damaged or cut-off file reads as nonsense before its checksum is reached: the
-            // stream's own complaint, where it has one, is the one to give.
-            if (e.fault.inContent) {
-                while (!pieces.Next().empty()) {
-                }
-            }
-            throw;
-        }
+        ReadContent(ahead ? static_cast<ContentPieces&>(*ahead) : stream, loaded);
         *out = std::move(loaded);
         return true;
     } catch (const InputFaultError& e) {

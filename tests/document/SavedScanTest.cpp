@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "document/ResultFile.h"
 #include "document/ResultFixture.h"
@@ -141,6 +142,40 @@ TEST(SavedScan, ResultsWithoutFoldersAndOddFiguresKeepThemExactly) {
     Adopt(back, ReadBack(testing::SaveToString(odd)));
     testing::ExpectSameResult(odd, back);
     EXPECT_EQ(back.m_folders[0].strName, "/");
+}
+
+TEST(SavedScan, AResultThatCannotBeSavedLeavesTheFileAsItWas) {
+    TempTree t;
+    const std::string path = t.Path("kept.tamrisk");
+    struct Case {
+        const char* what;
+        std::function<void(CTamriskDoc&)> spoil;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a largest file in no folder",
+         [](CTamriskDoc& d) {
+             d.largestFiles = {{5, 4096, 7, "nowhere"}};
+         },
+         "the largest file nowhere lies in no folder of the result"},
+        {"a folder whose parent went", [](CTamriskDoc& d) { d.m_folders.Free(1); },
+         "the folder b has no parent in the result"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.File("kept.tamrisk", 1234);
+        CTamriskDoc doc;
+        testing::BuildDoc(doc, {{"/r", 0, 10, 4096}, {"a", 1, 10, 4096}, {"b", 2, 10, 4096}});
+        c.spoil(doc);
+        const FileWriteResult written = SaveScanFile(path, doc, doc.GetTreeCtrl(), {});
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.message, path + ": " + c.reason);
+        EXPECT_EQ(testing::ReadWholeFile(path), std::string(1234, 'x'));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Root()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary file left behind";
+    }
 }
 
 TEST(SavedScan, DeepChainsAreWrittenAndReadWithoutRecursion) {
