@@ -4,8 +4,8 @@
 //
 //   tamrisk-bench-saved scan DIR                       the scan alone: its result's memory
 //   tamrisk-bench-saved save DIR FILE [--level=N] [--threads=N] [--runs=N]
-//   tamrisk-bench-saved open FILE [--runs=N]           read, handed to the document, sorted
-//   tamrisk-bench-saved import FILE [--cluster=N] [--once] [--runs=N]
+//   tamrisk-bench-saved open FILE [--cluster=N] [--once] [--runs=N]
+//                                  read (a saved scan or an export), handed to the document, sorted
 //   tamrisk-bench-saved compare FILE EARLIER [--runs=N]
 
 #include <zstd.h>
@@ -167,36 +167,15 @@ int CommandSave(const Args& a) {
     return 0;
 }
 
+// Opens a result file (a saved scan or an export) `a.runs` times: read, handed to the document,
+// and sorted by size, as the window shows it.
 int CommandOpen(const Args& a) {
-    std::vector<double> read;
-    std::vector<double> adopt;
-    std::vector<double> sort;
-    std::size_t folders = 0;
-    for (int run = 0; run < a.runs; ++run) {
-        LoadedResult loaded;
-        std::string message;
-        bool ok = false;
-        read.push_back(Ms([&] { ok = OpenResultFile(a.positional.at(0), {}, &loaded, &message); }));
-        if (!ok) {
-            return Fail(message);
-        }
-        folders = loaded.result.m_folders.size();
-        CTamriskDoc doc;
-        adopt.push_back(
-            Ms([&] { doc.AdoptScan(std::move(loaded.result), std::move(loaded.tree)); }));
-        sort.push_back(Ms([&] { SortTree(doc, kSortBySize); }));
-    }
-    std::printf("read_ms=%.1f adopt_ms=%.1f sort_ms=%.1f open_ms=%.1f folders=%zu\n", Median(read),
-                Median(adopt), Median(sort), Median(read) + Median(adopt) + Median(sort), folders);
-    return 0;
-}
-
-int CommandImport(const Args& a) {
     NcduImportOptions options;
     options.clusterBytes = a.cluster;
     options.hardLinksOnce = a.once;
     std::vector<double> read;
     std::vector<double> adopt;
+    std::vector<double> sort;
     std::size_t folders = 0;
     std::size_t bytes = 0;
     for (int run = 0; run < a.runs; ++run) {
@@ -212,10 +191,11 @@ int CommandImport(const Args& a) {
         CTamriskDoc doc;
         adopt.push_back(
             Ms([&] { doc.AdoptScan(std::move(loaded.result), std::move(loaded.tree)); }));
+        sort.push_back(Ms([&] { SortTree(doc, kSortBySize); }));
         bytes = doc.MemoryUsage();
     }
-    std::printf("import_ms=%.1f adopt_ms=%.1f folders=%zu result_bytes=%zu\n", Median(read),
-                Median(adopt), folders, bytes);
+    std::printf("read_ms=%.1f adopt_ms=%.1f sort_ms=%.1f folders=%zu result_bytes=%zu\n",
+                Median(read), Median(adopt), Median(sort), folders, bytes);
     return 0;
 }
 
@@ -266,11 +246,8 @@ int main(int argc, char** argv) {
     if (command == "save" && a.positional.size() == 2) {
         return CommandSave(a);
     }
-    if (command == "open") {
+    if (command == "open" || command == "import") {
         return CommandOpen(a);
-    }
-    if (command == "import") {
-        return CommandImport(a);
     }
     if (command == "compare" && a.positional.size() == 2) {
         return CommandCompare(a);

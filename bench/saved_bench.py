@@ -119,10 +119,10 @@ def main():
         rss = {}
         imported = None
         for run in range(args.runs):
-            imported = bench_tool(args, "import", str(export), rss=run == 0)
+            imported = bench_tool(args, "open", str(export), rss=run == 0)
             if run == 0:
                 rss["ours"] = imported["rss"]
-            rounds["ours"].append(imported["import_ms"] + imported["adopt_ms"])
+            rounds["ours"].append(imported["read_ms"] + imported["adopt_ms"])
             for tool, have in (("ncdu", have_ncdu), ("gdu", have_gdu)):
                 if have:
                     seconds, peak = first_screen([tool, "-f", str(export)])

@@ -637,28 +637,19 @@ class NcduReader {
 
 bool ReadNcduJson(ByteSource& source, const NcduImportOptions& options, LoadedResult* out,
                   InputFault* fault) {
-    try {
-        RawInput raw(source);
-        const Compression compression = SniffCompression(raw.Peek(4));
-        ContentStream stream(raw, compression, ContentStream::Limits());
-        std::optional<ReadAhead> ahead;
-        if (source.IsRegularFile()) {
-            ahead.emplace(stream);
-        }
-        JsonCursor json(ahead ? static_cast<ContentPieces&>(*ahead) : stream, options.cancel);
-        LoadedResult loaded;
-        NcduReader reader(json, options, loaded);
-        reader.Read();
-        *out = std::move(loaded);
-        return true;
-    } catch (const InputFaultError& e) {
-        *fault = e.fault;
-    } catch (const std::bad_alloc&) {
-        *fault = {0, false, "not enough memory to read it"};
-    } catch (const std::length_error&) {
-        *fault = {0, false, "too large to read"};
-    }
-    return false;
+    return CatchInputFaults(
+        [&] {
+            RawInput raw(source);
+            const Compression compression = SniffCompression(raw.Peek(4));
+            ContentStream stream(raw, compression, ContentStream::Limits());
+            ContentFeed feed(stream, source);
+            JsonCursor json(feed.Pieces(), options.cancel);
+            LoadedResult loaded;
+            NcduReader reader(json, options, loaded);
+            reader.Read();
+            *out = std::move(loaded);
+        },
+        fault);
 }
 
 }  // namespace tamrisk

@@ -10,6 +10,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -185,6 +188,38 @@ class ReadAhead : public ContentPieces {
     bool m_stop = false;
     std::thread m_thread;
 };
+
+// A stream's pieces as a reader takes them: read ahead when the source is a regular file.
+class ContentFeed {
+  public:
+    ContentFeed(ContentStream& stream, const ByteSource& source) : m_stream(stream) {
+        if (source.IsRegularFile()) {
+            m_ahead.emplace(stream);
+        }
+    }
+    ContentPieces& Pieces() { return m_ahead ? static_cast<ContentPieces&>(*m_ahead) : m_stream; }
+
+  private:
+    ContentStream& m_stream;
+    std::optional<ReadAhead> m_ahead;
+};
+
+// Runs a reader's `read()` and turns what stops it (a fault of the input, a lack of memory) into
+// `fault`. True when it read everything.
+template <typename Read>
+bool CatchInputFaults(Read&& read, InputFault* fault) {
+    try {
+        read();
+        return true;
+    } catch (const InputFaultError& e) {
+        *fault = e.fault;
+    } catch (const std::bad_alloc&) {
+        *fault = {0, false, "not enough memory to read it"};
+    } catch (const std::length_error&) {
+        *fault = {0, false, "too large to read"};
+    }
+    return false;
+}
 
 // Reads a content forward and hands out whole spans of it, so that a reader can take a field
 // that crosses the pieces the decompressor gives. Offsets count the content.

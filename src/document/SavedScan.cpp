@@ -762,53 +762,53 @@ class SavedScanReader {
         m_in.FailAt(block == m_blockStarts.begin() ? 0 : std::prev(block)->second, reason);
     }
 
-    void ReadUnreadable() {
-        ScanResult& r = m_out.result;
-        const std::uint64_t folders = r.m_folders.size();
-        for (std::uint64_t done = 0; done < m_unreadable;) {
-            SpanReader s = Block("a block of incomplete folders");
-            const std::uint64_t k = Entries(s, m_unreadable - done);
+    // A list's blocks, `count` entries in all; `entry(s)` reads one.
+    template <typename Entry>
+    void ReadListBlocks(std::uint64_t count, const char* what, Entry entry) {
+        for (std::uint64_t done = 0; done < count;) {
+            SpanReader s = Block(what);
+            const std::uint64_t k = Entries(s, count - done);
             for (std::uint64_t i = 0; i < k; ++i) {
-                const std::uint64_t ref = s.Bounded(folders, "a folder reference");
-                if (ref == 0) {
-                    r.unreadable.emplace_back(s.String("a path"));
-                } else {
-                    r.unreadable.push_back(r.m_folders.PathOf(ref - 1));
-                }
+                entry(s);
             }
             if (!s.AtEnd()) {
-                s.Fault("more in a block of incomplete folders than its entries");
+                s.Fault(std::string("more in ") + what + " than its entries");
             }
             done += k;
         }
     }
 
+    void ReadUnreadable() {
+        ScanResult& r = m_out.result;
+        const std::uint64_t folders = r.m_folders.size();
+        ReadListBlocks(m_unreadable, "a block of incomplete folders", [&](SpanReader& s) {
+            const std::uint64_t ref = s.Bounded(folders, "a folder reference");
+            if (ref == 0) {
+                r.unreadable.emplace_back(s.String("a path"));
+            } else {
+                r.unreadable.push_back(r.m_folders.PathOf(ref - 1));
+            }
+        });
+    }
+
     void ReadLargest() {
         ScanResult& r = m_out.result;
         const std::uint64_t folders = r.m_folders.size();
-        for (std::uint64_t done = 0; done < m_largest;) {
-            SpanReader s = Block("a block of largest files");
-            const std::uint64_t k = Entries(s, m_largest - done);
-            for (std::uint64_t i = 0; i < k; ++i) {
-                LargeFile f;
-                f.size = s.Varint();
-                f.allocSize = s.Varint();
-                if (folders == 0) {
-                    s.Fault("a largest file in a result without folders");
-                }
-                f.folder = static_cast<std::int32_t>(s.Bounded(folders - 1, "a folder index"));
-                const std::uint64_t at = s.Offset();
-                f.name = std::string(s.String("a file name"));
-                if (const char* wrong = EntryNameFault(f.name)) {
-                    s.FailAt(at, wrong);
-                }
-                r.largestFiles.push_back(std::move(f));
+        ReadListBlocks(m_largest, "a block of largest files", [&](SpanReader& s) {
+            LargeFile f;
+            f.size = s.Varint();
+            f.allocSize = s.Varint();
+            if (folders == 0) {
+                s.Fault("a largest file in a result without folders");
             }
-            if (!s.AtEnd()) {
-                s.Fault("more in a block of largest files than its entries");
+            f.folder = static_cast<std::int32_t>(s.Bounded(folders - 1, "a folder index"));
+            const std::uint64_t at = s.Offset();
+            f.name = std::string(s.String("a file name"));
+            if (const char* wrong = EntryNameFault(f.name)) {
+                s.FailAt(at, wrong);
             }
-            done += k;
-        }
+            r.largestFiles.push_back(std::move(f));
+        });
     }
 
     ContentReader& m_in;
@@ -877,30 +877,21 @@ void ReadContent(ContentPieces& pieces, LoadedResult& loaded) {
 }  // namespace
 
 bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
-    try {
-        RawInput raw(source);
-        ReadHeader(raw);
-        ContentStream::Limits limits;
-        limits.zstdWindowLog = kWindowLog;
-        limits.requireChecksum = true;
-        limits.single = true;
-        ContentStream stream(raw, Compression::kZstd, limits);
-        std::optional<ReadAhead> ahead;
-        if (source.IsRegularFile()) {
-            ahead.emplace(stream);
-        }
-        LoadedResult loaded;
-        ReadContent(ahead ? static_cast<ContentPieces&>(*ahead) : stream, loaded);
-        *out = std::move(loaded);
-        return true;
-    } catch (const InputFaultError& e) {
-        *fault = e.fault;
-    } catch (const std::bad_alloc&) {
-        *fault = {0, false, "not enough memory to read it"};
-    } catch (const std::length_error&) {
-        *fault = {0, false, "too large to read"};
-    }
-    return false;
+    return CatchInputFaults(
+        [&] {
+            RawInput raw(source);
+            ReadHeader(raw);
+            ContentStream::Limits limits;
+            limits.zstdWindowLog = kWindowLog;
+            limits.requireChecksum = true;
+            limits.single = true;
+            ContentStream stream(raw, Compression::kZstd, limits);
+            ContentFeed feed(stream, source);
+            LoadedResult loaded;
+            ReadContent(feed.Pieces(), loaded);
+            *out = std::move(loaded);
+        },
+        fault);
 }
 
 }  // namespace tamrisk

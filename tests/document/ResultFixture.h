@@ -111,6 +111,27 @@ inline std::string Summary(const ScanResult& r) {
     return s;
 }
 
+// What `write(sink)` hands its sink, whole.
+template <typename Write>
+std::string Collected(Write write) {
+    std::string bytes;
+    write(ChunkSink([&](std::string_view s) {
+        bytes += s;
+        return true;
+    }));
+    return bytes;
+}
+
+// The live record whose path is `path`, or -1.
+inline int RecordOf(const FolderArray& folders, const std::string& path) {
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (!FolderArray::IsFree(folders[i]) && folders.PathOf(i) == path) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 // Every output the report tool has, as the tool makes them: the report and the CSV ordered by
 // size and by name, exact and rounded, all open and one level open; the report of the folders as
 // the tree lists them now; the largest files as text and CSV; the summary. Changes the order and
@@ -132,18 +153,12 @@ inline std::vector<std::pair<std::string, std::string>> AllOutputs(CTamriskDoc& 
         }
     }
     doc.m_nDispByCluster = cluster;
-    std::string largest;
-    WriteLargestFiles(doc, ReportEncoding::kUtf8, [&](std::string_view s) {
-        largest += s;
-        return true;
-    });
-    out.emplace_back("largest", largest);
-    std::string largestCsv;
-    WriteLargestFilesCsv(doc, ReportEncoding::kCp932, [&](std::string_view s) {
-        largestCsv += s;
-        return true;
-    });
-    out.emplace_back("largest csv", largestCsv);
+    out.emplace_back("largest", Collected([&](const ChunkSink& sink) {
+                         WriteLargestFiles(doc, ReportEncoding::kUtf8, sink);
+                     }));
+    out.emplace_back("largest csv", Collected([&](const ChunkSink& sink) {
+                         WriteLargestFilesCsv(doc, ReportEncoding::kCp932, sink);
+                     }));
     out.emplace_back("summary", Summary(doc));
     return out;
 }
@@ -207,17 +222,10 @@ inline void ExpectSameOutputs(const std::vector<std::pair<std::string, std::stri
 
 // A saved scan of `doc` in memory, and `doc` read back from it.
 inline std::string SaveToString(const CTamriskDoc& doc, const SavedScanInfo& info = {}) {
-    std::string bytes;
     std::string why;
-    EXPECT_TRUE(WriteSavedScan(
-        doc, doc.GetTreeCtrl(), info,
-        [&](std::string_view s) {
-            bytes += s;
-            return true;
-        },
-        &why))
-        << why;
-    return bytes;
+    return Collected([&](const ChunkSink& sink) {
+        EXPECT_TRUE(WriteSavedScan(doc, doc.GetTreeCtrl(), info, sink, &why)) << why;
+    });
 }
 
 }  // namespace tamrisk::testing

@@ -27,16 +27,6 @@ void Adopt(CTamriskDoc& doc, LoadedResult&& loaded) {
     doc.AdoptScan(std::move(loaded.result), std::move(loaded.tree));
 }
 
-int RecordOf(const CTamriskDoc& doc, const std::string& path) {
-    for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
-        if (!FolderArray::IsFree(doc.m_folders[i]) && doc.m_folders.PathOf(i) == path) {
-            return static_cast<int>(i);
-        }
-    }
-    ADD_FAILURE() << "no record of " << path;
-    return -1;
-}
-
 class SavedScanRealTree : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override { testing::MakeHardTree(t); }
@@ -51,7 +41,8 @@ TEST_P(SavedScanRealTree, ReadBackGivesEveryOutputOfTheLiveScanByteForByte) {
     ASSERT_FALSE(live.unreadable.empty()) << "the fixture's locked folders must be unreadable";
     SortTree(live, kSortBySize);
     live.GetTreeCtrl().ExpandItem(
-        live.m_folders[static_cast<std::size_t>(RecordOf(live, Root() + "/a"))].hItem,
+        live.m_folders[static_cast<std::size_t>(testing::RecordOf(live.m_folders, Root() + "/a"))]
+            .hItem,
         TreeCtrl::Expand::kExpand);
     const SavedScanInfo info{"Tamrisk 1.07", 1797825000, Root()};
     const std::string bytes = testing::SaveToString(live, info);
@@ -83,7 +74,7 @@ TEST_F(SavedScanRealTree, AResultChangedInPlaceIsSavedInItsListingOrder) {
     t.File("root/a/b/new/deeper/n2.bin", 9);
     std::filesystem::remove_all(t.Path("root/a/c"));
     for (const char* folder : {"/a", "/empty", "/a/b"}) {
-        const int index = RecordOf(live, Root() + folder);
+        const int index = testing::RecordOf(live.m_folders, Root() + folder);
         ScanRequest request = live.RescanRequest(index);
         request.threads = 2;
         ScanJob job;
@@ -94,7 +85,8 @@ TEST_F(SavedScanRealTree, AResultChangedInPlaceIsSavedInItsListingOrder) {
             live.ReplaceSubtree(index, std::move(result), std::move(tree), kSortBySize, nullptr));
     }
     std::filesystem::rename(t.Path("root/x"), t.Path("away"));
-    ASSERT_TRUE(live.RemoveSubtree(RecordOf(live, Root() + "/x"), kSortBySize, nullptr));
+    ASSERT_TRUE(
+        live.RemoveSubtree(testing::RecordOf(live.m_folders, Root() + "/x"), kSortBySize, nullptr));
     // The change must have left what this test is about.
     bool outOfOrder = false;
     for (std::size_t i = 1; i < live.m_folders.size(); ++i) {

@@ -12,15 +12,6 @@ namespace {
 
 using testing::TempTree;
 
-int RecordOf(const FolderArray& folders, const std::string& path) {
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (!FolderArray::IsFree(folders[i]) && folders.PathOf(i) == path) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 // Path: growth exact, growth rounded, "new" when it is.
 std::map<std::string, std::string> Changes(const CTamriskDoc& now, const CTamriskDoc& then,
                                            const ScanComparison& c) {
@@ -82,8 +73,8 @@ TEST(ScanComparison, SaysPerFolderWhatGrewWhatIsNewAndWhatWent) {
             now.m_folders.PathOf(static_cast<std::size_t>(v.currentParent));
     }
     EXPECT_EQ(tops, (std::map<std::string, std::string>{{r + "/a/c", r + "/a"}, {r + "/x", r}}));
-    EXPECT_EQ(c.CurrentOf(static_cast<std::size_t>(RecordOf(saved.m_folders, r + "/a/b"))),
-              RecordOf(now.m_folders, r + "/a/b"));
+    EXPECT_EQ(c.CurrentOf(static_cast<std::size_t>(testing::RecordOf(saved.m_folders, r + "/a/b"))),
+              testing::RecordOf(now.m_folders, r + "/a/b"));
 }
 
 TEST(ScanComparison, MatchesAResultChangedInPlaceAndRootsOfAnyPath) {

@@ -17,6 +17,19 @@ inline void Require(bool ok) {
     }
 }
 
+// The saved scan of `r`, which must be savable.
+inline std::string Saved(const LoadedResult& r) {
+    std::string bytes;
+    std::string why;
+    Require(WriteSavedScan(r.result, r.tree, r.info,
+                           [&](std::string_view s) {
+                               bytes += s;
+                               return true;
+                           },
+                           &why, {1, 1}));
+    return bytes;
+}
+
 inline void CheckResult(const LoadedResult& r) {
     const FolderArray& f = r.result.m_folders;
     Require(r.tree.GetCount() == f.size());
@@ -39,26 +52,12 @@ inline void CheckResult(const LoadedResult& r) {
         Require(file.folder >= 0 && static_cast<std::size_t>(file.folder) < f.size());
     }
     // Saved and read back: the same result, and saved again the same bytes.
-    std::string once;
-    std::string why;
-    Require(WriteSavedScan(r.result, r.tree, r.info,
-                           [&](std::string_view s) {
-                               once += s;
-                               return true;
-                           },
-                           &why, {1, 1}));
+    const std::string once = Saved(r);
     MemorySource source(once);
     LoadedResult back;
     InputFault fault;
     Require(ReadSavedScan(source, &back, &fault));
-    std::string twice;
-    Require(WriteSavedScan(back.result, back.tree, back.info,
-                           [&](std::string_view s) {
-                               twice += s;
-                               return true;
-                           },
-                           &why, {1, 1}));
-    Require(once == twice);
+    Require(Saved(back) == once);
 }
 
 }  // namespace tamrisk::fuzz
