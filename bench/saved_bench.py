@@ -47,7 +47,9 @@ def bench_tool(args, *command, rss=False):
 def first_screen(argv):
     """Seconds from the start of argv under tmux until its browser shows, and its peak RSS
     then (bytes; None when it cannot be read)."""
-    socket = f"tamrisk-saved-bench-{os.getpid()}"
+    # A server of its own each time: one just killed may still hold the last one's socket.
+    first_screen.runs = getattr(first_screen, "runs", 0) + 1
+    socket = f"tamrisk-saved-bench-{os.getpid()}-{first_screen.runs}"
     start = time.perf_counter()
     subprocess.run(["tmux", "-L", socket, "new-session", "-d", "-x", "160", "-y", "48",
                     "exec " + " ".join(argv)], check=True)

@@ -1,11 +1,13 @@
 #include "document/NcduImport.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/JsonCursor.h"
@@ -70,6 +72,33 @@ struct CountedLink {
     std::uint64_t size;
     std::uint64_t allocSize;
 };
+
+// Sorts hashes a byte at a time, eight passes with one count of all bytes first: a folder of a
+// million entries costs a few milliseconds, not the tens a comparison sort would.
+void RadixSort(std::vector<std::size_t>::iterator first, std::vector<std::size_t>::iterator last) {
+    const auto n = static_cast<std::size_t>(last - first);
+    std::vector<std::size_t> spare(n);
+    std::vector<std::array<std::uint32_t, 256>> count(8);
+    std::size_t* from = &*first;
+    std::size_t* to = spare.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int b = 0; b < 8; ++b) {
+            ++count[static_cast<std::size_t>(b)][(from[i] >> (8 * b)) & 0xff];
+        }
+    }
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::uint32_t, 256>& c = count[static_cast<std::size_t>(b)];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& k : c) {
+            sum += std::exchange(k, sum);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            to[c[(from[i] >> (8 * b)) & 0xff]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    // An even number of passes: the sorted hashes are back where they began.
+}
 
 class NcduReader {
   public:
@@ -347,7 +376,8 @@ class NcduReader {
         std::int64_t files = 0;  // its own
         std::uint32_t ordinal = 0;
         bool incomplete = false;
-        std::size_t namesFrom = 0;  // its entries' names in m_names
+        std::size_t namesFrom = 0;  // its entries' names, hashed, in m_names from here on
+        std::uint64_t offset = 0;   // where it began
     };
 
     void ReadTree() {
@@ -390,7 +420,17 @@ class NcduReader {
         if (const char* wrong = EntryNameFault(e.name)) {
             m_json.FailAt(e.offset, wrong);
         }
-        m_names.emplace_back(std::hash<std::string_view>()(e.name), e.offset);
+        Open& o = m_open.back();
+        // A hash of 64 bits stands for the name: two names alike in it would take some 4 billion
+        // entries in one folder to be likely. The few entries of most folders are compared as
+        // they come; a folder of more has its hashes sorted when it closes.
+        const std::size_t hash = std::hash<std::string_view>()(e.name);
+        const auto first = m_names.begin() + static_cast<std::ptrdiff_t>(o.namesFrom);
+        if (m_names.size() - o.namesFrom <= kFewEntries &&
+            std::find(first, m_names.end(), hash) != m_names.end()) {
+            m_json.FailAt(e.offset, "an entry with the name of another entry of its folder");
+        }
+        m_names.push_back(hash);
         ++m_open.back().ordinal;
     }
 
@@ -426,6 +466,7 @@ class NcduReader {
         open.dev = dev;
         open.incomplete = e.readError;
         open.namesFrom = m_names.size();
+        open.offset = e.offset;
         m_open.push_back(open);
     }
 
@@ -450,15 +491,19 @@ class NcduReader {
     }
 
     // Two entries of one folder with one name: found by their hashes when the folder closes.
+    // Two entries of one name in a folder of many, found by their sorted hashes when it closes.
     void CheckNames(const Open& o) {
         const auto first = m_names.begin() + static_cast<std::ptrdiff_t>(o.namesFrom);
-        if (m_names.size() - o.namesFrom > 1) {
-            std::sort(first, m_names.end());
-            for (auto it = first + 1; it != m_names.end(); ++it) {
-                if (it->first == (it - 1)->first) {
-                    m_json.FailAt(it->second,
-                                  "an entry with the name of another entry of its folder");
-                }
+        if (m_names.size() - o.namesFrom > kFewEntries + 1) {
+            if (m_names.end() - first >= 65536) {
+                RadixSort(first, m_names.end());
+            } else {
+                std::sort(first, m_names.end());
+            }
+            if (std::adjacent_find(first, m_names.end()) != m_names.end()) {
+                m_json.FailAt(o.offset, "two entries of one name in the folder " +
+                                            m_out.result.m_folders.PathOf(
+                                                static_cast<std::size_t>(o.record)));
             }
         }
         m_names.erase(first, m_names.end());
@@ -615,6 +660,7 @@ class NcduReader {
     }
 
     static constexpr WideBytes kExactDoubles = WideBytes{1} << 53;
+    static constexpr std::size_t kFewEntries = 16;
 
     JsonCursor& m_json;
     const NcduImportOptions& m_options;
@@ -625,7 +671,7 @@ class NcduReader {
     std::string m_value;
     EntryInfo m_entry;
     std::vector<Open> m_open;
-    std::vector<std::pair<std::size_t, std::uint64_t>> m_names;  // name hash, offset
+    std::vector<std::size_t> m_names;  // hashes of the names of the open folders' entries
     std::int64_t m_files = 0;
     LargestFiles<std::less<>> m_largest;
     std::unordered_map<FileIdentity, CountedLink, IdentityHash> m_links;

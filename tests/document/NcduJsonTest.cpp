@@ -438,3 +438,39 @@ TEST(NcduJsonFields, AnExportOfAHundredThousandLevelsOpens) {
 
 }  // namespace
 }  // namespace tamrisk
+
+namespace tamrisk {
+namespace {
+
+TEST(NcduJsonFields, TwoEntriesOfOneNameAreFoundInAFolderOfAnySize) {
+    // A few entries are compared as they come, more are sorted when their folder closes, and
+    // many are sorted another way: each with the twin first and last, and without one.
+    for (int entries : {3, 17, 18, 40, 70000}) {
+        for (int twin : {-1, 0, entries - 1}) {
+            SCOPED_TRACE(std::to_string(entries) + " entries, twin of " + std::to_string(twin));
+            std::string json = R"([1,2,{},[{"name":"/r"},[{"name":"sub"},{"name":"s"}])";
+            for (int i = 0; i < entries; ++i) {
+                json += ",{\"name\":\"f" + std::to_string(i) + "\",\"asize\":1}";
+                if (i == entries / 2) {
+                    json += R"(,[{"name":"mid"},{"name":"f0"},{"name":"f1"}])";
+                }
+            }
+            if (twin >= 0) {
+                json += ",{\"name\":\"f" + std::to_string(twin) + "\"}";
+            }
+            json += "]]";
+            CTamriskDoc doc;
+            InputFault fault;
+            const bool ok = Import(json, {}, doc, &fault);
+            EXPECT_EQ(ok, twin < 0) << fault.reason;
+            if (ok) {
+                EXPECT_EQ(doc.m_folders[0].dSize, entries);
+            } else {
+                EXPECT_NE(fault.reason.find("name"), std::string::npos) << fault.reason;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamrisk

@@ -294,6 +294,11 @@ TEST(NcduJsonFaults, AreRefusedAtTheirByte) {
         return FaultCase{what, std::move(bytes), std::move(why), offset};
     };
     const std::string root = h + R"([{"name":"/r"},)";
+    std::string many = root;
+    for (int i = 0; i < 40; ++i) {
+        many += "{\"name\":\"f" + std::to_string(i) + "\"},";
+    }
+    many += R"({"name":"f7"}]])";
     const std::vector<FaultCase> cases = {
         {"an empty file", "", "the export's opening '['", 0},
         {"not JSON", "hello", "the export's opening '['", 0},
@@ -318,6 +323,8 @@ TEST(NcduJsonFaults, AreRefusedAtTheirByte) {
         row("an entry without a name", root + R"({"asize":1}]])", "{\"asize", "without a name"),
         row("two files of one name", root + R"({"name":"x"},{"name":"y"},{"name":"x"}]])",
             "{\"name\":\"x\"}]", "name of another"),
+        {"two entries of one name in a folder of many", many,
+         "two entries of one name in the folder /r", 9},
         row("a file and a folder of one name", root + R"([{"name":"x"}],{"name":"x"}]])",
             "{\"name\":\"x", "name of another"),
         row("the root as a file", h + R"({"name":"/r"}])", "{", "the root is due here"),
