@@ -6,8 +6,8 @@
 # Uses sudo when not run as root.
 #
 # setup-debian.sh fuzz adds what scripts/fuzz.sh builds with (clang, libclang-rt-14-dev);
-# setup-debian.sh bench what the benchmarks use beyond the tests (tmux, which lets the result-file
-# benchmark see ncdu's and gdu's first screen).
+# setup-debian.sh bench what the benchmarks use beyond the tests (GNU time for peak memory; tmux,
+# which lets the result-file benchmark see ncdu's and gdu's first screen).
 set -eu
 
 packages="
@@ -41,7 +41,7 @@ gdu
 for extra in "$@"; do
     case "$extra" in
         fuzz) packages="$packages clang libclang-rt-14-dev" ;;
-        bench) packages="$packages tmux" ;;
+        bench) packages="$packages tmux time" ;;
         *) echo "setup-debian.sh: no such group: $extra (fuzz, bench)" >&2; exit 2 ;;
     esac
 done
