@@ -185,6 +185,10 @@ bool CMainFrame::event(QEvent* event) {
             if (!event->spontaneous()) {
                 activateWindow();
             }
+            if (m_treemapSizeWanted) {
+                m_treemapSizeWanted = false;
+                SizeTreemap();
+            }
             FitToFrame();
             break;
         case QEvent::Move:
@@ -1261,16 +1265,21 @@ void CMainFrame::ShowTreemap(bool show) {
         }
         return;
     }
-    // Before the window is first laid out its client area is not known yet: the outer height
-    // stands for it (a taller stored map is halved either way).
-    const int total = m_resultSplitter->isVisible() ? m_resultSplitter->height()
-                                                    : static_cast<int>(g_rcWindow.Height());
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
+    m_treemap->show();
+    // Before the window is shown its client area is not laid out yet.
+    m_treemapSizeWanted = !m_resultSplitter->isVisible();
+    if (!m_treemapSizeWanted) {
+        SizeTreemap();
+    }
+}
+
+void CMainFrame::SizeTreemap() {
+    const int total = m_resultSplitter->height();
     int height = g_nTreemapHeight;
     if (height <= 0 || height >= total) {
         height = total / 2;
     }
-    m_treemap->SetCurrentItem(m_view->CurrentItem());
-    m_treemap->show();
     m_resultSplitter->setSizes({std::max(1, total - height), std::max(1, height)});
 }
 

@@ -219,6 +219,8 @@ class CMainFrame : public QMainWindow {
     // The treemap pane shown or hidden, and at which height it comes.
     void OnToggleTreemap();
     void ShowTreemap(bool show);
+    // The map's pane at its stored height, or half the client area when that does not fit.
+    void SizeTreemap();
     // The record of the folder whose files are listed; -1 when it is no longer in the result (or
     // a scan runs).
     int ListedRecord() const;
@@ -251,6 +253,7 @@ class CMainFrame : public QMainWindow {
     QSplitter* m_resultSplitter = nullptr;
     QSplitter* m_wndSplitter = nullptr;
     CTreemapView* m_treemap = nullptr;
+    bool m_treemapSizeWanted = false;  // shown before the window was: sized when it is
     QToolBar* m_wndToolBar = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     CDrivePanel* m_panel = nullptr;

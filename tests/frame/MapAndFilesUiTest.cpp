@@ -246,6 +246,14 @@ TEST_F(MapAndFilesTest, TheMapIsOffAtFirstAndItsPaneIsRemembered) {
     EXPECT_TRUE(frame->Treemap()->isHidden());
     frame->OnCommand(kCmdTreemap);
     EXPECT_EQ(frame->Treemap()->height(), 170);
+
+    // Shown from the start, of no stored height: half the client area, as when asked for.
+    frame.reset();
+    g_bTreemap = 1;
+    g_nTreemapHeight = 0;
+    frame = MakeFrame();
+    client = frame->ResultSplitter();
+    EXPECT_NEAR(frame->Treemap()->height(), client->height() / 2, client->handleWidth());
 }
 
 TEST_F(MapAndFilesTest, TheMapAndTheTreeShareTheCurrentFolderAndItsMenuAndKeys) {
