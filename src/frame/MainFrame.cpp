@@ -1088,9 +1088,7 @@ void CMainFrame::StoreSettings() {
     }
     if (m_treemap) {
         g_bTreemap = m_treemap->isHidden() ? 0 : 1;
-        if (!m_treemap->isHidden()) {
-            g_nTreemapHeight = m_resultSplitter->sizes().value(1, g_nTreemapHeight);
-        }
+        KeepTreemapHeight();
     }
     g_nSortType = m_nSortType;
     g_nDispByCluster = m_doc->m_nDispByCluster;
@@ -1257,7 +1255,7 @@ void CMainFrame::ShowTreemap(bool show) {
         return;
     }
     if (!show) {
-        g_nTreemapHeight = m_resultSplitter->sizes().value(1, g_nTreemapHeight);
+        KeepTreemapHeight();
         const bool hadFocus = m_treemap->hasFocus();
         m_treemap->hide();
         if (hadFocus) {
@@ -1271,6 +1269,12 @@ void CMainFrame::ShowTreemap(bool show) {
     m_treemapSizeWanted = !m_resultSplitter->isVisible();
     if (!m_treemapSizeWanted) {
         SizeTreemap();
+    }
+}
+
+void CMainFrame::KeepTreemapHeight() {
+    if (!m_treemap->isHidden() && !m_treemapSizeWanted) {
+        g_nTreemapHeight = m_resultSplitter->sizes().value(1, g_nTreemapHeight);
     }
 }
 

@@ -221,6 +221,8 @@ class CMainFrame : public QMainWindow {
     void ShowTreemap(bool show);
     // The map's pane at its stored height, or half the client area when that does not fit.
     void SizeTreemap();
+    // The shown pane's height into the setting (not before the window was laid out).
+    void KeepTreemapHeight();
     // The record of the folder whose files are listed; -1 when it is no longer in the result (or
     // a scan runs).
     int ListedRecord() const;

@@ -254,6 +254,16 @@ TEST_F(MapAndFilesTest, TheMapIsOffAtFirstAndItsPaneIsRemembered) {
     frame = MakeFrame();
     client = frame->ResultSplitter();
     EXPECT_NEAR(frame->Treemap()->height(), client->height() / 2, client->handleWidth());
+    // A window closed before it was ever shown keeps the stored height.
+    frame.reset();
+    g_nTreemapHeight = 210;
+    CMainFrame::Services services;
+    services.listDrives = [this] { return drives; };
+    auto unshown = std::make_unique<CMainFrame>(&doc, services);
+    ASSERT_TRUE(unshown->Create());
+    unshown.reset();
+    EXPECT_EQ(g_bTreemap, 1);
+    EXPECT_EQ(g_nTreemapHeight, 210);
 }
 
 TEST_F(MapAndFilesTest, TheMapAndTheTreeShareTheCurrentFolderAndItsMenuAndKeys) {
