@@ -237,7 +237,6 @@ void CResultActions::TrashCurrent() {
                                                doc.m_nDispByCluster == 1)) {
         return;
     }
-    // The view stays where it was, unless its first row goes too.
     // The folder's parent changed on the disk: its figures are the disk's once the move is done.
     const Timestamp moved = TimestampNow();
     CTamriskView& view = *m_host.view;
@@ -245,6 +244,7 @@ void CResultActions::TrashCurrent() {
     const TreeItem item = folder.hItem;
     const TreeItem parent = tree.GetParentItem(item);
     const TreeItem current = NeighbourOf(tree, item);
+    // The view stays where it was, unless its first row goes too; so does what the window keeps.
     TreeItem top = view.TopItem();
     if (IsAtOrBelow(tree, top, item)) {
         top = parent;
