@@ -22,11 +22,11 @@
 
 #include "DarkPalette.h"
 #include "app/Settings.h"
-#include "app/TamriskApp.h"
+#include "app/ui/TamriskApp.h"
 #include "document/TamriskDoc.h"
+#include "document/TreeOrdering.h"
 #include "scan/ScanJob.h"
-#include "views/TreeOrdering.h"
-#include "views/TreemapView.h"
+#include "views/ui/TreemapView.h"
 
 namespace tamrisk {
 namespace {

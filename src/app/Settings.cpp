@@ -5,9 +5,9 @@
 #include <charconv>
 #include <climits>
 
+#include "document/SortOrder.h"
 #include "scan/ExcludeRules.h"
 #include "scan/ScanThreads.h"
-#include "views/SortOrder.h"
 
 namespace tamrisk {
 

@@ -22,13 +22,13 @@
 #include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
+#include "document/TreeOrdering.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "scan/Cp932Codec.h"
 #include "scan/ExcludeRules.h"
 #include "scan/ScanJob.h"
 #include "scan/ScanThreads.h"
-#include "views/TreeOrdering.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "document/TreeOrdering.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
-#include "views/TreeOrdering.h"
 
 namespace tamrisk {
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/AboutDialog.h"
-#include "resources/DriveImages.h"
+#include "app/ui/AboutDialog.h"
+#include "resources/ui/DriveImages.h"
 
 namespace tamrisk {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Version.h"
-#include "app/Help.h"
+#include "app/ui/Help.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {

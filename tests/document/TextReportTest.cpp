@@ -4,8 +4,8 @@
 
 #include "document/DocBuilder.h"
 #include "document/TextReport.h"
+#include "document/TreeOrdering.h"
 #include "scan/Cp932Codec.h"
-#include "views/TreeOrdering.h"
 
 namespace tamrisk {
 namespace {

@@ -19,11 +19,11 @@
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
-#include "frame/DriveButton.h"
-#include "frame/FolderListBox.h"
-#include "frame/MainFrame.h"
-#include "resources/DriveImages.h"
+#include "frame/ui/DriveButton.h"
+#include "frame/ui/FolderListBox.h"
+#include "frame/ui/MainFrame.h"
 #include "resources/Resources.h"
+#include "resources/ui/DriveImages.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {

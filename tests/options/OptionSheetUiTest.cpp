@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "app/Settings.h"
-#include "options/OptionSheet1.h"
-#include "resources/DialogLayout.h"
+#include "options/ui/OptionSheet1.h"
 #include "resources/Resources.h"
+#include "resources/ui/DialogLayout.h"
 #include "scan/ScanThreads.h"
 
 namespace tamrisk {

@@ -17,8 +17,8 @@
 #include <QToolButton>
 #include <memory>
 
-#include "resources/DialogLayout.h"
 #include "resources/Resources.h"
+#include "resources/ui/DialogLayout.h"
 
 namespace tamrisk {
 namespace {

@@ -18,9 +18,9 @@
 
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
-#include "resources/DriveImages.h"
-#include "views/TamriskView.h"
-#include "views/TreeOrdering.h"
+#include "document/TreeOrdering.h"
+#include "resources/ui/DriveImages.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {

@@ -1,0 +1,88 @@
+#include "app/ui/Help.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace tamrisk {
+
+namespace {
+
+constexpr const char* kInstalledPage = "/../share/tamrisk/help/index.html";
+
+QString BuildHelpDir() {
+#ifdef TAMRISK_BUILD_HELP_DIR
+    return QStringLiteral(TAMRISK_BUILD_HELP_DIR);
+#else
+    return {};
+#endif
+}
+
+// Where an installed program keeps the page: what a missing page message names.
+QString ExpectedPage() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + kInstalledPage);
+}
+
+bool IsPage(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+}  // namespace
+
+QString FindHelpPage(const QString& programDir, const QString& buildHelpDir) {
+    if (!programDir.isEmpty()) {
+        const QString installed =
+            QDir::cleanPath(QFileInfo(programDir + kInstalledPage).absoluteFilePath());
+        if (IsPage(installed)) {
+            return installed;
+        }
+    }
+    if (!buildHelpDir.isEmpty()) {
+        const QString built =
+            QDir::cleanPath(QFileInfo(buildHelpDir + "/index.html").absoluteFilePath());
+        if (IsPage(built)) {
+            return built;
+        }
+    }
+    return {};
+}
+
+QString HelpPagePath() {
+    return FindHelpPage(QCoreApplication::applicationDirPath(), BuildHelpDir());
+}
+
+void OpenHelp(QWidget* owner, const HelpServices& services) {
+    const QString caption = QStringLiteral("お知らせ");
+    auto message = [&](const QString& text) {
+        if (services.message) {
+            services.message(text, caption, owner);
+        } else {
+            QMessageBox::information(owner, caption, text);
+        }
+    };
+
+    const QString page = services.pagePath.isEmpty() ? HelpPagePath() : services.pagePath;
+    if (!IsPage(page)) {
+        const QString expected = page.isEmpty() ? ExpectedPage() : page;
+        message(QStringLiteral("ヘルプのページが見つかりません。\n"
+                               "次の場所にあるはずのファイルです:\n%1")
+                    .arg(QDir::toNativeSeparators(expected)));
+        return;
+    }
+
+    const QString absolute = QFileInfo(page).absoluteFilePath();
+    // Fully encoded, so that a '#', '?' or '%' in the path stays part of the path.
+    const QUrl url = QUrl::fromLocalFile(absolute);
+    const bool opened = services.openUrl ? services.openUrl(url.toString(QUrl::FullyEncoded))
+                                         : QDesktopServices::openUrl(url);
+    if (!opened) {
+        message(QStringLiteral("ブラウザでヘルプを開けませんでした。\n"
+                               "ヘルプのページは次の場所にあります:\n%1")
+                    .arg(QDir::toNativeSeparators(absolute)));
+    }
+}
+
+}  // namespace tamrisk
