@@ -647,14 +647,7 @@ class NcduReader {
                 r.unreadable.push_back(folders.PathOf(i));
             }
         }
-        std::vector<FileCandidate>& kept = m_largest.Kept();
-        std::sort(kept.begin(), kept.end(), [](const FileCandidate& a, const FileCandidate& b) {
-            return RanksBefore(a, b, std::less<>());
-        });
-        for (FileCandidate& c : kept) {
-            r.largestFiles.push_back(
-                {c.size, c.allocSize, static_cast<std::int32_t>(c.folder), std::move(c.name)});
-        }
+        m_largest.MoveRankedInto(r.largestFiles);
         m_out.info.rootPath = std::string(folders[0].strName);
         tree.BuildIndex();
     }

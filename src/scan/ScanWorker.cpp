@@ -186,14 +186,7 @@ class OneThreadFindings {
 
     // Into the result, once the walk is over.
     void Store(ScanResult& result) {
-        std::vector<FileCandidate>& kept = m_largest.Kept();
-        std::sort(kept.begin(), kept.end(), [](const FileCandidate& a, const FileCandidate& b) {
-            return RanksBefore(a, b, std::less<>());
-        });
-        for (FileCandidate& c : kept) {
-            result.largestFiles.push_back(
-                {c.size, c.allocSize, static_cast<std::int32_t>(c.folder), std::move(c.name)});
-        }
+        m_largest.MoveRankedInto(result.largestFiles);
         result.hardLinkBytes = m_linkBytes;
         result.hardLinkFiles = m_linkFiles;
     }
