@@ -121,6 +121,7 @@ class NcduReader {
         m_json.Expect(',', "a ','");
         ReadMetadata();
         m_cluster = m_meta.hasCluster ? m_meta.cluster : m_options.clusterBytes;
+        m_out.clusterAssumed = !m_meta.hasCluster;
         m_json.Expect(',', "a ','");
         if (m_json.Peek() != '[') {
             m_json.Fail("the root is due here, as a folder: an array");
@@ -621,6 +622,7 @@ class NcduReader {
         r.m_nFiles = m_files;
         r.m_nFolders = static_cast<std::int64_t>(folders.size()) - 1;
         r.m_nBytesPerCluster = m_cluster;
+        r.scanTime = m_out.info.scanTime;
         r.options.hardLinksOnce = m_options.hardLinksOnce;
         r.options.largestFiles = m_options.largestFiles;
         r.options.crossFileSystems = m_meta.crossFileSystems;
