@@ -571,8 +571,10 @@ bool OpenResult(const Options& o, LoadedResult* loaded,
                 std::chrono::duration<double, std::milli>* elapsed) {
     const auto start = std::chrono::steady_clock::now();
     ResultFormat format = ResultFormat::kSavedScan;
-    if (!ReadResultFile(o, o.open, ImportOptions(o, o.hardLinksOnce.value_or(false)), loaded,
-                        &format)) {
+    NcduImportOptions options = ImportOptions(o, o.hardLinksOnce.value_or(false));
+    // Tamrisk's own export counts links as its scan did, unless told otherwise.
+    options.hardLinksAsWritten = !o.hardLinksOnce;
+    if (!ReadResultFile(o, o.open, options, loaded, &format)) {
         return false;
     }
     *elapsed = std::chrono::steady_clock::now() - start;
