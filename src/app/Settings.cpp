@@ -27,6 +27,8 @@ int g_bHardLinksOnce = 0;
 int g_bCrossFileSystems = 0;
 int g_nScanThreads = 0;
 std::string g_strExcludePatterns;
+int g_bTreemap = 0;
+int g_nTreemapHeight = 0;
 
 namespace {
 
@@ -80,6 +82,14 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
+const std::array<SettingEntry, 2>& WindowTable() {
+    static const std::array<SettingEntry, 2> table = {{
+        IntSetting("Option", "Treemap", 0, &g_bTreemap),
+        IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
+    }};
+    return table;
+}
+
 // The most a scan keeps: a longer list is no list to read.
 constexpr int kMostLargestFiles = 100000;
 
@@ -87,6 +97,10 @@ constexpr int kMostLargestFiles = 100000;
 
 std::span<const SettingEntry> ScanSettingsTable() {
     return ScanTable();
+}
+
+std::span<const SettingEntry> WindowSettingsTable() {
+    return WindowTable();
 }
 
 ScanOptions ScanOptionsFromSettings() {
@@ -145,12 +159,14 @@ void LoadSettingsFrom(
         }
         e->set(value.value_or(e->defaultValue));
     }
-    for (const SettingEntry& e : ScanTable()) {
-        std::optional<std::int32_t> value;
-        if (std::optional<std::string> text = read(e.section, e.key)) {
-            value = ParseSettingValue(*text);
+    for (std::span<const SettingEntry> table : {ScanSettingsTable(), WindowSettingsTable()}) {
+        for (const SettingEntry& e : table) {
+            std::optional<std::int32_t> value;
+            if (std::optional<std::string> text = read(e.section, e.key)) {
+                value = ParseSettingValue(*text);
+            }
+            e.set(value.value_or(e.defaultValue));
         }
-        e.set(value.value_or(e.defaultValue));
     }
     g_strExcludePatterns = read("Option", kExcludePatternsKey).value_or(std::string());
     NormaliseSettings();
@@ -171,6 +187,8 @@ void NormaliseSettings() {
     g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;
     g_nLargestFiles = std::clamp(g_nLargestFiles, 0, kMostLargestFiles);
     g_nScanThreads = ClampScanThreads(g_nScanThreads);
+    g_bTreemap = g_bTreemap != 0 ? 1 : 0;
+    g_nTreemapHeight = std::max(g_nTreemapHeight, 0);
 }
 
 void SaveSettingsTo(
@@ -180,6 +198,9 @@ void SaveSettingsTo(
         write(e.section, e.key, e.get());
     }
     for (const SettingEntry& e : ScanTable()) {
+        write(e.section, e.key, e.get());
+    }
+    for (const SettingEntry& e : WindowTable()) {
         write(e.section, e.key, e.get());
     }
     if (writeText) {

@@ -28,6 +28,7 @@
 #include "app/Help.h"
 #include "app/Settings.h"
 #include "document/CsvExport.h"
+#include "document/FolderFilesOf.h"
 #include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
@@ -46,10 +47,12 @@
 #include "scan/ScanResult.h"
 #include "scan/TextHelpers.h"
 #include "views/CommandMenu.h"
+#include "views/FolderFilesDialog.h"
 #include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
+#include "views/TreemapView.h"
 
 namespace tamrisk {
 
@@ -182,6 +185,10 @@ bool CMainFrame::event(QEvent* event) {
             if (!event->spontaneous()) {
                 activateWindow();
             }
+            if (m_treemapSizeWanted) {
+                m_treemapSizeWanted = false;
+                SizeTreemap();
+            }
             FitToFrame();
             break;
         case QEvent::Move:
@@ -198,7 +205,12 @@ bool CMainFrame::event(QEvent* event) {
 bool CMainFrame::OnCreateClient() {
     const int W = static_cast<int>(g_rcWindow.Width());
     g_nSplitterPos = ValidateSplitterPos(g_nSplitterPos, W);
-    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    // The treemap goes below the tree and the graph; while it is hidden, the client area is their
+    // splitter alone, as it always was.
+    m_resultSplitter = new QSplitter(Qt::Vertical, this);
+    m_resultSplitter->setObjectName("resultSplitter");
+    m_resultSplitter->setChildrenCollapsible(false);
+    m_wndSplitter = new QSplitter(Qt::Horizontal, m_resultSplitter);
     m_wndSplitter->setObjectName("splitter");
     m_wndSplitter->setChildrenCollapsible(false);
     m_driveImages = DriveImageStrip(palette().color(QPalette::Text));
@@ -213,7 +225,19 @@ bool CMainFrame::OnCreateClient() {
     m_wndSplitter->setStretchFactor(0, 0);
     m_wndSplitter->setStretchFactor(1, 1);
     m_wndSplitter->setSizes({g_nSplitterPos, std::max(1, W - g_nSplitterPos)});
-    setCentralWidget(m_wndSplitter);
+    m_treemap = new CTreemapView(m_doc, m_resultSplitter);
+    m_treemap->setObjectName("treemap");
+    m_treemap->SetScanJob(&m_scanJob);
+    m_resultSplitter->addWidget(m_wndSplitter);
+    m_resultSplitter->addWidget(m_treemap);
+    // A taller or lower window changes the panes above; the map keeps its height.
+    m_resultSplitter->setStretchFactor(0, 1);
+    m_resultSplitter->setStretchFactor(1, 0);
+    m_treemap->hide();
+    if (g_bTreemap == 1) {
+        ShowTreemap(true);
+    }
+    setCentralWidget(m_resultSplitter);
     connect(m_view, &CTamriskView::FolderDropped, this, &CMainFrame::OnFolderDropped);
     connect(m_view, &CTamriskView::DroppedNotAFolder, this,
             [this] { m_services.notice(Text(kStrDropFolder), Text(kStrNotice), false); });
@@ -235,7 +259,7 @@ void CMainFrame::BuildMenus() {
 
 void CMainFrame::KeepActions(const std::vector<QAction*>& actions) {
     for (QAction* action : actions) {
-        m_actions[action->data().toInt()] = action;
+        m_actions[action->data().toInt()].push_back(action);
     }
 }
 
@@ -250,7 +274,12 @@ void CMainFrame::BuildAccelerators() {
 
 QAction* CMainFrame::Action(int command) const {
     auto it = m_actions.find(command);
-    return it == m_actions.end() ? nullptr : it->second;
+    return it == m_actions.end() ? nullptr : it->second.front();
+}
+
+std::vector<QAction*> CMainFrame::Actions(int command) const {
+    auto it = m_actions.find(command);
+    return it == m_actions.end() ? std::vector<QAction*>() : it->second;
 }
 
 QMenu* CMainFrame::Menu(int index) const {
@@ -268,6 +297,9 @@ void CMainFrame::OnInitMenuPopup() {
     }
     if (QAction* a = Action(kCmdSortBySize)) {
         a->setChecked(m_nSortType == kSortBySize);
+    }
+    if (QAction* a = Action(kCmdTreemap)) {
+        a->setChecked(m_treemap && !m_treemap->isHidden());
     }
     if (QAction* a = Action(kCmdViewToolBar)) {
         a->setChecked(m_wndToolBar && m_wndToolBar->isVisible());
@@ -574,9 +606,19 @@ void CMainFrame::Notice(const QString& text, bool warning) {
 }
 
 void CMainFrame::CyclePane(int step) {
-    QWidget* panes[2] = {m_wndSplitter->widget(0), m_wndSplitter->widget(1)};
-    int current = panes[1]->hasFocus() || panes[1]->isAncestorOf(focusWidget()) ? 1 : 0;
-    panes[(current + step + 2) % 2]->setFocus();
+    std::vector<QWidget*> panes = {m_wndSplitter->widget(0), m_wndSplitter->widget(1)};
+    if (!m_treemap->isHidden()) {
+        panes.push_back(m_treemap);
+    }
+    const int n = static_cast<int>(panes.size());
+    int current = 0;
+    for (int i = 1; i < n; ++i) {
+        QWidget* pane = panes[static_cast<std::size_t>(i)];
+        if (pane->hasFocus() || pane->isAncestorOf(focusWidget())) {
+            current = i;
+        }
+    }
+    panes[static_cast<std::size_t>((current + step + n) % n)]->setFocus();
 }
 
 void CMainFrame::OnCommand(int command, long long param) {
@@ -616,6 +658,9 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdLargestFiles:
             OnLargestFiles();
             break;
+        case kCmdTreemap:
+            OnToggleTreemap();
+            break;
         case kCmdAppAbout:
             OnAppAbout();
             break;
@@ -654,6 +699,7 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdRescanFolder:
         case kCmdScanFolderAsNew:
         case kCmdTrashFolder:
+        case kCmdFolderFiles:
             OnFolderCommand(command);
             break;
         default:
@@ -714,15 +760,23 @@ void CMainFrame::OnStartScan() {
     // The walk writes only its own fresh result, so it may start before the previous one goes;
     // when no thread can be had (a process limit), the previous result stays.
     std::string why;
+    const Timestamp start = ScanTimes::StartNow();
     if (!m_scanJob.Start(request, &why)) {
         Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
         return;
     }
+    m_scanStart = start;
 
     m_pProgressDlg = ShowProgress(&m_scanJob, folder).release();
 
-    // The previous result goes as the walk starts.
+    // The previous result goes as the walk starts, and what shows or names its folders with it.
     m_view->BeginLiveList();
+    m_treemap->Clear();
+    if (m_folderFiles) {
+        m_folderFiles->hide();
+    }
+    m_listedItem = TreeItem::kNone;
+    m_listedPath.clear();
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
     if (m_largestFiles) {
@@ -765,6 +819,17 @@ void CMainFrame::FollowResult() {
     }
 }
 
+void CMainFrame::FollowChangeInPlace(const std::vector<TreeItem>& kept) {
+    FollowResult();
+    m_treemap->ResultChanged(kept.at(0));
+    // A handle the edit freed may now be another folder's: the tree's current item tells.
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
+    m_listedItem = kept.at(1);
+    if (m_folderFiles) {
+        m_folderFiles->ResultChanged();
+    }
+}
+
 void CMainFrame::PollScan() {
     if (!Scanning()) {
         return;
@@ -797,12 +862,15 @@ void CMainFrame::OnScanFinished() {
     ScanResult result = m_scanJob.TakeResult(&tree);  // waits for the walk's last step
     const std::string failure = result.error;
     m_doc->AdoptScan(std::move(result), std::move(tree));
+    m_scanTimes.NewScan(m_scanStart);
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.
     m_resultEnabled = m_resultEnabled || !m_doc->m_folders.empty();
     HoldChanges(false);
     tamrisk::SortTree(*m_doc, m_nSortType);
     m_view->ShowResult();
+    m_treemap->ShowResult();
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
     FollowResult();
     if (!failure.empty()) {
         Notice(Text(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
@@ -848,10 +916,14 @@ void CMainFrame::OnToggleCluster() {
         // The flag alone: the tree being filled is not the document's yet, and the end of the
         // scan orders it with the flag as it then is.
         ToggleCluster(*m_doc, m_nSortType, [](int) {});
-        return;
+    } else {
+        ToggleCluster(*m_doc, m_nSortType, [this](int sortType) { SortTree(sortType); });
+        m_graph->RepaintAll();
     }
-    ToggleCluster(*m_doc, m_nSortType, [this](int sortType) { SortTree(sortType); });
-    m_graph->RepaintAll();
+    m_treemap->DisplayRuleChanged();
+    if (m_folderFiles) {
+        m_folderFiles->SetClusterSizes(m_doc->m_nDispByCluster == 1);
+    }
 }
 
 namespace {
@@ -963,6 +1035,7 @@ void CMainFrame::OnOptions() {
     services.repaintGraph = [this] {
         m_doc->m_nBaseUnit = g_nBaseUnit;  // the sheet's OK: the base may have changed
         m_graph->RepaintAll();
+        m_treemap->DisplayRuleChanged();  // the base, the threshold, the colours
     };
     services.run = m_services.runOptions;
     services.message = [this](const QString& text, const QString& caption, QWidget*) {
@@ -1017,6 +1090,10 @@ void CMainFrame::StoreSettings() {
     if (m_wndSplitter && m_wndSplitter->count() > 0) {
         g_nSplitterPos = m_wndSplitter->sizes().value(0, g_nSplitterPos);
     }
+    if (m_treemap) {
+        g_bTreemap = m_treemap->isHidden() ? 0 : 1;
+        KeepTreemapHeight();
+    }
     g_nSortType = m_nSortType;
     g_nDispByCluster = m_doc->m_nDispByCluster;
 }
@@ -1035,11 +1112,31 @@ void CMainFrame::BuildFolderMenu() {
     m_results = std::make_unique<CResultActions>(ResultActionsHostFor());
     m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName("folderMenu");
-    // The keys work wherever the result is shown: in the tree and in the graph.
-    KeepActions(FillCommandMenu(m_folderMenu, FolderContextMenu(), m_wndSplitter,
+    // The keys work wherever the result is shown: in the tree, in the graph and in the map.
+    KeepActions(FillCommandMenu(m_folderMenu, FolderContextMenu(), m_resultSplitter,
                                 [this](int id) { OnCommand(id); }));
     connect(m_view, &CTamriskView::ContextMenuRequested, this, &CMainFrame::ShowFolderMenu);
     connect(m_view, &CTamriskView::CurrentItemChanged, this, &CMainFrame::UpdateFolderCommands);
+    // The map and the tree share the current folder: what one chooses, the other shows.
+    connect(m_view, &CTamriskView::CurrentItemChanged, this,
+            [this] { m_treemap->SetCurrentItem(m_view->CurrentItem()); });
+    connect(m_treemap, &CTreemapView::FolderSelected, this,
+            [this](TreeItem item) { m_view->RevealFolder(item); });
+    connect(m_treemap, &CTreemapView::ContextMenuRequested, this,
+            [this](TreeItem item, const QPoint& global) {
+                m_view->RevealFolder(item);  // the menu acts on the tree's current folder
+                ShowFolderMenu(item, global);
+            });
+    connect(m_treemap, &CTreemapView::FilesTileActivated, this, &CMainFrame::OnFolderFiles);
+    // The tile under the mouse in the first pane's place, as a menu item's prompt is shown; what
+    // the pane said comes back when the mouse leaves.
+    connect(m_treemap, &CTreemapView::TileHovered, this, [this](const QString& text) {
+        if (text.isEmpty()) {
+            m_wndStatusBar->clearMessage();
+        } else {
+            m_wndStatusBar->showMessage(text);
+        }
+    });
     UpdateFolderCommands();
 }
 
@@ -1058,7 +1155,9 @@ ResultActionsHost CMainFrame::ResultActionsHostFor() {
     };
     host.notice = [this](const QString& text, bool warning) { Notice(text, warning); };
     host.holdChanges = [this](bool hold) { HoldChanges(hold); };
-    host.resultChanged = [this] { FollowResult(); };
+    host.times = &m_scanTimes;
+    host.keptItems = [this] { return std::vector<TreeItem>{m_treemap->ZoomRoot(), m_listedItem}; };
+    host.resultChanged = [this](const std::vector<TreeItem>& kept) { FollowChangeInPlace(kept); };
     host.selectFolder = [this](const std::string& path) {
         SelectFolder(path);
         return m_listFolder->SelectedText();
@@ -1071,6 +1170,9 @@ void CMainFrame::UpdateFolderCommands() {
     if (m_largestFiles) {
         m_largestFiles->SetChangeable(m_results->MayChange());
     }
+    if (m_folderFiles) {
+        m_folderFiles->SetChangeable(m_results->MayChange());
+    }
     if (!m_folderMenu) {
         return;
     }
@@ -1080,6 +1182,9 @@ void CMainFrame::UpdateFolderCommands() {
     const bool changeable = folder && m_results->MayChange();
     Action(kCmdOpenFolder)->setEnabled(folder);
     Action(kCmdCopyPath)->setEnabled(folder);
+    for (QAction* a : Actions(kCmdFolderFiles)) {
+        a->setEnabled(folder);  // in the view menu and in the folder's
+    }
     Action(kCmdRescanFolder)->setEnabled(changeable);
     Action(kCmdScanFolderAsNew)->setEnabled(changeable);
     Action(kCmdTrashFolder)->setEnabled(changeable && m_results->CanTrash(record));
@@ -1115,6 +1220,9 @@ void CMainFrame::OnFolderCommand(int command) {
         case kCmdTrashFolder:
             m_results->TrashCurrent();
             break;
+        case kCmdFolderFiles:
+            OnFolderFiles(m_doc->m_folders[static_cast<std::size_t>(record)].hItem);
+            break;
         default:
             break;
     }
@@ -1135,6 +1243,118 @@ void CMainFrame::OnFileCommand(int command, int file) {
         case kCmdTrashFile:
             TrashFile(f);
             break;
+        default:
+            break;
+    }
+}
+
+// ---- The treemap pane.
+
+void CMainFrame::OnToggleTreemap() {
+    ShowTreemap(m_treemap->isHidden());
+}
+
+void CMainFrame::ShowTreemap(bool show) {
+    if (show != m_treemap->isHidden()) {
+        return;
+    }
+    if (!show) {
+        KeepTreemapHeight();
+        const bool hadFocus = m_treemap->hasFocus();
+        m_treemap->hide();
+        if (hadFocus) {
+            m_view->setFocus();
+        }
+        return;
+    }
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
+    m_treemap->show();
+    // Before the window is shown its client area is not laid out yet.
+    m_treemapSizeWanted = !m_resultSplitter->isVisible();
+    if (!m_treemapSizeWanted) {
+        SizeTreemap();
+    }
+}
+
+void CMainFrame::KeepTreemapHeight() {
+    if (!m_treemap->isHidden() && !m_treemapSizeWanted) {
+        g_nTreemapHeight = m_resultSplitter->sizes().value(1, g_nTreemapHeight);
+    }
+}
+
+void CMainFrame::SizeTreemap() {
+    const int total = m_resultSplitter->height();
+    int height = g_nTreemapHeight;
+    if (height <= 0 || height >= total) {
+        height = total / 2;
+    }
+    m_resultSplitter->setSizes({std::max(1, total - height), std::max(1, height)});
+}
+
+// ---- The files of one folder.
+
+int CMainFrame::ListedRecord() const {
+    if (Scanning() || m_listedItem == TreeItem::kNone) {
+        return -1;
+    }
+    const int record = m_doc->FindFolder(0, m_listedItem);
+    if (record < 0 || m_doc->m_folders.PathOf(static_cast<std::size_t>(record)) != m_listedPath) {
+        return -1;  // gone, or its handle now another folder's
+    }
+    return record;
+}
+
+void CMainFrame::OnFolderFiles(TreeItem item) {
+    const int record = Scanning() ? -1 : m_doc->FindFolder(0, item);
+    if (record < 0) {
+        return;
+    }
+    if (!m_folderFiles) {
+        m_folderFiles = new CFolderFilesDialog(this);
+        m_folderFiles->setObjectName("folderFiles");
+        connect(m_folderFiles, &CFolderFilesDialog::FileCommand, this,
+                &CMainFrame::OnListedFileCommand);
+    }
+    m_listedItem = item;
+    m_listedPath = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    m_folderFiles->SetClusterSizes(m_doc->m_nDispByCluster == 1);
+    m_folderFiles->SetChangeable(!Scanning() && !Rescanning());
+    // Asked at each listing and each change: the figures it compares with are the result's then.
+    m_folderFiles->ShowFolder([this]() -> std::optional<ResultFolderFiles> {
+        const int listed = ListedRecord();
+        if (listed < 0) {
+            return std::nullopt;
+        }
+        ResultFolderFiles files =
+            FolderFilesOf(*m_doc, listed, m_scanTimes.Of(m_doc->GetTreeCtrl(), m_listedItem));
+        files.request.fileSystem = m_services.fileSystem;  // where the scans read
+        return files;
+    });
+    m_folderFiles->show();
+    m_folderFiles->raise();
+    m_folderFiles->activateWindow();
+}
+
+void CMainFrame::OnListedFileCommand(int command, const ListedFile& file) {
+    switch (command) {
+        case kCmdOpenFile:
+            m_pathActions->OpenInFileManager(file.path, false);
+            break;
+        case kCmdCopyFilePath:
+            m_pathActions->CopyPath(file.path);
+            break;
+        case kCmdTrashFile: {
+            const int record = ListedRecord();
+            if (record < 0) {
+                return;  // no result to take it from (the window then says so)
+            }
+            const ListedFile gone = file;  // the window's rows change below
+            if (m_results->TrashFileOf(record, gone.path, gone.size, gone.allocSize, gone.name,
+                                       gone.inResult)) {
+                m_folderFiles->FileRemoved(gone.index);
+            }
+            break;
+        }
         default:
             break;
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/ScanTimes.h"
 #include "frame/PathActions.h"
 #include "frame/ResultActions.h"
 #include "platform/DiskGeometry.h"
@@ -29,14 +30,17 @@ namespace tamrisk {
 
 class CDriveButton;
 class CDrivePanel;
+class CFolderFilesDialog;
 class CFolderListBox;
 class CProgressDialog;
 class CStatusPaneStrip;
 class CTamriskDoc;
 class CTamriskList;
 class CTamriskView;
+class CTreemapView;
 class FileSystem;
 struct LargeFile;
+struct ListedFile;
 struct ScanResult;
 
 // The start folder given on the command line, rewritten with its folders' names as on disk;
@@ -68,9 +72,10 @@ struct FrameServices {
 
 // The program's one window and its hub: the menu, the tool bar with the drive panel (drive
 // buttons, START, the folder chooser), the splitter with the folder tree on the left and the share
-// graph on the right, and the status bar with the drive's figures. Every command of the menu, the
-// accelerators and the panel reaches OnCommand. It restores its place and the splitter from the
-// settings variables and gives them back when it closes.
+// graph on the right, below them the treemap when it is asked for, and the status bar with the
+// drive's figures. Every command of the menu, the accelerators and the panel reaches OnCommand. It
+// restores its place, the splitter and the map's pane from the settings variables and gives them
+// back when it closes.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
   public:
@@ -105,9 +110,17 @@ class CMainFrame : public QMainWindow {
 
     CTamriskDoc* Document() const { return m_doc; }
     CFolderListBox* FolderList() const { return m_listFolder; }
+    // The action of a command (the main menu's where it is there and in a context menu), and all
+    // of them.
     QAction* Action(int command) const;
+    std::vector<QAction*> Actions(int command) const;
     QMenu* Menu(int index) const;
     QSplitter* Splitter() const { return m_wndSplitter; }
+    // The client area: the splitter of the tree and the graph above, the treemap below.
+    QSplitter* ResultSplitter() const { return m_resultSplitter; }
+    CTreemapView* Treemap() const { return m_treemap; }
+    // The window of a folder's own files; null until first asked for.
+    CFolderFilesDialog* FolderFiles() const { return m_folderFiles; }
     QLabel* StatusPane(int index) const { return m_panes[index]; }
     const std::vector<CDriveButton*>& DriveButtons() const { return m_driveButtons; }
     QPushButton* StartButton() const { return m_btnStart; }
@@ -138,6 +151,10 @@ class CMainFrame : public QMainWindow {
     bool TrashFile(const LargeFile& file);
     // A command of the largest-files list's menu for the document's file `file`.
     void OnFileCommand(int command, int file);
+    // The files of folder `item` of the result, in their window.
+    void OnFolderFiles(TreeItem item);
+    // A command of that window's menu for a file it lists.
+    void OnListedFileCommand(int command, const ListedFile& file);
 
     // The selected drive and its geometry, as the last successful selection left them.
     std::string m_strDrive;
@@ -196,6 +213,19 @@ class CMainFrame : public QMainWindow {
     void HoldChanges(bool hold);
     // After the result changed: the graph, the status panes and the largest files follow.
     void FollowResult();
+    // After a change in place (CResultActions): that, and the map and the list of a folder's
+    // files; `kept` as ResultActionsHost::resultChanged gives them.
+    void FollowChangeInPlace(const std::vector<TreeItem>& kept);
+    // The treemap pane shown or hidden, and at which height it comes.
+    void OnToggleTreemap();
+    void ShowTreemap(bool show);
+    // The map's pane at its stored height, or half the client area when that does not fit.
+    void SizeTreemap();
+    // The shown pane's height into the setting (not before the window was laid out).
+    void KeepTreemapHeight();
+    // The record of the folder whose files are listed; -1 when it is no longer in the result (or
+    // a scan runs).
+    int ListedRecord() const;
     // The commands on the result. Expand all, fold and the orders do nothing while a scan runs.
     void OnOrderCommand(int command);
     void SortTree(int sortType);
@@ -222,7 +252,10 @@ class CMainFrame : public QMainWindow {
 
     CTamriskDoc* m_doc;
     Services m_services;
+    QSplitter* m_resultSplitter = nullptr;
     QSplitter* m_wndSplitter = nullptr;
+    CTreemapView* m_treemap = nullptr;
+    bool m_treemapSizeWanted = false;  // shown before the window was: sized when it is
     QToolBar* m_wndToolBar = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     CDrivePanel* m_panel = nullptr;
@@ -230,7 +263,7 @@ class CMainFrame : public QMainWindow {
     QPushButton* m_btnStart = nullptr;
     QPixmap m_driveImages;
     std::vector<CDriveButton*> m_driveButtons;
-    std::map<int, QAction*> m_actions;
+    std::map<int, std::vector<QAction*>> m_actions;  // in the order they were made
     std::vector<QMenu*> m_menus;
     QLabel* m_panes[6] = {};
     CStatusPaneStrip* m_paneStrip = nullptr;
@@ -245,6 +278,9 @@ class CMainFrame : public QMainWindow {
     class CLargestFilesDialog* m_largestFiles = nullptr;  // made when first asked for
     // A running scan and its dialog; the timer polls the job for the live list and the end.
     ScanJob m_scanJob;
+    Timestamp m_scanStart;  // of the running scan
+    // When the result's figures of each folder were taken.
+    ScanTimes m_scanTimes;
     CProgressDialog* m_pProgressDlg = nullptr;
     class QTimer* m_scanTimer = nullptr;
     bool m_resultEnabled = false;  // a scan produced records: the result commands stay enabled
@@ -252,6 +288,11 @@ class CMainFrame : public QMainWindow {
     CPathActions* m_pathActions = nullptr;
     // Rescan, trash and scan as new; made with the folder menu.
     std::unique_ptr<CResultActions> m_results;
+    // The window of a folder's files (made when first asked for), the folder's item and its path
+    // (a freed item's handle may come back for another folder).
+    CFolderFilesDialog* m_folderFiles = nullptr;
+    TreeItem m_listedItem = TreeItem::kNone;
+    std::string m_listedPath;
 };
 
 }  // namespace tamrisk

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/LargestFilesList.h"
+#include "document/ScanTimes.h"
 #include "document/TamriskDoc.h"
 #include "frame/FrameRules.h"
 #include "frame/PathActions.h"
@@ -131,12 +132,14 @@ void CResultActions::RescanCurrent() {
     ScanRequest request = doc.RescanRequest(record);
     m_host.scanSettings(request);
     std::string why;
+    const Timestamp start = ScanTimes::StartNow();
     if (!m_job.Start(request, &why)) {
         Notice(kStrScanNotStarted, why, true);
         return;
     }
     m_item = doc.m_folders[static_cast<std::size_t>(record)].hItem;
     m_path = path;
+    m_start = start;
     m_progress = m_host.showProgress(&m_job, path);
     // The result stays on screen and may be read; nothing changes it until the rescan ends.
     m_host.holdChanges(true);
@@ -194,11 +197,14 @@ void CResultActions::ApplyRescan(ScanResult&& result, TreeCtrl&& tree) {
     }
     CTamriskView& view = *m_host.view;
     std::vector<TreeItem> follow = {view.TopItem(), view.CurrentItem()};
+    const std::vector<TreeItem> kept = m_host.keptItems();
+    follow.insert(follow.end(), kept.begin(), kept.end());
+    m_host.times->Rescanned(doc.GetTreeCtrl(), m_item, m_start);
     doc.ReplaceSubtree(record, std::move(result), std::move(tree), m_host.sortType(), &view.Model(),
                        &follow);
     view.Model().ItemChanged(m_item);
     view.ShowEdit(m_item, follow[0], follow[1]);
-    m_host.resultChanged();
+    m_host.resultChanged(std::vector<TreeItem>(follow.begin() + 2, follow.end()));
     m_host.holdChanges(false);
 }
 
@@ -235,41 +241,66 @@ void CResultActions::TrashCurrent() {
                                                doc.m_nDispByCluster == 1)) {
         return;
     }
-    // The view stays where it was, unless its first row goes too.
+    // The folder's parent changed on the disk: its figures are the disk's once the move is done.
+    const Timestamp moved = TimestampNow();
     CTamriskView& view = *m_host.view;
     const TreeCtrl& tree = doc.GetTreeCtrl();
     const TreeItem item = folder.hItem;
+    const TreeItem parent = tree.GetParentItem(item);
     const TreeItem current = NeighbourOf(tree, item);
+    // The view stays where it was, unless its first row goes too; so does what the window keeps.
     TreeItem top = view.TopItem();
     if (IsAtOrBelow(tree, top, item)) {
-        top = tree.GetParentItem(item);
+        top = parent;
     }
+    std::vector<TreeItem> kept = m_host.keptItems();
+    for (TreeItem& k : kept) {
+        if (k != TreeItem::kNone && IsAtOrBelow(tree, k, item)) {
+            k = parent;
+        }
+    }
+    m_host.times->Removing(tree, item);
+    m_host.times->Changed(parent, moved);
     doc.RemoveSubtree(record, m_host.sortType(), &view.Model());
     view.ShowEdit(TreeItem::kNone, top, current);
-    m_host.resultChanged();
+    m_host.resultChanged(kept);
 }
 
 bool CResultActions::TrashFile(const LargeFile& file) {
-    CTamriskDoc& doc = *m_host.doc;
-    if (!MayChange() || file.folder < 0 ||
-        static_cast<std::size_t>(file.folder) >= doc.m_folders.size() ||
+    const CTamriskDoc& doc = *m_host.doc;
+    if (file.folder < 0 || static_cast<std::size_t>(file.folder) >= doc.m_folders.size() ||
         FolderArray::IsFree(doc.m_folders[static_cast<std::size_t>(file.folder)])) {
         return false;
     }
     const LargeFile gone = file;  // `file` may be an entry of the list that is about to change
-    const bool clusters = doc.m_nDispByCluster == 1;
-    const double size =
-        clusters ? static_cast<double>(gone.allocSize) : static_cast<double>(gone.size);
-    if (!m_host.pathActions->AskAndMoveToTrash(LargeFilePath(doc, gone), false, size, clusters)) {
+    return TrashFileOf(gone.folder, LargeFilePath(doc, gone), gone.size, gone.allocSize, gone.name,
+                       true);
+}
+
+bool CResultActions::TrashFileOf(int record, const std::string& path, std::uint64_t size,
+                                 std::uint64_t allocSize, const std::string& name, bool inResult) {
+    CTamriskDoc& doc = *m_host.doc;
+    if (!MayChange() || record < 0 || static_cast<std::size_t>(record) >= doc.m_folders.size() ||
+        FolderArray::IsFree(doc.m_folders[static_cast<std::size_t>(record)])) {
         return false;
     }
+    const bool clusters = doc.m_nDispByCluster == 1;
+    const double shown = clusters ? static_cast<double>(allocSize) : static_cast<double>(size);
+    if (!m_host.pathActions->AskAndMoveToTrash(path, false, shown, clusters)) {
+        return false;
+    }
+    if (!inResult) {
+        return true;  // the result never counted it: nothing of it changes
+    }
+    const Timestamp moved = TimestampNow();
+    m_host.times->Changed(doc.m_folders[static_cast<std::size_t>(record)].hItem, moved);
+    const std::vector<TreeItem> kept = m_host.keptItems();
     CTamriskView& view = *m_host.view;
     const TreeItem top = view.TopItem();
     const TreeItem current = view.CurrentItem();
-    doc.RemoveFile(gone.folder, gone.size, gone.allocSize, gone.name, m_host.sortType(),
-                   &view.Model());
+    doc.RemoveFile(record, size, allocSize, name, m_host.sortType(), &view.Model());
     view.ShowEdit(TreeItem::kNone, top, current);
-    m_host.resultChanged();
+    m_host.resultChanged(kept);
     return true;
 }
 

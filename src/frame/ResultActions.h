@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/TreeCtrl.h"
+#include "scan/FolderListing.h"
 #include "scan/ScanJob.h"
 
 class QString;
@@ -18,6 +20,7 @@ class CProgressDialog;
 class CTamriskDoc;
 class CTamriskView;
 class FileSystem;
+class ScanTimes;
 struct LargeFile;
 
 // What the result actions ask of the window around them. The pointers are not owned and outlive
@@ -42,19 +45,27 @@ struct ResultActionsHost {
     // A rescan starts (true) or has ended (false): meanwhile the commands that change the result
     // wait, START among them.
     std::function<void(bool hold)> holdChanges;
-    // The result changed in place and the tree shows it: the rest of the window follows.
-    std::function<void()> resultChanged;
+    // When the result's figures of each folder were taken: the rescans and the trash tell it.
+    ScanTimes* times = nullptr;
+    // Folders the window keeps beside the tree's (the one the treemap shows, the one whose files
+    // are listed; kNone: none), asked for before a change in place.
+    std::function<std::vector<TreeItem>()> keptItems;
+    // The result changed in place and the tree shows it: the rest of the window follows. `kept`:
+    // each of keptItems as the same folder after the change, or the nearest folder above it that
+    // stayed.
+    std::function<void(const std::vector<TreeItem>& kept)> resultChanged;
     // Selects a folder in the folder chooser as the user would; gives the chooser's selection.
     std::function<std::string(const std::string&)> selectFolder;
     std::function<void()> startScan;  // START
 };
 
-// The actions that change the result in place, on the tree's current folder or on one of the
-// largest files: a rescan of the folder (F5) with its progress dialog, the move of the folder or
-// the file to the trash (Del), and a new scan of the folder; each with its refusals (a folder that
-// went or lies on another file system, the scanned folder itself or a drive, a folder the chooser
-// cannot select). One change at a time: while the window's scan or a rescan runs, the result is
-// shown and read but not changed, and these actions do nothing.
+// The actions that change the result in place, on the tree's current folder or on a file (one
+// of the largest files, or one listed of a folder's own): a rescan of the folder (F5) with its
+// progress dialog, the move of the folder or the file to the trash (Del), and a new scan of the
+// folder; each with its refusals (a folder that went or lies on another file system, the scanned
+// folder itself or a drive, a folder the chooser cannot select). One change at a time: while the
+// window's scan or a rescan runs, the result is shown and read but not changed, and these actions
+// do nothing.
 class CResultActions {
   public:
     explicit CResultActions(ResultActionsHost host);
@@ -89,6 +100,12 @@ class CResultActions {
     // and the ancestors, the file count drops, it leaves the largest files. False when it did not
     // go (refused, failed, or the result may not change now).
     bool TrashFile(const LargeFile& file);
+    // The file `name` at `path`, directly in folder `record`, to the trash, after asking (with its
+    // size as the window shows sizes). `inResult`: the result counts the file there, so its bytes
+    // and its count leave the folder and the ancestors (else the result stays as it is). False
+    // when it did not go.
+    bool TrashFileOf(int record, const std::string& path, std::uint64_t size,
+                     std::uint64_t allocSize, const std::string& name, bool inResult);
 
   private:
     // Whether the folder of `record` at `path` can be read again as the result's scan read it;
@@ -105,9 +122,11 @@ class CResultActions {
 
     ResultActionsHost m_host;
     ScanJob m_job;
-    // The rescanned folder's item (which stays while the rescan runs) and its path.
+    // The rescanned folder's item (which stays while the rescan runs), its path, and when the
+    // rescan started.
     TreeItem m_item = TreeItem::kNone;
     std::string m_path;
+    Timestamp m_start;
     std::unique_ptr<CProgressDialog> m_progress;
     QTimer m_poll;  // for the rescan's end
 };

@@ -22,6 +22,7 @@ enum Command : int {
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
     kCmdLargestFiles = 32800,
+    kCmdTreemap = 32801,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -44,6 +45,7 @@ enum Command : int {
     kCmdRescanFolder = 32813,
     kCmdScanFolderAsNew = 32814,
     kCmdTrashFolder = 32815,
+    kCmdFolderFiles = 32816,
     // The same for a file of the largest-files list.
     kCmdShowFileFolder = 32821,
     kCmdOpenFile = 32822,

@@ -51,7 +51,11 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(options.largestFiles, 1000u);
     EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.Empty());
     EXPECT_EQ(DisplayRuleFromSettings(), DisplayRule{}) << "cluster sizes, the folder as 100 %";
-    EXPECT_EQ(Save().size(), 14u + 4u) << "the fourteen, then the scan's four numbers";
+    // The window's own: no treemap, and its height for the frame to choose.
+    EXPECT_EQ(g_bTreemap, 0);
+    EXPECT_EQ(g_nTreemapHeight, 0);
+    EXPECT_EQ(Save().size(), 14u + 4u + 2u)
+        << "the fourteen, then the scan's four numbers and the window's two";
 }
 
 TEST(Settings, TheScanSettingsAndTheirLimits) {
@@ -133,11 +137,17 @@ TEST(Settings, OneMeaningOneValue) {
         {"LargeColor", "16777215", 0xFFFFFF},  // white is a colour
         {"SmallColor", "-2", 0x00C000},
         {"SmallColor", "255", 0x0000FF},
+        {"Treemap", "5", 1},
+        {"Treemap", "-1", 1},
+        {"Treemap", "0", 0},
+        {"TreemapHeight", "-40", 0},  // no height: the frame chooses, as for 0
+        {"TreemapHeight", "250", 250},
     };
     for (const auto& c : cases) {
-        Load({{{"Option", c.key}, c.stored}});
+        const char* section = std::string_view(c.key) == "TreemapHeight" ? "WinPos" : "Option";
+        Load({{{section, c.key}, c.stored}});
         Store saved = Save();
-        const std::string value = saved[{"Option", c.key}];
+        const std::string value = saved[{section, c.key}];
         EXPECT_EQ(value, std::to_string(c.loaded)) << c.key << "=" << c.stored;
     }
     Load({{{"Option", "BaseUnit"}, "2"}, {{"Option", "DispByCluster"}, "0"}});

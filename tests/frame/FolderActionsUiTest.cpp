@@ -259,7 +259,8 @@ TEST_F(FolderActionsTest, TheContextMenuOpensOnARowItsGraphLineAndFromTheKeys) {
     CTamriskView* view = frame->TreeView();
     QMenu* menu = frame->FolderMenu();
     EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("ファイルマネージャで開く(&O)"),
-                                            QString::fromUtf8("パスをコピー(&C)"), "-",
+                                            QString::fromUtf8("パスをコピー(&C)"),
+                                            QString::fromUtf8("このフォルダのファイル(&I)"), "-",
                                             QString::fromUtf8("このフォルダを再調査(&R)"),
                                             QString::fromUtf8("このフォルダを新しく調査(&N)"), "-",
                                             QString::fromUtf8("ごみ箱に移動(&D)...")}));
