@@ -1,8 +1,8 @@
 #!/bin/sh
 # check-install.sh CMAKE BUILD DEST SIZE...: installs BUILD into the prefix DEST (emptied first),
-# checks that the desktop's files are where a desktop looks for them (the icon at every SIZE), then
-# validates the installed tree with appstreamcli, which also checks that the metainfo's launchable
-# is installed.
+# checks that the desktop's files are where a desktop looks for them (the icon at every SIZE) and
+# that the metainfo names a licence, then validates the installed tree with appstreamcli
+# --pedantic, which also checks that the metainfo's launchable is installed.
 # Exit status: 0 when all is in place; 1 when something is missing or invalid; 77 (skipped) when
 # the files are in place but appstreamcli (Debian package appstream) is missing.
 set -eu
@@ -38,5 +38,11 @@ if ! command -v appstreamcli >/dev/null; then
     rm -rf "$dest"
     exit 77
 fi
-appstreamcli validate-tree --no-net "$dest"
+# Without a licence a software centre shows the entry as of unknown terms.
+if ! grep -q '<project_license>' "$dest/share/metainfo/org.tamrisk.Tamrisk.metainfo.xml"; then
+    echo "the installed metainfo names no project_license"
+    rm -rf "$dest"
+    exit 1
+fi
+appstreamcli validate-tree --pedantic --no-net "$dest"
 rm -rf "$dest"

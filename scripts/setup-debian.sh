@@ -2,7 +2,9 @@
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
 # present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
 # desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
-# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write).
+# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write;
+# qt6-wayland lets the window run on a Wayland desktop itself rather than through XWayland, and
+# weston is the compositor the test on Wayland runs it under).
 # Uses sudo when not run as root.
 #
 # setup-debian.sh fuzz adds what scripts/fuzz.sh builds with (clang, libclang-rt-14-dev);
@@ -24,6 +26,7 @@ libzstd-dev
 zstd
 zlib1g-dev
 qt6-base-dev
+qt6-wayland
 qt6-translations-l10n
 fonts-ipafont-gothic
 desktop-file-utils
@@ -35,6 +38,7 @@ xdotool
 x11-utils
 libx11-dev
 dbus-daemon
+weston
 ncdu
 gdu
 "

@@ -85,6 +85,7 @@ const std::vector<MenuItem>& FolderContextMenu() {
     static const std::vector<MenuItem> menu = {
         {kCmdOpenFolder, "ファイルマネージャで開く(&O)", "",
          "このフォルダをファイルマネージャで開きます"},
+        {kCmdFolderTerminal, "端末で開く(&T)", "", "このフォルダで端末を開きます"},
         {kCmdCopyPath, "パスをコピー(&C)", "Ctrl+Shift+C",
          "このフォルダのパスをクリップボードにコピーします"},
         {kCmdFolderFiles, "このフォルダのファイル(&I)", "",
@@ -107,6 +108,7 @@ const std::vector<MenuItem>& FileContextMenu() {
          "このファイルのあるフォルダをツリーで開いて選びます"},
         {kCmdOpenFile, "ファイルマネージャで開く(&O)", "",
          "このファイルをファイルマネージャで、フォルダの中に選んで表示します"},
+        {kCmdFileTerminal, "端末で開く(&T)", "", "このファイルのあるフォルダで端末を開きます"},
         {kCmdCopyFilePath, "パスをコピー(&C)", "Ctrl+Shift+C",
          "このファイルのパスをクリップボードにコピーします"},
         {0, "", "", ""},

@@ -46,11 +46,13 @@ enum Command : int {
     kCmdScanFolderAsNew = 32814,
     kCmdTrashFolder = 32815,
     kCmdFolderFiles = 32816,
+    kCmdFolderTerminal = 32817,
     // The same for a file of the largest-files list.
     kCmdShowFileFolder = 32821,
     kCmdOpenFile = 32822,
     kCmdCopyFilePath = 32823,
     kCmdTrashFile = 32824,
+    kCmdFileTerminal = 32825,
 };
 
 // An item of a menu; id 0 is a separator. `key` runs the command without the menu (empty: none),
@@ -124,6 +126,9 @@ inline constexpr std::string_view kStrNoFileManager = "ファイルマネージ�
 inline constexpr std::string_view kStrDefaultIsAnalyzer =
     "フォルダを開く既定のアプリケーション「%1」はディスクの使用量を調べるソフトのため、"
     "フォルダを渡しませんでした。";
+inline constexpr std::string_view kStrNoTerminal = "端末を開けませんでした。";
+inline constexpr std::string_view kStrNoTerminalFound =
+    "端末のアプリケーション（xdg-terminal-exec または x-terminal-emulator）が見つかりません。";
 inline constexpr std::string_view kStrCopyPathHint = "パスは「パスをコピー」でコピーできます。";
 inline constexpr std::string_view kStrTrashedFolder = "フォルダ「%1」をごみ箱に移動しました。";
 inline constexpr std::string_view kStrTrashedFile = "ファイル「%1」をごみ箱に移動しました。";

@@ -64,6 +64,12 @@ QString Text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
+// The folder that holds the file at `path`.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 QString PathText(const std::string& path) {
     return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
 }
@@ -695,6 +701,7 @@ void CMainFrame::OnCommand(int command, long long param) {
             m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
             break;
         case kCmdOpenFolder:
+        case kCmdFolderTerminal:
         case kCmdCopyPath:
         case kCmdRescanFolder:
         case kCmdScanFolderAsNew:
@@ -1181,6 +1188,7 @@ void CMainFrame::UpdateFolderCommands() {
     // Only a result no scan is changing may be changed.
     const bool changeable = folder && m_results->MayChange();
     Action(kCmdOpenFolder)->setEnabled(folder);
+    Action(kCmdFolderTerminal)->setEnabled(folder);
     Action(kCmdCopyPath)->setEnabled(folder);
     for (QAction* a : Actions(kCmdFolderFiles)) {
         a->setEnabled(folder);  // in the view menu and in the folder's
@@ -1207,6 +1215,9 @@ void CMainFrame::OnFolderCommand(int command) {
     switch (command) {
         case kCmdOpenFolder:
             m_pathActions->OpenInFileManager(path, true);
+            break;
+        case kCmdFolderTerminal:
+            m_pathActions->OpenInTerminal(path);
             break;
         case kCmdCopyPath:
             m_pathActions->CopyPath(path);
@@ -1236,6 +1247,9 @@ void CMainFrame::OnFileCommand(int command, int file) {
     switch (command) {
         case kCmdOpenFile:
             m_pathActions->OpenInFileManager(LargeFilePath(*m_doc, f), false);
+            break;
+        case kCmdFileTerminal:
+            m_pathActions->OpenInTerminal(FolderOf(LargeFilePath(*m_doc, f)));
             break;
         case kCmdCopyFilePath:
             m_pathActions->CopyPath(LargeFilePath(*m_doc, f));
@@ -1339,6 +1353,9 @@ void CMainFrame::OnListedFileCommand(int command, const ListedFile& file) {
     switch (command) {
         case kCmdOpenFile:
             m_pathActions->OpenInFileManager(file.path, false);
+            break;
+        case kCmdFileTerminal:
+            m_pathActions->OpenInTerminal(FolderOf(file.path));
             break;
         case kCmdCopyFilePath:
             m_pathActions->CopyPath(file.path);

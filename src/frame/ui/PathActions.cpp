@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,10 +17,12 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 
 #include "document/TextReport.h"
 #include "platform/MimeApps.h"
+#include "platform/Terminal.h"
 #include "resources/Resources.h"
 #include "scan/ScanJob.h"
 #include "scan/TextHelpers.h"
@@ -139,9 +142,12 @@ CPathActions::CPathActions(QWidget* parent, PathActionServices services)
     : QObject(parent),
       m_parent(parent),
       m_services(std::move(services)),
-      m_trashPoll(new QTimer(this)) {
+      m_trashPoll(new QTimer(this)),
+      m_terminalReap(new QTimer(this)) {
     m_trashPoll->setInterval(20);
     connect(m_trashPoll, &QTimer::timeout, this, &CPathActions::PollTrashMeasures);
+    m_terminalReap->setInterval(500);
+    connect(m_terminalReap, &QTimer::timeout, this, &CPathActions::ReapTerminals);
     if (!m_services.confirm) {
         m_services.confirm = [this](const QString& text, const QString& caption) {
             QMessageBox box(QMessageBox::Question, caption, text,
@@ -167,7 +173,9 @@ CPathActions::CPathActions(QWidget* parent, PathActionServices services)
     }
 }
 
-CPathActions::~CPathActions() = default;
+CPathActions::~CPathActions() {
+    ReapTerminals();  // those still running are left to the system once this program ends
+}
 
 QUrl CPathActions::FileUrl(const std::string& path) {
     const std::string encoded = "file://" + PercentEncodePath(path);
@@ -300,6 +308,45 @@ void CPathActions::TellNotOpened(const OpenRequest& request, const QString& why)
     text += "\n\n" + Text(request.path) + "\n\n" + Text(kStrCopyPathHint);
     m_services.notice(text, Text(kStrNotice), true);
     emit OpenEnded(OpenedBy::kNothing);
+}
+
+bool CPathActions::OpenInTerminal(const std::string& folder) {
+    // As the rescan and the trash take it: gone when it is missing or no folder now.
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP
+                                       : !S_ISDIR(st.st_mode)) {
+        m_services.notice(Text(kStrFolderGone) + "\n" + Text(folder), Text(kStrNotice), true);
+        return false;
+    }
+    const char* path = std::getenv("PATH");
+    const std::optional<std::string> terminal = FindDesktopTerminal(path ? path : "");
+    QString why;
+    if (!terminal) {
+        why = Text(kStrNoTerminalFound);
+    } else {
+        const SpawnResult started = SpawnInFolder({*terminal}, folder);
+        if (started.pid > 0) {
+            m_terminals.push_back(started.pid);
+            m_terminalReap->start();
+            return true;
+        }
+        why = Text(*terminal) + ": " + QString::fromLocal8Bit(std::strerror(started.error));
+    }
+    m_services.notice(
+        Text(kStrNoTerminal) + "\n" + why + "\n\n" + Text(folder) + "\n\n" + Text(kStrCopyPathHint),
+        Text(kStrNotice), true);
+    return false;
+}
+
+void CPathActions::ReapTerminals() {
+    std::erase_if(m_terminals, [](pid_t pid) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        return done == pid || (done < 0 && errno == ECHILD);
+    });
+    if (m_terminals.empty()) {
+        m_terminalReap->stop();
+    }
 }
 
 void CPathActions::CopyPath(const std::string& path) {

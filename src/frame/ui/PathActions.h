@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -70,6 +72,11 @@ class CPathActions : public QObject {
     // is told instead, with the path. A way that fails at once gives way to the next; one that
     // does not answer in time ends the request.
     void OpenInFileManager(const std::string& path, bool isFolder);
+    // The desktop's terminal (xdg-terminal-exec, else x-terminal-emulator, found on PATH) started
+    // with `folder` as its working directory, without a shell. Where neither is installed, or it
+    // cannot be started, the user is told, with the path; a folder that is gone is refused as the
+    // other folder actions refuse it. True when the terminal started.
+    bool OpenInTerminal(const std::string& folder);
     // The path as text on the clipboard; a path that is not UTF-8 also as a text/uri-list entry,
     // whose URL keeps its bytes.
     void CopyPath(const std::string& path);
@@ -106,6 +113,7 @@ class CPathActions : public QObject {
     void TellWithTrashSize(const std::string& trashDir, bool clusterSizes, const QString& text);
     void PollTrashMeasures();
     void TellSoon(const QString& text);
+    void ReapTerminals();
 
     QWidget* m_parent;
     PathActionServices m_services;
@@ -113,6 +121,9 @@ class CPathActions : public QObject {
     // those cut short by the wait that are still ending.
     std::vector<std::unique_ptr<TrashMeasure>> m_trashMeasures;
     QTimer* m_trashPoll;
+    // The terminals started and not yet ended, reaped as they end so that none stays a zombie.
+    std::vector<pid_t> m_terminals;
+    QTimer* m_terminalReap;
 };
 
 }  // namespace tamrisk
