@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "resources/UiText.h"
+
 namespace tamrisk {
 
 namespace {
@@ -55,7 +57,7 @@ QString HelpPagePath() {
 }
 
 void OpenHelp(QWidget* owner, const HelpServices& services) {
-    const QString caption = QStringLiteral("お知らせ");
+    const QString caption = UiText(QT_TRANSLATE_NOOP("Tamrisk", "お知らせ"));
     auto message = [&](const QString& text) {
         if (services.message) {
             services.message(text, caption, owner);
@@ -67,8 +69,9 @@ void OpenHelp(QWidget* owner, const HelpServices& services) {
     const QString page = services.pagePath.isEmpty() ? HelpPagePath() : services.pagePath;
     if (!IsPage(page)) {
         const QString expected = page.isEmpty() ? ExpectedPage() : page;
-        message(QStringLiteral("ヘルプのページが見つかりません。\n"
-                               "次の場所にあるはずのファイルです:\n%1")
+        message(UiText(QT_TRANSLATE_NOOP("Tamrisk",
+                                         "ヘルプのページが見つかりません。\n"
+                                         "次の場所にあるはずのファイルです:\n%1"))
                     .arg(QDir::toNativeSeparators(expected)));
         return;
     }
@@ -79,8 +82,9 @@ void OpenHelp(QWidget* owner, const HelpServices& services) {
     const bool opened = services.openUrl ? services.openUrl(url.toString(QUrl::FullyEncoded))
                                          : QDesktopServices::openUrl(url);
     if (!opened) {
-        message(QStringLiteral("ブラウザでヘルプを開けませんでした。\n"
-                               "ヘルプのページは次の場所にあります:\n%1")
+        message(UiText(QT_TRANSLATE_NOOP("Tamrisk",
+                                         "ブラウザでヘルプを開けませんでした。\n"
+                                         "ヘルプのページは次の場所にあります:\n%1"))
                     .arg(QDir::toNativeSeparators(absolute)));
     }
 }

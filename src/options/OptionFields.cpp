@@ -5,6 +5,7 @@
 
 #include "options/OptionSheet1.h"
 #include "resources/Resources.h"
+#include "resources/UiText.h"
 
 namespace tamrisk {
 
@@ -54,7 +55,7 @@ std::optional<std::int64_t> ParseDecimal(const QString& text, std::int64_t min, 
 
 void RefuseField(QWidget* page, const OptionServices* services, QLineEdit* field,
                  const char* message) {
-    const QString text = QString::fromUtf8(message);
+    const QString text = UiText(message);
     const QString caption = QString::fromUtf8(kStrAppName.data(), kStrAppName.size());
     QWidget* owner = page->window();
     if (services && services->fieldError) {

@@ -80,14 +80,14 @@ bool COptionPage1::DoDataExchange(bool saveAndValidate) {
     const auto thresholdValue =
         ParseDecimal(threshold->text(), 0, std::numeric_limits<unsigned>::max());
     if (!thresholdValue) {
-        RefuseField(kThreshold, "正の整数を入力してください。");
+        RefuseField(kThreshold, QT_TRANSLATE_NOOP("Tamrisk", "正の整数を入力してください。"));
         return false;
     }
     m_nThreshold = static_cast<unsigned>(*thresholdValue);
     const auto orikaesiValue = ParseDecimal(orikaesi->text(), std::numeric_limits<int>::min(),
                                             std::numeric_limits<int>::max());
     if (!orikaesiValue) {
-        RefuseField(kOrikaesi, "整数を入力してください。");
+        RefuseField(kOrikaesi, QT_TRANSLATE_NOOP("Tamrisk", "整数を入力してください。"));
         return false;
     }
     m_nOrikaesi = static_cast<int>(*orikaesiValue);

@@ -8,19 +8,12 @@
 
 #include "resources/DialogLayout.h"
 #include "resources/Resources.h"
+#include "resources/UiText.h"
 
 namespace tamrisk {
 
-namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 COptionSheet1::COptionSheet1(QWidget* parent, OptionServices* services) : QDialog(parent) {
-    setWindowTitle(ToQString(kStrOptionCaption));
+    setWindowTitle(UiText(kStrOptionCaption));
     m_page1.UseServices(services);
     m_page3.UseServices(services);
 
@@ -40,14 +33,14 @@ COptionSheet1::COptionSheet1(QWidget* parent, OptionServices* services) : QDialo
     row->setSpacing(units.X(4));
     row->addStretch(1);
     auto addButton = [&](const char* text) {
-        auto* button = new QPushButton(QString::fromUtf8(text), this);
+        auto* button = new QPushButton(UiText(text), this);
         button->setFixedSize(std::max(units.X(50), button->sizeHint().width()), units.Y(14));
         row->addWidget(button);
         return button;
     };
     QPushButton* ok = addButton("OK");
-    QPushButton* cancel = addButton("キャンセル");
-    QPushButton* help = addButton("ヘルプ");
+    QPushButton* cancel = addButton(QT_TRANSLATE_NOOP("Tamrisk", "キャンセル"));
+    QPushButton* help = addButton(QT_TRANSLATE_NOOP("Tamrisk", "ヘルプ"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &COptionSheet1::accept);
     connect(cancel, &QPushButton::clicked, this, &COptionSheet1::reject);
@@ -133,9 +126,9 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     NormaliseSettings();  // the counts within what a scan uses
     if (page.m_nOrikaesi != g_nOrikaesi) {
         // The drive buttons are laid out once, when the frame is made.
-        const QString text =
-            QString::fromUtf8("折り返し数を変更したときはTamriskを再起動してください。");
-        const QString caption = ToQString(kStrAppName);
+        const QString text = UiText(QT_TRANSLATE_NOOP(
+            "Tamrisk", "折り返し数を変更したときはTamriskを再起動してください。"));
+        const QString caption = UiText(kStrAppName);
         if (local.message) {
             local.message(text, caption, owner);
         } else {
