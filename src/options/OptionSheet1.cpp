@@ -100,6 +100,7 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     page.m_nThreshold = static_cast<unsigned>(g_nThreshold);
     page.m_nOrikaesi = g_nOrikaesi;
     page.m_bNoShowFolder = g_bNoShowFolder;
+    page.m_nLanguage = g_nLanguage;
     COptionPage3& scan = sheet.m_page3;
     scan.m_nLargestFiles = static_cast<unsigned>(g_nLargestFiles);
     scan.m_nScanThreads = static_cast<unsigned>(g_nScanThreads);
@@ -123,6 +124,8 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     g_bHardLinksOnce = scan.m_bHardLinksOnce;
     g_bCrossFileSystems = scan.m_bCrossFileSystems;
     g_strExcludePatterns = scan.m_strExcludePatterns;
+    const bool languageChanged = page.m_nLanguage != g_nLanguage;
+    g_nLanguage = page.m_nLanguage;
     NormaliseSettings();  // the counts within what a scan uses
     if (page.m_nOrikaesi != g_nOrikaesi) {
         // The drive buttons are laid out once, when the frame is made.
@@ -137,6 +140,24 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
         }
     }
     g_nOrikaesi = page.m_nOrikaesi;
+    if (languageChanged) {
+        // The menus, dialogs and panes are made once, in the language of the start. Told in
+        // the chosen language as well: whoever chose it may read no other.
+        const char* later = QT_TRANSLATE_NOOP(
+            "Tamrisk", "言語の変更は、次にTamriskを起動したときから有効になります。");
+        QString text = UiText(later);
+        const QString chosen = UiTextIn(g_nLanguage, later);
+        if (chosen != text) {
+            text += "\n" + chosen;
+        }
+        const QString caption = UiText(kStrAppName);
+        if (local.message) {
+            local.message(text, caption, owner);
+        } else {
+            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+            box.exec();
+        }
+    }
     if (local.repaintGraph) {
         local.repaintGraph();
     }

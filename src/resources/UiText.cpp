@@ -67,6 +67,23 @@ QString UiText(std::string_view source) {
     return QCoreApplication::translate(kTextContext, text.c_str());
 }
 
+QString UiTextIn(int language, std::string_view source) {
+    if (language == g_uiLanguage) {
+        return UiText(source);
+    }
+    const std::string text(source);
+    if (language == kLanguageEnglish) {
+        QTranslator english;
+        if (english.load(QStringLiteral(":/i18n/tamrisk_en.qm"))) {
+            const QString translated = english.translate(kTextContext, text.c_str());
+            if (!translated.isEmpty()) {
+                return translated;
+            }
+        }
+    }
+    return QString::fromUtf8(text);
+}
+
 TextLookup UiLookup() {
     return [](std::string_view source) { return UiText(source).toStdString(); };
 }

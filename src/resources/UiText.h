@@ -19,7 +19,9 @@ bool SetUiLanguage(int language);
 // A marked text (QT_TRANSLATE_NOOP("Tamrisk", ...)) in the window's language; in Japanese the
 // source byte for byte. Every text of the window reaches Qt through this.
 QString UiText(std::string_view source);
-// The same for the core's text builders.
+// A marked text in `language`, whatever the window's language is.
+QString UiTextIn(int language, std::string_view source);
+// The same as UiText for the core's text builders.
 TextLookup UiLookup();
 
 }  // namespace tamrisk

@@ -33,6 +33,7 @@
 #include "options/OptionSheet1.h"
 #include "resources/DialogLayout.h"
 #include "resources/Resources.h"
+#include "resources/UiText.h"
 #include "scan/ScanThreads.h"
 
 namespace tamrisk {
@@ -719,57 +720,69 @@ TEST(OptionSheetTexts, EveryTextIsWholeInItsControlAtTheSheetsSize) {
     if (families.isEmpty()) {
         GTEST_SKIP() << "no Japanese font installed (fonts-ipafont-gothic)";
     }
-    struct RestoreFont {
+    struct RestoreFontAndLanguage {
         QFont font = QApplication::font();
-        ~RestoreFont() { QApplication::setFont(font); }
-    } restore;
-    for (const QString& family : families) {
-        for (int pointSize = 8; pointSize <= 20; ++pointSize) {
-            QFont font(family);
-            font.setPointSize(pointSize);
+        ~RestoreFontAndLanguage() {
             QApplication::setFont(font);
-            COptionSheet1 sheet;
-            sheet.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-            auto* tabs = sheet.findChild<QTabWidget*>();
-            ASSERT_NE(tabs, nullptr);
-            int measured = 0;
-            for (int page = 0; page < tabs->count(); ++page) {
-                tabs->setCurrentIndex(page);
-                QWidget* pageWidget = tabs->widget(page);
-                SCOPED_TRACE(tabs->tabText(page).toStdString() + ", " + family.toStdString() + " " +
-                             std::to_string(pointSize) + " pt, sheet " +
-                             std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()));
-                EXPECT_TRUE(pageWidget->parentWidget()->rect().contains(pageWidget->geometry()));
-                for (QWidget* control : pageWidget->findChildren<QWidget*>()) {
-                    if (control->parentWidget() != pageWidget) {
-                        continue;
+            SetUiLanguage(kLanguageJapanese);
+        }
+    } restore;
+    // In each language: the English texts are longer, in the same templates.
+    for (int language : {kLanguageJapanese, kLanguageEnglish}) {
+        ASSERT_TRUE(SetUiLanguage(language));
+        for (const QString& family : families) {
+            for (int pointSize = 8; pointSize <= 20; ++pointSize) {
+                QFont font(family);
+                font.setPointSize(pointSize);
+                QApplication::setFont(font);
+                COptionSheet1 sheet;
+                sheet.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+                auto* tabs = sheet.findChild<QTabWidget*>();
+                ASSERT_NE(tabs, nullptr);
+                int measured = 0;
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    QWidget* pageWidget = tabs->widget(page);
+                    SCOPED_TRACE(std::string(language == kLanguageEnglish ? "English, " : "") +
+                                 tabs->tabText(page).toStdString() + ", " + family.toStdString() +
+                                 " " + std::to_string(pointSize) + " pt, sheet " +
+                                 std::to_string(sheet.width()) + "x" +
+                                 std::to_string(sheet.height()));
+                    EXPECT_TRUE(
+                        pageWidget->parentWidget()->rect().contains(pageWidget->geometry()));
+                    for (QWidget* control : pageWidget->findChildren<QWidget*>()) {
+                        if (control->parentWidget() != pageWidget) {
+                            continue;
+                        }
+                        EXPECT_TRUE(pageWidget->rect().contains(control->geometry()))
+                            << control->metaObject()->className() << " beyond its page";
+                        const TextPlace text = PlaceOfText(control);
+                        if (text.room.isNull()) {
+                            continue;
+                        }
+                        ++measured;
+                        EXPECT_TRUE(text.room.contains(text.needed))
+                            << control->metaObject()->className() << " \""
+                            << control
+                                   ->property(qobject_cast<QGroupBox*>(control) ? "title" : "text")
+                                   .toString()
+                                   .toStdString()
+                            << "\" needs " << text.needed.width() << "x" << text.needed.height()
+                            << " at " << text.needed.x() << "," << text.needed.y() << ", has "
+                            << text.room.width() << "x" << text.room.height() << " at "
+                            << text.room.x() << "," << text.room.y();
                     }
-                    EXPECT_TRUE(pageWidget->rect().contains(control->geometry()))
-                        << control->metaObject()->className() << " beyond its page";
-                    const TextPlace text = PlaceOfText(control);
-                    if (text.room.isNull()) {
-                        continue;
+                }
+                for (auto* button : sheet.findChildren<QPushButton*>()) {
+                    if (button->parentWidget() == &sheet) {
+                        const TextPlace text = PlaceOfText(button);
+                        EXPECT_TRUE(text.room.contains(text.needed))
+                            << button->text().toStdString();
                     }
-                    ++measured;
-                    EXPECT_TRUE(text.room.contains(text.needed))
-                        << control->metaObject()->className() << " \""
-                        << control->property(qobject_cast<QGroupBox*>(control) ? "title" : "text")
-                               .toString()
-                               .toStdString()
-                        << "\" needs " << text.needed.width() << "x" << text.needed.height()
-                        << " at " << text.needed.x() << "," << text.needed.y() << ", has "
-                        << text.room.width() << "x" << text.room.height() << " at " << text.room.x()
-                        << "," << text.room.y();
                 }
+                EXPECT_GE(measured, 19) << "the texts of both pages (14 and 5)";
             }
-            for (auto* button : sheet.findChildren<QPushButton*>()) {
-                if (button->parentWidget() == &sheet) {
-                    const TextPlace text = PlaceOfText(button);
-                    EXPECT_TRUE(text.room.contains(text.needed)) << button->text().toStdString();
-                }
-            }
-            EXPECT_GE(measured, 16) << "the texts of both pages (11 and 5)";
         }
     }
 }
