@@ -197,8 +197,8 @@ const DialogTemplate& FindDialogTemplate(int id) {
               11, true},
              // The languages by their own names, so that each finds its own.
              {-1, K::kGroupBox, QT_TRANSLATE_NOOP("Tamrisk", "言語 (Language)"), 180, 86, 86, 36},
-             {1016, K::kRadioButton, "日本語", 186, 97, 74, 10, true},
-             {1017, K::kRadioButton, "English", 186, 108, 74, 10},
+             {1016, K::kRadioButton, "日本語", 186, 97, 50, 10, true},
+             {1017, K::kRadioButton, "English", 186, 108, 50, 10},
          }},
         {137, QT_TRANSLATE_NOOP("Tamrisk", "ﾀﾞｲｱﾛｸﾞ"), 186, 95, {}},
         {140,

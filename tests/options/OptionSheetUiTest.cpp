@@ -425,6 +425,54 @@ TEST_F(OptionSheetTest, BaseUnitFollowsTheRadioPair) {
     }
 }
 
+TEST_F(OptionSheetTest, TheLanguageIsChosenStoredAndSaidToApplyAtTheNextStart) {
+    struct Case {
+        int stored;
+        int clicked;  // 0: none
+        bool ok;      // false: Cancel
+        int checkedAtOpen;
+        int result;
+    } cases[] = {
+        {kLanguageJapanese, 0, true, 1016, kLanguageJapanese},
+        {kLanguageJapanese, 1017, true, 1016, kLanguageEnglish},
+        {kLanguageEnglish, 1016, true, 1017, kLanguageJapanese},
+        {kLanguageEnglish, 1017, true, 1017, kLanguageEnglish},
+        {kLanguageJapanese, 1017, false, 1016, kLanguageJapanese},
+    };
+    const QString japanese =
+        QStringLiteral("言語の変更は、次にTamriskを起動したときから有効になります。");
+    const QString english =
+        QStringLiteral("The new language applies from the next start of Tamrisk.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " click " + std::to_string(c.clicked));
+        g_nLanguage = c.stored;
+        m_messages.clear();
+        Open([&](COptionSheet1& sheet) {
+            COptionPage1& page = sheet.m_page1;
+            EXPECT_TRUE(page.ControlAs<QRadioButton>(c.checkedAtOpen)->isChecked());
+            if (c.clicked) {
+                QTest::mouseClick(page.ControlAs<QRadioButton>(c.clicked), Qt::LeftButton);
+            }
+            if (c.ok) {
+                ClickOk(sheet);
+            } else {
+                QTest::mouseClick(Button(sheet, QStringLiteral("キャンセル")), Qt::LeftButton);
+            }
+        });
+        EXPECT_EQ(g_nLanguage, c.result);
+        if (c.result == c.stored) {
+            EXPECT_TRUE(m_messages.empty());
+        } else {
+            // Told in the window's language (Japanese here) and in the one chosen, once.
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].text,
+                      c.result == kLanguageEnglish ? japanese + "\n" + english : japanese);
+            EXPECT_EQ(m_messages[0].caption, QStringLiteral("Tamrisk"));
+        }
+    }
+    g_nLanguage = kLanguageJapanese;
+}
+
 TEST_F(OptionSheetTest, ChosenColourRepaintsItsSwatchAtOnceButNotTheGraph) {
     const ColorRef chosen = Rgb(0x12, 0x34, 0x56);
     m_colourAnswers = {chosen, std::nullopt};
