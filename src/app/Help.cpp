@@ -7,13 +7,14 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/Settings.h"
 #include "resources/UiText.h"
 
 namespace tamrisk {
 
 namespace {
 
-constexpr const char* kInstalledPage = "/../share/tamrisk/help/index.html";
+constexpr const char* kInstalledDir = "/../share/tamrisk/help/";
 
 QString BuildHelpDir() {
 #ifdef TAMRISK_BUILD_HELP_DIR
@@ -25,7 +26,8 @@ QString BuildHelpDir() {
 
 // Where an installed program keeps the page: what a missing page message names.
 QString ExpectedPage() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + kInstalledPage);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + kInstalledDir +
+                           HelpPageName(UiLanguage()));
 }
 
 bool IsPage(const QString& path) {
@@ -34,17 +36,22 @@ bool IsPage(const QString& path) {
 
 }  // namespace
 
-QString FindHelpPage(const QString& programDir, const QString& buildHelpDir) {
+QString HelpPageName(int language) {
+    return language == kLanguageEnglish ? QStringLiteral("index.en.html")
+                                        : QStringLiteral("index.html");
+}
+
+QString FindHelpPage(const QString& programDir, const QString& buildHelpDir, const QString& page) {
     if (!programDir.isEmpty()) {
         const QString installed =
-            QDir::cleanPath(QFileInfo(programDir + kInstalledPage).absoluteFilePath());
+            QDir::cleanPath(QFileInfo(programDir + kInstalledDir + page).absoluteFilePath());
         if (IsPage(installed)) {
             return installed;
         }
     }
     if (!buildHelpDir.isEmpty()) {
         const QString built =
-            QDir::cleanPath(QFileInfo(buildHelpDir + "/index.html").absoluteFilePath());
+            QDir::cleanPath(QFileInfo(buildHelpDir + "/" + page).absoluteFilePath());
         if (IsPage(built)) {
             return built;
         }
@@ -53,7 +60,8 @@ QString FindHelpPage(const QString& programDir, const QString& buildHelpDir) {
 }
 
 QString HelpPagePath() {
-    return FindHelpPage(QCoreApplication::applicationDirPath(), BuildHelpDir());
+    return FindHelpPage(QCoreApplication::applicationDirPath(), BuildHelpDir(),
+                        HelpPageName(UiLanguage()));
 }
 
 void OpenHelp(QWidget* owner, const HelpServices& services) {
