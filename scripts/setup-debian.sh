@@ -24,6 +24,8 @@ libzstd-dev
 zstd
 zlib1g-dev
 qt6-base-dev
+qt6-tools-dev
+qt6-l10n-tools
 qt6-translations-l10n
 fonts-ipafont-gothic
 desktop-file-utils
