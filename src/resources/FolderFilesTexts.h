@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "resources/TextMarks.h"
+
 namespace tamrisk {
 
 // The texts of the window of a folder's own files (表示 → このフォルダのファイル).
