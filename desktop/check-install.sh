@@ -18,7 +18,7 @@ missing=0
 for f in bin/tamrisk bin/tamrisk-report \
     share/applications/tamrisk.desktop \
     share/metainfo/org.tamrisk.Tamrisk.metainfo.xml \
-    share/tamrisk/help/index.html; do
+    share/tamrisk/help/index.html share/tamrisk/help/index.en.html; do
     if [ ! -f "$dest/$f" ]; then
         echo "not installed: $f"
         missing=1

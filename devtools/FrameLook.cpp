@@ -87,7 +87,7 @@ int Run(int argc, char** argv) {
         return 2;
     }
     CTamriskApp app(argc, argv);
-    app.UseJapanese();
+    app.UseLanguage(kLanguageJapanese);
     LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
     g_rcWindow = {0, 0, 1200, 800};
     g_nSplitterPos = 420;

@@ -113,7 +113,7 @@ int Run(int argc, char** argv) {
     }
     CTamriskApp app(argc, argv);
     // A picture with empty boxes for every Japanese character is no picture of the program.
-    if (!app.UseJapanese()) {
+    if (!app.UseLanguage(kLanguageJapanese)) {
         return Fail("no Japanese font (IPAPGothic); install fonts-ipafont-gothic");
     }
 

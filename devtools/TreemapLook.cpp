@@ -104,7 +104,7 @@ int Run(int argc, char** argv) {
         return 2;
     }
     CTamriskApp app(argc, argv);
-    app.UseJapanese();
+    app.UseLanguage(kLanguageJapanese);
     LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
     if (options.dark) {
         QApplication::setStyle(QStyleFactory::create("Fusion"));

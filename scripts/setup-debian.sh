@@ -27,6 +27,8 @@ zstd
 zlib1g-dev
 qt6-base-dev
 qt6-wayland
+qt6-tools-dev
+qt6-l10n-tools
 qt6-translations-l10n
 fonts-ipafont-gothic
 desktop-file-utils

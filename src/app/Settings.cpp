@@ -29,6 +29,7 @@ int g_nScanThreads = 0;
 std::string g_strExcludePatterns;
 int g_bTreemap = 0;
 int g_nTreemapHeight = 0;
+int g_nLanguage = 0;
 
 namespace {
 
@@ -82,10 +83,11 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-const std::array<SettingEntry, 2>& WindowTable() {
-    static const std::array<SettingEntry, 2> table = {{
+const std::array<SettingEntry, 3>& WindowTable() {
+    static const std::array<SettingEntry, 3> table = {{
         IntSetting("Option", "Treemap", 0, &g_bTreemap),
         IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
+        IntSetting("Option", "Language", kLanguageJapanese, &g_nLanguage),
     }};
     return table;
 }
@@ -189,6 +191,10 @@ void NormaliseSettings() {
     g_nScanThreads = ClampScanThreads(g_nScanThreads);
     g_bTreemap = g_bTreemap != 0 ? 1 : 0;
     g_nTreemapHeight = std::max(g_nTreemapHeight, 0);
+    // A language this program does not have (one a later version added) is the default.
+    if (g_nLanguage != kLanguageEnglish) {
+        g_nLanguage = kLanguageJapanese;
+    }
 }
 
 void SaveSettingsTo(

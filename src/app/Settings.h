@@ -59,6 +59,10 @@ extern std::string g_strExcludePatterns;
 // height in pixels (0: the frame chooses).
 extern int g_bTreemap;
 extern int g_nTreemapHeight;
+// The window's language as the options sheet chose it: Japanese whatever the locale, English on
+// request. It applies from the next start; `tamrisk --language=` overrides it for one run.
+enum Language : int { kLanguageJapanese = 0, kLanguageEnglish = 1 };
+extern int g_nLanguage;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {
@@ -75,8 +79,8 @@ std::span<const SettingEntry> SettingsTable();
 std::span<const SettingEntry* const> LoadOrder();
 // The scan's integer settings, saved and loaded after the fourteen, in the "Option" section.
 std::span<const SettingEntry> ScanSettingsTable();
-// The window's own settings, saved and loaded after the scan's: Option/Treemap and
-// WinPos/TreemapHeight.
+// The window's own settings, saved and loaded after the scan's: Option/Treemap,
+// WinPos/TreemapHeight and Option/Language.
 std::span<const SettingEntry> WindowSettingsTable();
 // The one text setting: Option/ExcludePatterns, g_strExcludePatterns.
 inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";
@@ -98,9 +102,9 @@ std::optional<std::int32_t> ParseSettingValue(std::string_view text);
 void LoadSettingsFrom(
     const std::function<std::optional<std::string>(const char* section, const char* key)>& read);
 // Values that mean the same are made the same: DispByCluster, NoShowFolder, the scan's flags and
-// Treemap become 0 or 1 (any non-zero value is on), a colour with bits above 0x00BBGGRR becomes
-// its default, the scan's counts are kept within what a scan can use, and a TreemapHeight below
-// 0 becomes 0.
+// Treemap become 0 or 1 (any non-zero value is on), a Language other than English is Japanese, a
+// colour with bits above 0x00BBGGRR becomes its default, the scan's counts are kept within what a
+// scan can use, and a TreemapHeight below 0 becomes 0.
 void NormaliseSettings();
 
 void SaveSettingsTo(

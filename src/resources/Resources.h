@@ -1,7 +1,19 @@
 #pragma once
 
+// Every text a person reads in the window is written here (or where it is used) as
+//     QT_TRANSLATE_NOOP("Tamrisk", "日本語の文")
+// in Japanese, the source text: lupdate collects the marked texts into translations/tamrisk_en.ts
+// and the window shows each through UiText() (resources/ui/UiText.h), which returns the English
+// translation or, in Japanese, the source byte for byte. A text built from parts is one marked
+// pattern with %1, %2 ... for the parts. Key sequences, settings keys and the texts of reports,
+// CSV files and the clipboard are not marked: other programs read them. After adding or changing
+// a marked text, run `cmake --build build/release --target update_translations` and give the new
+// entries of the .ts their English.
+
 #include <string_view>
 #include <vector>
+
+#include "resources/TextMarks.h"
 
 namespace tamrisk {
 
@@ -93,49 +105,69 @@ const std::vector<MenuItem>& FileContextMenu();
 inline constexpr std::string_view kStrAppName = "Tamrisk";  // 57344
 inline constexpr std::string_view kStrDocTemplate =         // 128
     "Tamrisk\n\nTamris\n\n\nTamrisk.Document\nTamris Document";
-inline constexpr std::string_view kStrOptionCaption = "オプションプロパティ";  // 129
-inline constexpr std::string_view kStrUntitled = "無題";
-inline constexpr std::string_view kStrReady = "ﾚﾃﾞｨ";
-inline constexpr std::string_view kStrNotice = "お知らせ";
-inline constexpr std::string_view kStrDriveUnusable = "現在このドライブは使えません";
-inline constexpr std::string_view kStrScanNotStarted = "検索を開始できませんでした";
-inline constexpr std::string_view kStrScanFailed = "検索を最後まで行えませんでした";
-inline constexpr std::string_view kStrDropFolder = "フォルダ（ディレクトリ）をドロップしてください";
-inline constexpr std::string_view kStrUpperLevel = "上の階層へ戻る";
-inline constexpr std::string_view kStrTipFolderList = "調査したいフォルダの選択";
-inline constexpr std::string_view kStrTipStart = "調査を開始します";
-inline constexpr std::string_view kStrTipDriveSuffix = "を選択";
-inline constexpr std::string_view kStrTrashCaption = "ごみ箱に移動";
+inline constexpr std::string_view kStrOptionCaption =
+    QT_TRANSLATE_NOOP("Tamrisk", "オプションプロパティ");  // 129
+inline constexpr std::string_view kStrUntitled = QT_TRANSLATE_NOOP("Tamrisk", "無題");
+inline constexpr std::string_view kStrReady = QT_TRANSLATE_NOOP("Tamrisk", "ﾚﾃﾞｨ");
+inline constexpr std::string_view kStrNotice = QT_TRANSLATE_NOOP("Tamrisk", "お知らせ");
+inline constexpr std::string_view kStrDriveUnusable =
+    QT_TRANSLATE_NOOP("Tamrisk", "現在このドライブは使えません");
+inline constexpr std::string_view kStrScanNotStarted =
+    QT_TRANSLATE_NOOP("Tamrisk", "検索を開始できませんでした");
+inline constexpr std::string_view kStrScanFailed =
+    QT_TRANSLATE_NOOP("Tamrisk", "検索を最後まで行えませんでした");
+inline constexpr std::string_view kStrDropFolder =
+    QT_TRANSLATE_NOOP("Tamrisk", "フォルダ（ディレクトリ）をドロップしてください");
+inline constexpr std::string_view kStrUpperLevel = QT_TRANSLATE_NOOP("Tamrisk", "上の階層へ戻る");
+inline constexpr std::string_view kStrTipFolderList =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査したいフォルダの選択");
+inline constexpr std::string_view kStrTipStart = QT_TRANSLATE_NOOP("Tamrisk", "調査を開始します");
+inline constexpr std::string_view kStrTipDriveSuffix = QT_TRANSLATE_NOOP("Tamrisk", "を選択");
+inline constexpr std::string_view kStrTrashCaption = QT_TRANSLATE_NOOP("Tamrisk", "ごみ箱に移動");
 inline constexpr std::string_view kStrAskTrashFolder =
-    "フォルダ「%1」とその中のすべてをごみ箱に移動しますか？";
-inline constexpr std::string_view kStrAskTrashFile = "ファイル「%1」をごみ箱に移動しますか？";
-inline constexpr std::string_view kStrTrashFailed = "ごみ箱に移動できませんでした。";
-inline constexpr std::string_view kStrNoTrash =
+    QT_TRANSLATE_NOOP("Tamrisk", "フォルダ「%1」とその中のすべてをごみ箱に移動しますか？");
+inline constexpr std::string_view kStrAskTrashFile =
+    QT_TRANSLATE_NOOP("Tamrisk", "ファイル「%1」をごみ箱に移動しますか？");
+inline constexpr std::string_view kStrTrashFailed =
+    QT_TRANSLATE_NOOP("Tamrisk", "ごみ箱に移動できませんでした。");
+inline constexpr std::string_view kStrNoTrash = QT_TRANSLATE_NOOP(
+    "Tamrisk",
     "このフォルダのあるファイルシステムには使えるごみ箱がないため、ごみ箱に移動しませんでした。"
-    "何も削除していません。";
+    "何も削除していません。");
 inline constexpr std::string_view kStrNotTrashable =
-    "調査したフォルダとドライブそのものは、ごみ箱に移動できません。";
-inline constexpr std::string_view kStrFolderGone =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査したフォルダとドライブそのものは、ごみ箱に移動できません。");
+inline constexpr std::string_view kStrFolderGone = QT_TRANSLATE_NOOP(
+    "Tamrisk",
     "このフォルダは見つかりません。移動または削除されたようです。上のフォルダを再調査してください"
-    "。";
+    "。");
 inline constexpr std::string_view kStrOtherFileSystem =
-    "このフォルダは別のファイルシステムにあり、この調査では中を調べていません。"
-    "「このフォルダを新しく調査」で調べられます。";
-inline constexpr std::string_view kStrCannotSelect = "このフォルダを選択できませんでした。";
-inline constexpr std::string_view kStrNoFileManager = "ファイルマネージャを開けませんでした。";
-inline constexpr std::string_view kStrDefaultIsAnalyzer =
+    QT_TRANSLATE_NOOP("Tamrisk",
+                      "このフォルダは別のファイルシステムにあり、この調査では中を調べていません。"
+                      "「このフォルダを新しく調査」で調べられます。");
+inline constexpr std::string_view kStrCannotSelect =
+    QT_TRANSLATE_NOOP("Tamrisk", "このフォルダを選択できませんでした。");
+inline constexpr std::string_view kStrNoFileManager =
+    QT_TRANSLATE_NOOP("Tamrisk", "ファイルマネージャを開けませんでした。");
+inline constexpr std::string_view kStrDefaultIsAnalyzer = QT_TRANSLATE_NOOP(
+    "Tamrisk",
     "フォルダを開く既定のアプリケーション「%1」はディスクの使用量を調べるソフトのため、"
-    "フォルダを渡しませんでした。";
-inline constexpr std::string_view kStrNoTerminal = "端末を開けませんでした。";
-inline constexpr std::string_view kStrNoTerminalFound =
-    "端末のアプリケーション（xdg-terminal-exec または x-terminal-emulator）が見つかりません。";
-inline constexpr std::string_view kStrCopyPathHint = "パスは「パスをコピー」でコピーできます。";
-inline constexpr std::string_view kStrTrashedFolder = "フォルダ「%1」をごみ箱に移動しました。";
-inline constexpr std::string_view kStrTrashedFile = "ファイル「%1」をごみ箱に移動しました。";
+    "フォルダを渡しませんでした。");
+inline constexpr std::string_view kStrCopyPathHint =
+    QT_TRANSLATE_NOOP("Tamrisk", "パスは「パスをコピー」でコピーできます。");
+inline constexpr std::string_view kStrTrashedFolder =
+    QT_TRANSLATE_NOOP("Tamrisk", "フォルダ「%1」をごみ箱に移動しました。");
+inline constexpr std::string_view kStrTrashedFile =
+    QT_TRANSLATE_NOOP("Tamrisk", "ファイル「%1」をごみ箱に移動しました。");
+inline constexpr std::string_view kStrNoTerminal =
+    QT_TRANSLATE_NOOP("Tamrisk", "端末を開けませんでした。");
+inline constexpr std::string_view kStrNoTerminalFound = QT_TRANSLATE_NOOP(
+    "Tamrisk",
+    "端末のアプリケーション（xdg-terminal-exec または x-terminal-emulator）が見つかりません。");
 inline constexpr std::string_view kStrTrashFreesLater =
-    "ディスクの空き容量は、ごみ箱を空にするまで増えません。";
-inline constexpr std::string_view kStrTrashSize = "ごみ箱の大きさ ";
-inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては数えられませんでした）";
+    QT_TRANSLATE_NOOP("Tamrisk", "ディスクの空き容量は、ごみ箱を空にするまで増えません。");
+inline constexpr std::string_view kStrTrashSize = QT_TRANSLATE_NOOP("Tamrisk", "ごみ箱の大きさ ");
+inline constexpr std::string_view kStrTrashSizeAtLeast =
+    QT_TRANSLATE_NOOP("Tamrisk", " 以上（すべては数えられませんでした）");
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).

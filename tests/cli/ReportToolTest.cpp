@@ -108,7 +108,7 @@ TEST(WindowProgram, HelpAndVersionNeedNoWindow) {
     auto help = RunProcess(
         {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", app, "--help"});
     EXPECT_EQ(help.exitCode, 0) << help.err;
-    EXPECT_TRUE(help.out.starts_with("Usage: tamrisk [FOLDER]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: tamrisk [--language=LANG] [FOLDER]\n")) << help.out;
     EXPECT_EQ(help.err, "");
     auto version = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
                                "QT_QPA_PLATFORM", app, "--version"});
@@ -118,6 +118,20 @@ TEST(WindowProgram, HelpAndVersionNeedNoWindow) {
     auto folder = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
                               "QT_QPA_PLATFORM", app, "--", "--help"});
     EXPECT_EQ(folder.exitCode, 3) << "no display for the window";
+    // A language the window does not have is refused before the window is wanted, in either
+    // spelling; a good one is not.
+    for (const std::vector<std::string>& language :
+         {std::vector<std::string>{"--language=fr"}, {"--language", "fr"}, {"--language="}}) {
+        std::vector<std::string> command = {
+            "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", app};
+        command.insert(command.end(), language.begin(), language.end());
+        auto refused = RunProcess(command);
+        EXPECT_EQ(refused.exitCode, 2) << language[0];
+        EXPECT_NE(refused.err.find("unknown language"), std::string::npos) << refused.err;
+    }
+    auto english = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                               "QT_QPA_PLATFORM", app, "--language=en"});
+    EXPECT_EQ(english.exitCode, 3) << "no display for the window";
 }
 
 TEST(ReportTool, AFolderNamedLikeAnOptionAfterTheEndOfOptions) {

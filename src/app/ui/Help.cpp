@@ -7,11 +7,14 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/Settings.h"
+#include "resources/ui/UiText.h"
+
 namespace tamrisk {
 
 namespace {
 
-constexpr const char* kInstalledPage = "/../share/tamrisk/help/index.html";
+constexpr const char* kInstalledDir = "/../share/tamrisk/help/";
 
 QString BuildHelpDir() {
 #ifdef TAMRISK_BUILD_HELP_DIR
@@ -23,7 +26,8 @@ QString BuildHelpDir() {
 
 // Where an installed program keeps the page: what a missing page message names.
 QString ExpectedPage() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + kInstalledPage);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + kInstalledDir +
+                           HelpPageName(UiLanguage()));
 }
 
 bool IsPage(const QString& path) {
@@ -32,17 +36,22 @@ bool IsPage(const QString& path) {
 
 }  // namespace
 
-QString FindHelpPage(const QString& programDir, const QString& buildHelpDir) {
+QString HelpPageName(int language) {
+    return language == kLanguageEnglish ? QStringLiteral("index.en.html")
+                                        : QStringLiteral("index.html");
+}
+
+QString FindHelpPage(const QString& programDir, const QString& buildHelpDir, const QString& page) {
     if (!programDir.isEmpty()) {
         const QString installed =
-            QDir::cleanPath(QFileInfo(programDir + kInstalledPage).absoluteFilePath());
+            QDir::cleanPath(QFileInfo(programDir + kInstalledDir + page).absoluteFilePath());
         if (IsPage(installed)) {
             return installed;
         }
     }
     if (!buildHelpDir.isEmpty()) {
         const QString built =
-            QDir::cleanPath(QFileInfo(buildHelpDir + "/index.html").absoluteFilePath());
+            QDir::cleanPath(QFileInfo(buildHelpDir + "/" + page).absoluteFilePath());
         if (IsPage(built)) {
             return built;
         }
@@ -51,11 +60,12 @@ QString FindHelpPage(const QString& programDir, const QString& buildHelpDir) {
 }
 
 QString HelpPagePath() {
-    return FindHelpPage(QCoreApplication::applicationDirPath(), BuildHelpDir());
+    return FindHelpPage(QCoreApplication::applicationDirPath(), BuildHelpDir(),
+                        HelpPageName(UiLanguage()));
 }
 
 void OpenHelp(QWidget* owner, const HelpServices& services) {
-    const QString caption = QStringLiteral("お知らせ");
+    const QString caption = UiText(QT_TRANSLATE_NOOP("Tamrisk", "お知らせ"));
     auto message = [&](const QString& text) {
         if (services.message) {
             services.message(text, caption, owner);
@@ -67,8 +77,9 @@ void OpenHelp(QWidget* owner, const HelpServices& services) {
     const QString page = services.pagePath.isEmpty() ? HelpPagePath() : services.pagePath;
     if (!IsPage(page)) {
         const QString expected = page.isEmpty() ? ExpectedPage() : page;
-        message(QStringLiteral("ヘルプのページが見つかりません。\n"
-                               "次の場所にあるはずのファイルです:\n%1")
+        message(UiText(QT_TRANSLATE_NOOP("Tamrisk",
+                                         "ヘルプのページが見つかりません。\n"
+                                         "次の場所にあるはずのファイルです:\n%1"))
                     .arg(QDir::toNativeSeparators(expected)));
         return;
     }
@@ -79,8 +90,9 @@ void OpenHelp(QWidget* owner, const HelpServices& services) {
     const bool opened = services.openUrl ? services.openUrl(url.toString(QUrl::FullyEncoded))
                                          : QDesktopServices::openUrl(url);
     if (!opened) {
-        message(QStringLiteral("ブラウザでヘルプを開けませんでした。\n"
-                               "ヘルプのページは次の場所にあります:\n%1")
+        message(UiText(QT_TRANSLATE_NOOP("Tamrisk",
+                                         "ブラウザでヘルプを開けませんでした。\n"
+                                         "ヘルプのページは次の場所にあります:\n%1"))
                     .arg(QDir::toNativeSeparators(absolute)));
     }
 }

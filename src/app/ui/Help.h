@@ -7,15 +7,19 @@ class QWidget;
 
 namespace tamrisk {
 
-// The help page shipped with the program (Japanese HTML): installed under
-// share/tamrisk/help/index.html beside the program's bin folder, or, for a program run from its
-// build folder, the page made there. Empty when it cannot be found.
+// The help page shipped with the program, in the window's language (index.html in Japanese,
+// index.en.html in English): installed under share/tamrisk/help/ beside the program's bin
+// folder, or, for a program run from its build folder, the page made there. Empty when it
+// cannot be found.
 QString HelpPagePath();
+// The page's file name for a language (kLanguageJapanese, kLanguageEnglish).
+QString HelpPageName(int language);
 
 // The search behind HelpPagePath, for any pair of folders: `programDir`/../share/tamrisk/help/
-// index.html when that is a file, else `buildHelpDir`/index.html when `buildHelpDir` is not empty
+// `page` when that is a file, else `buildHelpDir`/`page` when `buildHelpDir` is not empty
 // and that is a file, else empty. The result is an absolute, cleaned path.
-QString FindHelpPage(const QString& programDir, const QString& buildHelpDir);
+QString FindHelpPage(const QString& programDir, const QString& buildHelpDir,
+                     const QString& page = QStringLiteral("index.html"));
 
 // Opens the help page in the user's browser. When no browser can be started, or the page is
 // missing, `message` tells the user where the page is (or that it is missing). The default opener

@@ -1,8 +1,6 @@
 #include "app/ui/TamriskApp.h"
 
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <algorithm>
 
 #include "Version.h"
@@ -12,6 +10,7 @@
 #include "frame/ui/MainFrame.h"
 #include "resources/Resources.h"
 #include "resources/ui/DriveImages.h"
+#include "resources/ui/UiText.h"
 #include "scan/TextHelpers.h"
 
 namespace tamrisk {
@@ -29,26 +28,63 @@ CTamriskApp::CTamriskApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CTamriskApp::~CTamriskApp() = default;
 
+namespace {
+
+constexpr std::string_view kLanguageSwitch = "--language";
+
+}  // namespace
+
 std::string CTamriskApp::StartFolderArgument(const std::vector<std::string>& arguments) {
     bool switches = true;
-    for (const std::string& arg : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
         if (switches && arg == "--") {
             switches = false;
             continue;
         }
+        if (switches && arg == kLanguageSwitch) {
+            ++i;  // its value is no folder
+            continue;
+        }
         if (switches && arg.starts_with('-')) {
-            continue;  // switches are ignored
+            continue;  // other switches are ignored
         }
         return arg;
     }
     return {};
 }
 
-bool CTamriskApp::UseJapanese() {
-    m_qtTranslator = std::make_unique<QTranslator>();
-    if (m_qtTranslator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        installTranslator(m_qtTranslator.get());
+std::optional<int> CTamriskApp::LanguageArgument(const std::vector<std::string>& arguments,
+                                                 std::optional<std::string>* unknown) {
+    std::optional<std::string> value;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg == kLanguageSwitch) {
+            value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+        } else if (arg.starts_with(kLanguageSwitch) && arg[kLanguageSwitch.size()] == '=') {
+            value = arg.substr(kLanguageSwitch.size() + 1);
+        }
     }
+    if (!value) {
+        return std::nullopt;
+    }
+    if (*value == "en") {
+        return kLanguageEnglish;
+    }
+    if (*value == "ja") {
+        return kLanguageJapanese;
+    }
+    if (unknown) {
+        *unknown = *value;
+    }
+    return std::nullopt;
+}
+
+bool CTamriskApp::UseLanguage(int language) {
+    SetUiLanguage(language);
     for (const char* family : {"IPAPGothic", "IPAGothic"}) {
         if (QFontDatabase::families().contains(family)) {
             QFont f(family);
@@ -61,10 +97,10 @@ bool CTamriskApp::UseJapanese() {
 }
 
 bool CTamriskApp::InitInstance() {
-    UseJapanese();
-    setWindowIcon(ApplicationIcon());
-
     LoadSettings();
+    // The command line's choice is for this run: the stored one stays as the options set it.
+    UseLanguage(LanguageArgument(m_arguments).value_or(g_nLanguage));
+    setWindowIcon(ApplicationIcon());
 
     std::string folder = StartFolderArgument(m_arguments);
     if (!folder.empty()) {

@@ -2,17 +2,16 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-class QTranslator;
 
 namespace tamrisk {
 
 class CMainFrame;
 class CTamriskDoc;
 
-// The application: start-up (settings, the Japanese texts and font, the command line, the
+// The application: start-up (settings, the window's language and font, the command line, the
 // document and its window) and shutdown (the settings saved).
 class CTamriskApp : public QApplication {
     Q_OBJECT
@@ -25,22 +24,29 @@ class CTamriskApp : public QApplication {
     // Saves the settings; returns `code`, the program's exit code.
     int ExitInstance(int code);
 
-    // The Japanese interface: Qt's own texts in Japanese, and a font that has the characters.
-    // False when no Japanese font is installed (the texts then show as empty boxes).
-    bool UseJapanese();
+    // The window's texts in `language` (kLanguageJapanese, kLanguageEnglish), Qt's own texts
+    // in Japanese with Japanese, and a font that has the Japanese characters (file names are
+    // Japanese in either language). False when no Japanese font is installed (those characters
+    // then show as empty boxes).
+    bool UseLanguage(int language);
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CTamriskDoc* Document() const { return m_doc.get(); }
 
     // The folder argument of a command line: the first argument that does not begin with '-'
-    // (a path such as /home is a folder, not a switch); "--" ends the switches. Empty if none.
+    // (a path such as /home is a folder, not a switch) and is not the value of --language;
+    // "--" ends the switches. Empty if none.
     static std::string StartFolderArgument(const std::vector<std::string>& arguments);
+    // The language a command line asks for with --language=LANG or --language LANG: "en" is
+    // English, "ja" Japanese; the last one given counts. Nullopt when none is asked for, or when
+    // the value names no language (then `unknown`, when given, gets the value).
+    static std::optional<int> LanguageArgument(const std::vector<std::string>& arguments,
+                                               std::optional<std::string>* unknown = nullptr);
 
   private:
     void OnFileNew();
 
     std::vector<std::string> m_arguments;  // argv[1..], byte for byte
-    std::unique_ptr<QTranslator> m_qtTranslator;
     std::unique_ptr<CTamriskDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
 };

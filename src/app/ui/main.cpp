@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Version.h"
 #include "app/ui/TamriskApp.h"
@@ -11,12 +14,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tamrisk [FOLDER]\n"
+    "Usage: tamrisk [--language=LANG] [FOLDER]\n"
     "Opens the Tamrisk window, which shows how the space of a drive is spread over its folders.\n"
     "With FOLDER, selects that folder and scans it at once.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --language=LANG  the window in LANG for this run: ja (Japanese) or en (English);\n"
+    "                   without it, the language chosen in the options (Japanese at first)\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
     "\n"
     "Other arguments that begin with '-' are ignored; after \"--\" every argument is a folder.\n"
     "tamrisk-report writes the same report without a window (tamrisk-report --help).\n";
@@ -37,6 +42,17 @@ int main(int argc, char** argv) {
         if (arg == "--version") {
             std::puts("tamrisk (Tamrisk) " TAMRISK_VERSION_TEXT);
             return 0;
+        }
+    }
+    {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        std::optional<std::string> unknown;
+        if (!tamrisk::CTamriskApp::LanguageArgument(arguments, &unknown) && unknown) {
+            std::fprintf(stderr,
+                         "tamrisk: unknown language '%s' for --language (ja or en)\n"
+                         "Try 'tamrisk --help' for more information.\n",
+                         unknown->c_str());
+            return 2;
         }
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");

@@ -6,6 +6,7 @@
 
 #include "platform/DiskGeometry.h"
 #include "resources/Resources.h"
+#include "resources/ui/UiText.h"
 
 namespace tamrisk {
 
@@ -34,8 +35,7 @@ CDriveButton::CDriveButton(const QString& caption, const QString& fullName, int 
       m_driveType(driveType),
       m_driveIndex(driveIndex) {
     setText(caption);
-    setToolTip(fullName + QString::fromUtf8(kStrTipDriveSuffix.data(),
-                                            static_cast<int>(kStrTipDriveSuffix.size())));
+    setToolTip(fullName + UiText(kStrTipDriveSuffix));
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, &CDriveButton::OnClicked);
 }

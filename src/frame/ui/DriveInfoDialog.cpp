@@ -8,6 +8,7 @@
 
 #include "resources/Resources.h"
 #include "resources/ui/DialogLayout.h"
+#include "resources/ui/UiText.h"
 
 namespace tamrisk {
 
@@ -16,12 +17,12 @@ namespace {
 constexpr int kFirstLine = 1012;
 constexpr int kHeading = 1016;
 
-constexpr std::string_view kHeadingSuffix = "ﾄﾞﾗｲﾌﾞの情報";
+constexpr std::string_view kHeadingSuffix = QT_TRANSLATE_NOOP("Tamrisk", "ﾄﾞﾗｲﾌﾞの情報");
 constexpr std::string_view kLineTexts[4] = {
-    "1ｸﾗｽﾀ当たりのｾｸﾀ数:",
-    "1ｾｸﾀ当たりのﾊﾞｲﾄ数:",
-    "使用可能ｸﾗｽﾀ数:",
-    "全ｸﾗｽﾀ数:",
+    QT_TRANSLATE_NOOP("Tamrisk", "1ｸﾗｽﾀ当たりのｾｸﾀ数:"),
+    QT_TRANSLATE_NOOP("Tamrisk", "1ｾｸﾀ当たりのﾊﾞｲﾄ数:"),
+    QT_TRANSLATE_NOOP("Tamrisk", "使用可能ｸﾗｽﾀ数:"),
+    QT_TRANSLATE_NOOP("Tamrisk", "全ｸﾗｽﾀ数:"),
 };
 
 QString ToQString(std::string_view text) {
@@ -56,7 +57,7 @@ QLabel* CDriveInfoDialog::Text(int id) const {
 
 void CDriveInfoDialog::OnInitDialog() {
     if (m_heading) {
-        const QString suffix = ToQString(kHeadingSuffix);
+        const QString suffix = UiText(kHeadingSuffix);
         const QString drive = ToQString(m_strDrive);
         const QString full = drive.isEmpty() ? suffix : drive + u' ' + suffix;
         QString shown = full;
@@ -74,7 +75,7 @@ void CDriveInfoDialog::OnInitDialog() {
                                       m_dwTotalClusters};
     for (int i = 0; i < 4; ++i) {
         if (m_lines[i]) {
-            m_lines[i]->setText(ToQString(kLineTexts[i]) +
+            m_lines[i]->setText(UiText(kLineTexts[i]) +
                                 QString::number(static_cast<qulonglong>(figures[i])));
         }
     }

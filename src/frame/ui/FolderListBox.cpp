@@ -11,6 +11,7 @@
 #include "platform/DiskGeometry.h"
 #include "platform/FileSystem.h"
 #include "resources/Resources.h"
+#include "resources/ui/UiText.h"
 #include "scan/Cp932Codec.h"
 #include "scan/TextHelpers.h"
 
@@ -316,7 +317,7 @@ int CFolderListBox::EntryImage(int row, const std::string& text) const {
 
 std::string CFolderListBox::EntryLabel(int row, const std::string& text, int image) const {
     if (image == kImageUpperLevel) {
-        return std::string(kStrUpperLevel);
+        return UiText(kStrUpperLevel).toStdString();
     }
     if (row == 0) {
         return DropTrailingSlash(text);  // a drive by its name, the whole mount point

@@ -44,6 +44,7 @@
 #include "platform/AtomicFile.h"
 #include "resources/Resources.h"
 #include "resources/ui/DriveImages.h"
+#include "resources/ui/UiText.h"
 #include "scan/ScanResult.h"
 #include "scan/TextHelpers.h"
 #include "scan/ui/ProgressDialog.h"
@@ -132,7 +133,7 @@ bool CMainFrame::Create() {
     // what does not fit is cut off.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     m_wndStatusBar = statusBar();
-    auto* ready = new QLabel(Text(kStrReady));
+    auto* ready = new QLabel(UiText(kStrReady));
     ready->setObjectName("pane0");
     m_panes[0] = ready;
     m_wndStatusBar->addWidget(ready, 1);  // hidden while a menu prompt is shown
@@ -246,7 +247,7 @@ bool CMainFrame::OnCreateClient() {
     setCentralWidget(m_resultSplitter);
     connect(m_view, &CTamriskView::FolderDropped, this, &CMainFrame::OnFolderDropped);
     connect(m_view, &CTamriskView::DroppedNotAFolder, this,
-            [this] { m_services.notice(Text(kStrDropFolder), Text(kStrNotice), false); });
+            [this] { m_services.notice(UiText(kStrDropFolder), UiText(kStrNotice), false); });
     m_view->setFocus();
     m_scanTimer = new QTimer(this);
     m_scanTimer->setInterval(20);
@@ -256,7 +257,7 @@ bool CMainFrame::OnCreateClient() {
 
 void CMainFrame::BuildMenus() {
     for (const MenuPopup& popup : MainMenu()) {
-        QMenu* menu = menuBar()->addMenu(Text(popup.text));
+        QMenu* menu = menuBar()->addMenu(UiText(popup.text));
         m_menus.push_back(menu);
         KeepActions(FillCommandMenu(menu, popup.items, this, [this](int id) { OnCommand(id); }));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::OnInitMenuPopup);
@@ -346,7 +347,7 @@ void CMainFrame::BuildDrivePanel() {
         const int index = DriveIndex(m_driveNames, path);
         return index < 0 ? 0 : m_driveTypes[static_cast<std::size_t>(index)];
     });
-    m_listFolder->setToolTip(Text(kStrTipFolderList));
+    m_listFolder->setToolTip(UiText(kStrTipFolderList));
     connect(m_listFolder, &CFolderListBox::SelectionShown, this, &CMainFrame::UpdateFolderTitle);
     connect(m_listFolder, &CFolderListBox::FolderListed, this, &CMainFrame::OnFolderListed);
 
@@ -362,7 +363,7 @@ void CMainFrame::BuildDrivePanel() {
 
     m_btnStart = new QPushButton("START", m_panel);
     m_btnStart->setObjectName("start");
-    m_btnStart->setToolTip(Text(kStrTipStart));
+    m_btnStart->setToolTip(UiText(kStrTipStart));
     connect(m_btnStart, &QPushButton::clicked, this, [this] { OnCommand(kCmdStartScan); });
 
     // Laid out for the window's width now, and again whenever the tool bar's width changes.
@@ -415,7 +416,7 @@ void CMainFrame::LayOutPanel(int width) {
     m.listWidth = sample.width();
     // Enough for the way up and a short name beside the images, and the scroll bar.
     m.listMinWidth =
-        std::min(m.listWidth, 3 * m.imageWidth + 6 + fm.horizontalAdvance(Text(kStrUpperLevel)) +
+        std::min(m.listWidth, 3 * m.imageWidth + 6 + fm.horizontalAdvance(UiText(kStrUpperLevel)) +
                                   m_listFolder->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     const PanelLayout layout =
@@ -459,7 +460,7 @@ void CMainFrame::SetupStatusPanes() {
     for (int i = 1; i <= 5; ++i) {
         std::string_view pattern = kStatusPaneTemplates[static_cast<std::size_t>(i - 1)];
         m_paneStrip->SetPaneWidth(
-            i, fm.horizontalAdvance(Text(pattern)) + 2 * m_panes[i]->frameWidth() + 4);
+            i, fm.horizontalAdvance(UiText(pattern)) + 2 * m_panes[i]->frameWidth() + 4);
     }
 }
 
@@ -470,10 +471,10 @@ void CMainFrame::UpdateStatusPanes() {
     if (!m_paneStrip) {
         SetupStatusPanes();  // the first update comes while the panel is built
     }
-    m_panes[0]->setText(Text(ReadyPaneText(*m_doc)));
+    m_panes[0]->setText(Text(ReadyPaneText(*m_doc, UiLookup())));
     std::array<std::string, 5> texts =
         StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
-                        m_doc->m_nBytesPerCluster);
+                        m_doc->m_nBytesPerCluster, UiLookup());
     QFontMetrics fm(m_wndStatusBar->font());
     for (int i = 1; i <= 5; ++i) {
         QString text = Text(texts[static_cast<std::size_t>(i - 1)]);
@@ -495,7 +496,7 @@ int CMainFrame::SelectDrive(int index) {
         m_selectingDrive = true;
         listed = m_listFolder->ListFolder(name, false);
         if (!listed) {
-            Notice(Text(kStrDriveUnusable), true);
+            Notice(UiText(kStrDriveUnusable), true);
             m_listFolder->ListFolder(m_strDefaultDrive, false);
             CheckDriveButton(m_nDefaultDrive);
         }
@@ -576,7 +577,7 @@ void CMainFrame::UpdateFolderTitle() {
 }
 
 void CMainFrame::SetFolderTitle(const QString& text) {
-    setWindowTitle(Text(kStrAppName) + " - " + text);
+    setWindowTitle(UiText(kStrAppName) + " - " + text);
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title) {
@@ -608,7 +609,7 @@ void CMainFrame::PostCommand(int command, long long param) {
 }
 
 void CMainFrame::Notice(const QString& text, bool warning) {
-    m_services.notice(text, Text(kStrNotice), warning);
+    m_services.notice(text, UiText(kStrNotice), warning);
 }
 
 void CMainFrame::CyclePane(int step) {
@@ -738,7 +739,7 @@ void CMainFrame::OnOrderCommand(int command) {
 }
 
 void CMainFrame::OnFileNew() {
-    m_doc->OnNewDocument(kStrUntitled);
+    m_doc->OnNewDocument(UiText(kStrUntitled).toStdString());
     SetDocumentTitle(PathText(m_doc->m_strTitle));
 }
 
@@ -769,7 +770,7 @@ void CMainFrame::OnStartScan() {
     std::string why;
     const Timestamp start = ScanTimes::StartNow();
     if (!m_scanJob.Start(request, &why)) {
-        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
+        Notice(UiText(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
         return;
     }
     m_scanStart = start;
@@ -789,7 +790,7 @@ void CMainFrame::OnStartScan() {
     if (m_largestFiles) {
         m_largestFiles->Reload();
     }
-    m_panes[0]->setText(Text(kStrReady));
+    m_panes[0]->setText(UiText(kStrReady));
     m_graph->RepaintAll();
 
     // Nothing reads the model while the walk writes it: the commands on it wait for the end.
@@ -880,7 +881,7 @@ void CMainFrame::OnScanFinished() {
     m_treemap->SetCurrentItem(m_view->CurrentItem());
     FollowResult();
     if (!failure.empty()) {
-        Notice(Text(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
+        Notice(UiText(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
     }
 }
 
@@ -972,10 +973,10 @@ bool CMainFrame::SaveReport(const std::string& path) {
     if (!result.ok) {
         // The reason as the system gives it; the framework's own texts when it gives none.
         QString text = result.error == ENOENT || result.error == EINVAL || result.error == EISDIR
-                           ? QString::fromUtf8("無効なﾌｧｲﾙ名です。")
-                           : QString::fromUtf8("ﾄﾞｷｭﾒﾝﾄの保存に失敗しました。");
+                           ? UiText(QT_TRANSLATE_NOOP("Tamrisk", "無効なﾌｧｲﾙ名です。"))
+                           : UiText(QT_TRANSLATE_NOOP("Tamrisk", "ﾄﾞｷｭﾒﾝﾄの保存に失敗しました。"));
         m_services.notice(text + "\n" + QString::fromLocal8Bit(result.message.c_str()),
-                          Text(kStrAppName), true);
+                          UiText(kStrAppName), true);
         return false;
     }
     m_doc->SetPathName(path);
@@ -987,9 +988,10 @@ void CMainFrame::OnFileSaveAs() {
     if (Scanning()) {
         return;
     }
-    QString path = m_services.chooseSaveFile(QString::fromUtf8("名前を付けて保存"),
-                                             QString::fromUtf8("すべてのﾌｧｲﾙ (*)"),
-                                             PathText(ProposedSaveName(*m_doc)));
+    QString path =
+        m_services.chooseSaveFile(UiText(QT_TRANSLATE_NOOP("Tamrisk", "名前を付けて保存")),
+                                  UiText(QT_TRANSLATE_NOOP("Tamrisk", "すべてのﾌｧｲﾙ (*)")),
+                                  PathText(ProposedSaveName(*m_doc)));
     if (path.isEmpty()) {
         return;
     }
@@ -1012,23 +1014,26 @@ void CMainFrame::OnSaveCsv() {
     if (Scanning()) {
         return;
     }
-    QString path = m_services.chooseSaveFile(QString::fromUtf8("CSVファイル名の指定"),
-                                             QString::fromUtf8(" (*.csv)"), QString());
+    QString path =
+        m_services.chooseSaveFile(UiText(QT_TRANSLATE_NOOP("Tamrisk", "CSVファイル名の指定")),
+                                  QString::fromUtf8(" (*.csv)"), QString());
     if (path.isEmpty()) {
         return;
     }
     WaitCursor wait;
     FileWriteResult result = WriteCsv(*m_doc, LocalPath(path));
     if (!result.ok) {
-        m_services.notice(QString::fromUtf8("CSVファイルを書き込めませんでした。\n") +
-                              QString::fromLocal8Bit(result.message.c_str()),
-                          Text(kStrAppName), true);
+        m_services.notice(
+            UiText(QT_TRANSLATE_NOOP("Tamrisk", "CSVファイルを書き込めませんでした。\n")) +
+                QString::fromLocal8Bit(result.message.c_str()),
+            UiText(kStrAppName), true);
     }
 }
 
 void CMainFrame::OnFileOpen() {
     QString path =
-        m_services.chooseOpenFile(QString::fromUtf8("開く"), QString::fromUtf8("すべてのﾌｧｲﾙ (*)"));
+        m_services.chooseOpenFile(UiText(QT_TRANSLATE_NOOP("Tamrisk", "開く")),
+                                  UiText(QT_TRANSLATE_NOOP("Tamrisk", "すべてのﾌｧｲﾙ (*)")));
     if (path.isEmpty()) {
         return;
     }

@@ -24,6 +24,7 @@
 #include "platform/MimeApps.h"
 #include "platform/Terminal.h"
 #include "resources/Resources.h"
+#include "resources/ui/UiText.h"
 #include "scan/ScanJob.h"
 #include "scan/TextHelpers.h"
 
@@ -63,8 +64,8 @@ QString Bytes(double size) {
 // The trash's size as the message after a move gives it, on a line of its own; `complete`: all
 // of the trash was read.
 QString SizeLine(double bytes, bool complete) {
-    return "\n" + Text(kStrTrashSize) + Bytes(bytes) +
-           (complete ? QString() : Text(kStrTrashSizeAtLeast));
+    return "\n" + UiText(kStrTrashSize) + Bytes(bytes) +
+           (complete ? QString() : UiText(kStrTrashSizeAtLeast));
 }
 
 // The size line from a finished measure of the trash; empty when there was no trash to read.
@@ -293,7 +294,7 @@ bool CPathActions::DefaultIsFit(OpenRequest& request) {
         DefaultApplication("inode/directory", XdgDirs::FromEnvironment());
     if (app && IsDiskAnalyzer(*app)) {
         const std::string& name = app->name.empty() ? app->id : app->name;
-        TellNotOpened(request, Text(kStrDefaultIsAnalyzer).arg(Text(name)));
+        TellNotOpened(request, UiText(kStrDefaultIsAnalyzer).arg(Text(name)));
         return false;
     }
     request.defaultChecked = true;
@@ -301,12 +302,12 @@ bool CPathActions::DefaultIsFit(OpenRequest& request) {
 }
 
 void CPathActions::TellNotOpened(const OpenRequest& request, const QString& why) {
-    QString text = Text(kStrNoFileManager);
+    QString text = UiText(kStrNoFileManager);
     if (!why.isEmpty()) {
         text += "\n" + why;
     }
-    text += "\n\n" + Text(request.path) + "\n\n" + Text(kStrCopyPathHint);
-    m_services.notice(text, Text(kStrNotice), true);
+    text += "\n\n" + Text(request.path) + "\n\n" + UiText(kStrCopyPathHint);
+    m_services.notice(text, UiText(kStrNotice), true);
     emit OpenEnded(OpenedBy::kNothing);
 }
 
@@ -315,14 +316,14 @@ bool CPathActions::OpenInTerminal(const std::string& folder) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP
                                        : !S_ISDIR(st.st_mode)) {
-        m_services.notice(Text(kStrFolderGone) + "\n" + Text(folder), Text(kStrNotice), true);
+        m_services.notice(UiText(kStrFolderGone) + "\n" + Text(folder), UiText(kStrNotice), true);
         return false;
     }
     const char* path = std::getenv("PATH");
     const std::optional<std::string> terminal = FindDesktopTerminal(path ? path : "");
     QString why;
     if (!terminal) {
-        why = Text(kStrNoTerminalFound);
+        why = UiText(kStrNoTerminalFound);
     } else {
         const SpawnResult started = SpawnInFolder({*terminal}, folder);
         if (started.pid > 0) {
@@ -332,9 +333,9 @@ bool CPathActions::OpenInTerminal(const std::string& folder) {
         }
         why = Text(*terminal) + ": " + QString::fromLocal8Bit(std::strerror(started.error));
     }
-    m_services.notice(
-        Text(kStrNoTerminal) + "\n" + why + "\n\n" + Text(folder) + "\n\n" + Text(kStrCopyPathHint),
-        Text(kStrNotice), true);
+    m_services.notice(UiText(kStrNoTerminal) + "\n" + why + "\n\n" + Text(folder) + "\n\n" +
+                          UiText(kStrCopyPathHint),
+                      UiText(kStrNotice), true);
     return false;
 }
 
@@ -363,21 +364,22 @@ bool CPathActions::AskAndMoveToTrash(const std::string& path, bool isFolder, dou
                                      bool clusterSizes) {
     const QString name = QString::fromUtf8(NameOf(path).c_str());
     const QString where = Text(path);
-    const QString question = Text(isFolder ? kStrAskTrashFolder : kStrAskTrashFile).arg(name) +
+    const QString question = UiText(isFolder ? kStrAskTrashFolder : kStrAskTrashFile).arg(name) +
                              "\n\n" + where + "\n" + Bytes(size);
-    if (!m_services.confirm(question, Text(kStrTrashCaption))) {
+    if (!m_services.confirm(question, UiText(kStrTrashCaption))) {
         return false;
     }
     const TrashResult result = m_services.moveToTrash(path);
     if (!result.ok) {
         const QString reason = QString::fromLocal8Bit(std::strerror(result.error));
-        const QString text = result.noTrash ? Text(kStrNoTrash) + "\n" + where + "\n" + reason
-                                            : Text(kStrTrashFailed) + "\n" + where + "\n" + reason;
-        m_services.notice(text, Text(kStrTrashCaption), true);
+        const QString text = result.noTrash
+                                 ? UiText(kStrNoTrash) + "\n" + where + "\n" + reason
+                                 : UiText(kStrTrashFailed) + "\n" + where + "\n" + reason;
+        m_services.notice(text, UiText(kStrTrashCaption), true);
         return false;
     }
-    const QString text =
-        Text(isFolder ? kStrTrashedFolder : kStrTrashedFile).arg(name) + Text(kStrTrashFreesLater);
+    const QString text = UiText(isFolder ? kStrTrashedFolder : kStrTrashedFile).arg(name) +
+                         UiText(kStrTrashFreesLater);
     if (result.trashDir.empty()) {
         TellSoon(text);
     } else {
@@ -408,7 +410,7 @@ void CPathActions::TellWithTrashSize(const std::string& trashDir, bool clusterSi
 void CPathActions::TellSoon(const QString& text) {
     // Once the caller has taken the entry out of what the window shows.
     QTimer::singleShot(0, this,
-                       [this, text] { m_services.notice(text, Text(kStrTrashCaption), false); });
+                       [this, text] { m_services.notice(text, UiText(kStrTrashCaption), false); });
 }
 
 void CPathActions::PollTrashMeasures() {
@@ -438,7 +440,7 @@ void CPathActions::PollTrashMeasures() {
     }
     // After the list is settled: a message box runs events, this poll among them.
     for (const QString& text : messages) {
-        m_services.notice(text, Text(kStrTrashCaption), false);
+        m_services.notice(text, UiText(kStrTrashCaption), false);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "frame/ui/PathActions.h"
 #include "platform/FileSystem.h"
 #include "resources/Resources.h"
+#include "resources/ui/UiText.h"
 #include "scan/ui/ProgressDialog.h"
 #include "views/ui/TamriskView.h"
 
@@ -77,7 +78,7 @@ FileSystem& CResultActions::Fs() const {
 }
 
 void CResultActions::Notice(std::string_view text, const std::string& detail, bool warning) {
-    m_host.notice(Text(text) + "\n" + Text(detail), warning);
+    m_host.notice(UiText(text) + "\n" + Text(detail), warning);
 }
 
 int CResultActions::CurrentRecord() const {
@@ -231,7 +232,7 @@ void CResultActions::TrashCurrent() {
         return;
     }
     if (!CanTrash(record)) {
-        m_host.notice(Text(kStrNotTrashable), false);
+        m_host.notice(UiText(kStrNotTrashable), false);
         return;
     }
     CTamriskDoc& doc = *m_host.doc;

@@ -32,6 +32,8 @@ constexpr int kThresholdSpin = 1011;
 constexpr int kOrikaesi = 1013;
 constexpr int kOrikaesiSpin = 1014;
 constexpr int kNoShowFolder = 1015;
+constexpr int kJapanese = 1016;
+constexpr int kEnglish = 1017;
 
 QColor FromColorRef(ColorRef c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -80,14 +82,14 @@ bool COptionPage1::DoDataExchange(bool saveAndValidate) {
     const auto thresholdValue =
         ParseDecimal(threshold->text(), 0, std::numeric_limits<unsigned>::max());
     if (!thresholdValue) {
-        RefuseField(kThreshold, "正の整数を入力してください。");
+        RefuseField(kThreshold, QT_TRANSLATE_NOOP("Tamrisk", "正の整数を入力してください。"));
         return false;
     }
     m_nThreshold = static_cast<unsigned>(*thresholdValue);
     const auto orikaesiValue = ParseDecimal(orikaesi->text(), std::numeric_limits<int>::min(),
                                             std::numeric_limits<int>::max());
     if (!orikaesiValue) {
-        RefuseField(kOrikaesi, "整数を入力してください。");
+        RefuseField(kOrikaesi, QT_TRANSLATE_NOOP("Tamrisk", "整数を入力してください。"));
         return false;
     }
     m_nOrikaesi = static_cast<int>(*orikaesiValue);
@@ -98,6 +100,8 @@ bool COptionPage1::DoDataExchange(bool saveAndValidate) {
 bool COptionPage1::OnInitDialog() {
     DoDataExchange(false);
     ControlAs<QRadioButton>(m_nBaseUnit == 0 ? kBaseUsed : kBaseCapacity)->setChecked(true);
+    ControlAs<QRadioButton>(m_nLanguage == kLanguageEnglish ? kEnglish : kJapanese)
+        ->setChecked(true);
 
     // Each spin shows its position in its field, kept within its range: a value typed beyond
     // the range last time shows as the range's end now.
@@ -121,6 +125,8 @@ bool COptionPage1::OnInitDialog() {
 
 void COptionPage1::OnOK() {
     m_nBaseUnit = ControlAs<QRadioButton>(kBaseUsed)->isChecked() ? 0 : 1;
+    m_nLanguage =
+        ControlAs<QRadioButton>(kEnglish)->isChecked() ? kLanguageEnglish : kLanguageJapanese;
 }
 
 void COptionPage1::paintEvent(QPaintEvent*) {

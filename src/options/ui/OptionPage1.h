@@ -15,7 +15,7 @@ struct OptionServices;
 
 // The options page (template 136, tab "オプション"): the two bar colours with their swatches, the
 // 100 % base, start-up scan, threshold and wrap count with their spins, and the no-show-folder
-// option. The members hold the edited values; the controls show them.
+// option, and the window's language. The members hold the edited values; the controls show them.
 //
 // A page is a dialog without a frame of its own, as the platform's property pages are; it lives
 // inside its sheet, which hands it Enter and Escape.
@@ -32,6 +32,7 @@ class COptionPage1 : public QDialog {
     unsigned m_nThreshold = 0;
     int m_nOrikaesi = 0;
     int m_bNoShowFolder = 0;
+    int m_nLanguage = 0;  // kLanguageJapanese, kLanguageEnglish
 
     // The colour chooser and the field complaint come from `services` (not owned; it must
     // outlive the page); null or an empty entry: the platform's own dialogs.
@@ -51,7 +52,7 @@ class COptionPage1 : public QDialog {
     // Shows the members: the data exchange, the 100 % radio pair and both spins. Always true.
     virtual bool OnInitDialog();
     // The confirmation, after the data exchange has read the controls: takes the 100 % base
-    // from the radio pair.
+    // and the language from their radio pairs.
     virtual void OnOK();
 
   protected:

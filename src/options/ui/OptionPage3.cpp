@@ -54,13 +54,15 @@ bool COptionPage3::DoDataExchange(bool saveAndValidate) {
     const auto largestValue =
         ParseDecimal(largest->text(), 0, std::numeric_limits<std::int32_t>::max());
     if (!largestValue) {
-        RefuseField(this, m_services, largest, "正の整数を入力してください。");
+        RefuseField(this, m_services, largest,
+                    QT_TRANSLATE_NOOP("Tamrisk", "正の整数を入力してください。"));
         return false;
     }
     const auto threadsValue =
         ParseDecimal(threads->text(), 0, std::numeric_limits<std::int32_t>::max());
     if (!threadsValue) {
-        RefuseField(this, m_services, threads, "正の整数を入力してください。");
+        RefuseField(this, m_services, threads,
+                    QT_TRANSLATE_NOOP("Tamrisk", "正の整数を入力してください。"));
         return false;
     }
     m_nLargestFiles = static_cast<unsigned>(*largestValue);

@@ -8,19 +8,12 @@
 
 #include "resources/Resources.h"
 #include "resources/ui/DialogLayout.h"
+#include "resources/ui/UiText.h"
 
 namespace tamrisk {
 
-namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 COptionSheet1::COptionSheet1(QWidget* parent, OptionServices* services) : QDialog(parent) {
-    setWindowTitle(ToQString(kStrOptionCaption));
+    setWindowTitle(UiText(kStrOptionCaption));
     m_page1.UseServices(services);
     m_page3.UseServices(services);
 
@@ -40,14 +33,14 @@ COptionSheet1::COptionSheet1(QWidget* parent, OptionServices* services) : QDialo
     row->setSpacing(units.X(4));
     row->addStretch(1);
     auto addButton = [&](const char* text) {
-        auto* button = new QPushButton(QString::fromUtf8(text), this);
+        auto* button = new QPushButton(UiText(text), this);
         button->setFixedSize(std::max(units.X(50), button->sizeHint().width()), units.Y(14));
         row->addWidget(button);
         return button;
     };
     QPushButton* ok = addButton("OK");
-    QPushButton* cancel = addButton("キャンセル");
-    QPushButton* help = addButton("ヘルプ");
+    QPushButton* cancel = addButton(QT_TRANSLATE_NOOP("Tamrisk", "キャンセル"));
+    QPushButton* help = addButton(QT_TRANSLATE_NOOP("Tamrisk", "ヘルプ"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &COptionSheet1::accept);
     connect(cancel, &QPushButton::clicked, this, &COptionSheet1::reject);
@@ -107,6 +100,7 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     page.m_nThreshold = static_cast<unsigned>(g_nThreshold);
     page.m_nOrikaesi = g_nOrikaesi;
     page.m_bNoShowFolder = g_bNoShowFolder;
+    page.m_nLanguage = g_nLanguage;
     COptionPage3& scan = sheet.m_page3;
     scan.m_nLargestFiles = static_cast<unsigned>(g_nLargestFiles);
     scan.m_nScanThreads = static_cast<unsigned>(g_nScanThreads);
@@ -130,12 +124,14 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     g_bHardLinksOnce = scan.m_bHardLinksOnce;
     g_bCrossFileSystems = scan.m_bCrossFileSystems;
     g_strExcludePatterns = scan.m_strExcludePatterns;
+    const bool languageChanged = page.m_nLanguage != g_nLanguage;
+    g_nLanguage = page.m_nLanguage;
     NormaliseSettings();  // the counts within what a scan uses
     if (page.m_nOrikaesi != g_nOrikaesi) {
         // The drive buttons are laid out once, when the frame is made.
-        const QString text =
-            QString::fromUtf8("折り返し数を変更したときはTamriskを再起動してください。");
-        const QString caption = ToQString(kStrAppName);
+        const QString text = UiText(QT_TRANSLATE_NOOP(
+            "Tamrisk", "折り返し数を変更したときはTamriskを再起動してください。"));
+        const QString caption = UiText(kStrAppName);
         if (local.message) {
             local.message(text, caption, owner);
         } else {
@@ -144,6 +140,24 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
         }
     }
     g_nOrikaesi = page.m_nOrikaesi;
+    if (languageChanged) {
+        // The menus, dialogs and panes are made once, in the language of the start. Told in
+        // the chosen language as well: whoever chose it may read no other.
+        const char* later = QT_TRANSLATE_NOOP(
+            "Tamrisk", "言語の変更は、次にTamriskを起動したときから有効になります。");
+        QString text = UiText(later);
+        const QString chosen = UiTextIn(g_nLanguage, later);
+        if (chosen != text) {
+            text += "\n" + chosen;
+        }
+        const QString caption = UiText(kStrAppName);
+        if (local.message) {
+            local.message(text, caption, owner);
+        } else {
+            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+            box.exec();
+        }
+    }
     if (local.repaintGraph) {
         local.repaintGraph();
     }

@@ -18,14 +18,11 @@
 #include <utility>
 
 #include "resources/ui/DriveImages.h"
+#include "resources/ui/UiText.h"
 
 namespace tamrisk {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The icon an icon control names by its resource number; null when it names none.
 QPixmap NamedIcon(std::string_view name) {
@@ -203,7 +200,7 @@ QAbstractSlider* CreateSpin(QDialog* dialog, QWidget* previous, QRect* place) {
 // is the run of radio buttons the control continues.
 QWidget* CreateControl(QDialog* dialog, const DialogControl& control, QWidget* previous,
                        int lineHeight, QRect* place, QButtonGroup** radioRun) {
-    const QString text = ToQString(control.text);
+    const QString text = UiText(control.text);
     switch (control.kind) {
         case ControlKind::kPushButton:
         case ControlKind::kDefPushButton:
@@ -259,7 +256,7 @@ DialogUnits::DialogUnits(const QFont& font) {
 
 DialogLayout::DialogLayout(QDialog* dialog, const DialogTemplate& dialogTemplate)
     : m_units(dialog->font()) {
-    dialog->setWindowTitle(ToQString(dialogTemplate.caption));
+    dialog->setWindowTitle(UiText(dialogTemplate.caption));
     dialog->setFixedSize(m_units.X(dialogTemplate.width), m_units.Y(dialogTemplate.height));
 
     QButtonGroup* radioRun = nullptr;

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "resources/ui/UiText.h"
+
 namespace tamrisk {
 
 namespace {
@@ -23,11 +25,12 @@ std::vector<QAction*> FillCommandMenu(QMenu* menu, const std::vector<MenuItem>& 
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(Text(item.text));
+        QAction* action = menu->addAction(UiText(item.text));
         action->setData(item.id);
         action->setEnabled((item.flags & kItemGreyed) == 0);
         action->setCheckable((item.flags & kItemCheckable) != 0);
-        action->setStatusTip(Text(item.prompt.substr(0, item.prompt.find('\n'))));
+        // The prompt is translated whole: its tip after the line feed belongs to it.
+        action->setStatusTip(UiText(item.prompt).section(u'\n', 0, 0));
         if (!item.key.empty()) {
             action->setShortcut(QKeySequence(Text(item.key)));
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);

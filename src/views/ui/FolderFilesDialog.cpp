@@ -18,6 +18,7 @@
 #include "document/TextReport.h"
 #include "resources/FolderFilesTexts.h"
 #include "resources/Resources.h"
+#include "resources/ui/UiText.h"
 #include "scan/FolderFileOrder.h"
 #include "scan/TextHelpers.h"
 #include "views/ui/CommandMenu.h"
@@ -51,7 +52,8 @@ QString Percent(double value) {
 }
 
 QString TimeText(std::int64_t sec) {
-    return QDateTime::fromSecsSinceEpoch(sec).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    return QDateTime::fromSecsSinceEpoch(sec).toString(
+        UiText(QT_TRANSLATE_NOOP("Tamrisk", "yyyy/MM/dd HH:mm:ss")));
 }
 
 // The file menu of the largest files, less what a list of one folder has no use for.
@@ -291,23 +293,23 @@ QString FolderFilesModel::Kind(const FolderFile& f) const {
     switch (f.type) {
         case FileType::kRegular: {
             const std::string_view ext = ExtensionOf(m_job->Listing().Name(f));
-            return ext.empty() ? Text(kStrKindFile) : Text(ext).toLower();
+            return ext.empty() ? UiText(kStrKindFile) : Text(ext).toLower();
         }
         case FileType::kSymlink:
-            return Text(kStrKindSymlink);
+            return UiText(kStrKindSymlink);
         case FileType::kFifo:
-            return Text(kStrKindFifo);
+            return UiText(kStrKindFifo);
         case FileType::kSocket:
-            return Text(kStrKindSocket);
+            return UiText(kStrKindSocket);
         case FileType::kCharDevice:
-            return Text(kStrKindCharDevice);
+            return UiText(kStrKindCharDevice);
         case FileType::kBlockDevice:
-            return Text(kStrKindBlockDevice);
+            return UiText(kStrKindBlockDevice);
         case FileType::kDirectory:
         case FileType::kOther:
-            return Text(kStrKindOther);
+            return UiText(kStrKindOther);
     }
-    return Text(kStrKindOther);
+    return UiText(kStrKindOther);
 }
 
 QVariant FolderFilesModel::data(const QModelIndex& index, int role) const {
@@ -361,24 +363,24 @@ QVariant FolderFilesModel::headerData(int section, Qt::Orientation orientation, 
     }
     switch (section) {
         case kName:
-            return Text(kStrColName);
+            return UiText(kStrColName);
         case kSize:
-            return Text(kStrColSize);
+            return UiText(kStrColSize);
         case kAllocSize:
-            return Text(kStrColAllocSize);
+            return UiText(kStrColAllocSize);
         case kShare:
-            return Text(kStrColShare);
+            return UiText(kStrColShare);
         case kModified:
-            return Text(kStrColModified);
+            return UiText(kStrColModified);
         case kKind:
-            return Text(kStrColKind);
+            return UiText(kStrColKind);
         default:
             return {};
     }
 }
 
 CFolderFilesDialog::CFolderFilesDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Text(kStrFolderFilesCaption));
+    setWindowTitle(UiText(kStrFolderFilesCaption));
     setModal(false);
     m_model = new FolderFilesModel(this);
     m_table = MakeFileTable(this, m_model, FolderFilesModel::kSize, Qt::DescendingOrder);
@@ -398,17 +400,17 @@ CFolderFilesDialog::CFolderFilesDialog(QWidget* parent) : QDialog(parent) {
     fit(FolderFilesModel::kSize, {QStringLiteral("000,000,000,000")});
     fit(FolderFilesModel::kAllocSize, {QStringLiteral("000,000,000,000")});
     fit(FolderFilesModel::kShare, {QStringLiteral("100.0%")});
-    fit(FolderFilesModel::kModified, {QStringLiteral("0000/00/00 00:00:00")});
+    fit(FolderFilesModel::kModified, {TimeText(0)});
     fit(FolderFilesModel::kKind,
-        {Text(kStrKindSymlink), Text(kStrKindCharDevice), Text(kStrKindBlockDevice)});
+        {UiText(kStrKindSymlink), UiText(kStrKindCharDevice), UiText(kStrKindBlockDevice)});
 
     m_summary = new QLabel(this);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
     m_note->hide();
-    m_refresh = new QPushButton(Text(kStrFolderFilesRefresh), this);
-    m_refresh->setToolTip(Text(kStrFolderFilesRefreshTip));
+    m_refresh = new QPushButton(UiText(kStrFolderFilesRefresh), this);
+    m_refresh->setToolTip(UiText(kStrFolderFilesRefreshTip));
     m_refresh->setAutoDefault(false);
     auto* top = new QHBoxLayout;
     top->addWidget(m_summary, 1);
@@ -444,7 +446,7 @@ void CFolderFilesDialog::Refresh() {
         m_model->Clear();
     } else if (std::string why; !m_model->List(m_files->request, &why)) {
         m_model->Clear();
-        m_summary->setText(Text(kStrFilesUnreadable).arg(Text(why)));
+        m_summary->setText(UiText(kStrFilesUnreadable).arg(Text(why)));
         return;
     }
     UpdateTexts();
@@ -479,35 +481,36 @@ void CFolderFilesDialog::hideEvent(QHideEvent* event) {
 QString CFolderFilesDialog::SummaryText() const {
     const FolderListing* listing = m_model->Result();
     if (!m_files || !listing) {
-        return m_source ? Text(kStrFolderNotInResult) : QString();
+        return m_source ? UiText(kStrFolderNotInResult) : QString();
     }
     const QString path = Text(listing->path);
     if (!m_model->Ended()) {
-        return Text(kStrFilesReading).arg(path, Grouped(std::uint64_t(m_model->rowCount())));
+        return UiText(kStrFilesReading).arg(path, Grouped(std::uint64_t(m_model->rowCount())));
     }
     switch (listing->status) {
         case ListingStatus::kGone:
-            return Text(kStrFolderGone) + '\n' + path;
+            return UiText(kStrFolderGone) + '\n' + path;
         case ListingStatus::kUnreadable:
-            return Text(kStrFilesUnreadable).arg(Text(std::strerror(listing->error))) + '\n' + path;
+            return UiText(kStrFilesUnreadable).arg(Text(std::strerror(listing->error))) + '\n' +
+                   path;
         case ListingStatus::kListed:
         case ListingStatus::kCancelled:
             break;
     }
     const ListedTotals& t = m_model->Totals();
-    QString text =
-        Text(kStrFilesSummary).arg(path, Grouped(t.count), Grouped(t.bytes), Grouped(t.allocBytes));
+    QString text = UiText(kStrFilesSummary)
+                       .arg(path, Grouped(t.count), Grouped(t.bytes), Grouped(t.allocBytes));
     if (listing->readError) {
-        text += '\n' + Text(kStrFilesReadError);
+        text += '\n' + UiText(kStrFilesReadError);
     }
     if (listing->tooLarge) {
-        text += '\n' + Text(kStrFilesTooMany);
+        text += '\n' + UiText(kStrFilesTooMany);
     }
     if (listing->notExamined > 0) {
-        text += '\n' + Text(kStrFilesNotExamined).arg(Grouped(listing->notExamined));
+        text += '\n' + UiText(kStrFilesNotExamined).arg(Grouped(listing->notExamined));
     }
     if (listing->excluded > 0) {
-        text += '\n' + Text(kStrFilesExcluded).arg(Grouped(listing->excluded));
+        text += '\n' + UiText(kStrFilesExcluded).arg(Grouped(listing->excluded));
     }
     return text;
 }
@@ -523,18 +526,18 @@ QString CFolderFilesDialog::NoteText() const {
         case FolderChange::kFilesDiffer: {
             const ScannedFiles& s = m_files->scanned;
             const QString files = s.filesKnown ? Grouped(s.files) : QStringLiteral("?");
-            return Text(kStrFilesDiffer)
+            return UiText(kStrFilesDiffer)
                        .arg(files, Text(InsertThousandsCommas(FormatWhole(s.bytes)))) +
-                   Text(kStrRescanHint);
+                   UiText(kStrRescanHint);
         }
         case FolderChange::kModified:
-            return Text(kStrFolderModified).arg(TimeText(listing->folderModified.sec)) +
-                   Text(kStrRescanHint);
+            return UiText(kStrFolderModified).arg(TimeText(listing->folderModified.sec)) +
+                   UiText(kStrRescanHint);
         case FolderChange::kUnknown:
-            return listing->status == ListingStatus::kListed ? Text(kStrFilesCannotCompare)
+            return listing->status == ListingStatus::kListed ? UiText(kStrFilesCannotCompare)
                                                              : QString();
         case FolderChange::kNotScanned:
-            return Text(kStrFilesNotScanned);
+            return UiText(kStrFilesNotScanned);
     }
     return {};
 }

@@ -9,6 +9,7 @@
 
 #include "document/TamriskDoc.h"
 #include "resources/Resources.h"
+#include "resources/ui/UiText.h"
 #include "scan/TextHelpers.h"
 #include "views/ui/CommandMenu.h"
 #include "views/ui/FileTable.h"
@@ -74,11 +75,11 @@ QVariant LargestFilesModel::headerData(int section, Qt::Orientation orientation,
     }
     switch (section) {
         case kSize:
-            return QStringLiteral("サイズ(バイト)");
+            return UiText(QT_TRANSLATE_NOOP("Tamrisk", "サイズ(バイト)"));
         case kName:
-            return QStringLiteral("名前");
+            return UiText(QT_TRANSLATE_NOOP("Tamrisk", "名前"));
         case kFolder:
-            return QStringLiteral("フォルダ");
+            return UiText(QT_TRANSLATE_NOOP("Tamrisk", "フォルダ"));
         default:
             return {};
     }
@@ -86,7 +87,7 @@ QVariant LargestFilesModel::headerData(int section, Qt::Orientation orientation,
 
 CLargestFilesDialog::CLargestFilesDialog(const CTamriskDoc* doc, QWidget* parent)
     : QDialog(parent), m_doc(doc) {
-    setWindowTitle(QStringLiteral("大きいファイル一覧"));
+    setWindowTitle(UiText(QT_TRANSLATE_NOOP("Tamrisk", "大きいファイル一覧")));
     setModal(false);
     m_model = new LargestFilesModel(doc, this);
     m_sorted = new QSortFilterProxyModel(this);
@@ -140,13 +141,14 @@ void CLargestFilesDialog::Reload() {
     m_model->Reload();
     const std::size_t n = m_doc->largestFiles.size();
     if (m_doc->m_folders.empty()) {
-        m_summary->setText(QStringLiteral("調査の結果がありません。"));
+        m_summary->setText(UiText(QT_TRANSLATE_NOOP("Tamrisk", "調査の結果がありません。")));
     } else if (m_doc->options.largestFiles == 0) {
-        m_summary->setText(
-            QStringLiteral("大きいファイル一覧は作られていません（オプションの「検索」で件数を"
-                           "指定します）。"));
+        m_summary->setText(UiText(
+            QT_TRANSLATE_NOOP("Tamrisk",
+                              "大きいファイル一覧は作られていません（オプションの「検索」で件数を"
+                              "指定します）。")));
     } else {
-        m_summary->setText(QStringLiteral("%1 の中の大きいファイル %2 件")
+        m_summary->setText(UiText(QT_TRANSLATE_NOOP("Tamrisk", "%1 の中の大きいファイル %2 件"))
                                .arg(Readable(m_doc->m_folders[0].strName))
                                .arg(static_cast<qulonglong>(n)));
     }

@@ -10,6 +10,7 @@
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
+#include "resources/ui/UiText.h"
 #include "views/TreemapCushions.h"
 
 namespace tamrisk {
@@ -226,7 +227,7 @@ QString CTreemapView::TextOf(int tile) const {
     if (tile < 0 || tile >= m_layout.Count()) {
         return {};
     }
-    return QString::fromStdString(TileText(*m_doc, m_layout, tile));
+    return QString::fromStdString(TileText(*m_doc, m_layout, tile, UiLookup()));
 }
 
 void CTreemapView::SelectTile(int tile) {
