@@ -168,15 +168,19 @@ TEST(WindowProgram, HelpAndVersionNeedNoWindow) {
         GTEST_SKIP() << "the window program is not built";
     }
     // No display of any kind: the answers must come before anything of a window is made.
-    auto help = RunProcess(
-        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", app, "--help"});
-    EXPECT_EQ(help.exitCode, 0) << help.err;
-    EXPECT_TRUE(help.out.starts_with("Usage: tamrisk [FOLDER]\n")) << help.out;
-    EXPECT_EQ(help.err, "");
-    auto version = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                               "QT_QPA_PLATFORM", app, "--version"});
-    EXPECT_EQ(version.exitCode, 0) << version.err;
-    EXPECT_EQ(version.out, "tamrisk (Tamrisk) 1.07\n");
+    for (const char* option : {"--help", "-h"}) {
+        auto help = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                "QT_QPA_PLATFORM", app, option});
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_TRUE(help.out.starts_with("Usage: tamrisk [FOLDER]\n")) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    for (const char* option : {"--version", "-V"}) {
+        auto version = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                   "QT_QPA_PLATFORM", app, option});
+        EXPECT_EQ(version.exitCode, 0) << version.err;
+        EXPECT_EQ(version.out, "tamrisk (Tamrisk) 1.07\n");
+    }
     // After "--" it is a folder's name like any other, and the window is wanted.
     auto folder = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
                               "QT_QPA_PLATFORM", app, "--", "--help"});
