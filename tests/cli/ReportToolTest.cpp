@@ -474,16 +474,22 @@ TEST_F(ReportToolLocale, AShiftJisLocaleHasCp932AndAnotherSetANote) {
         !MakeLocale(locales.Root(), "ja_JP.EUC-JP", "EUC-JP")) {
         GTEST_SKIP() << "localedef could not make ja_JP.SJIS and ja_JP.EUC-JP (Debian: locales)";
     }
+    // glibc's newlocale keeps its copy of LOCPATH to the end (argz): the sanitizer's leak check
+    // is told that it is glibc's, not the tool's.
+    std::ofstream(locales.Path("lsan.supp")) << "leak:__argz_add_sep\n";
     const std::string path = "LOCPATH=" + locales.Root();
-    EXPECT_EQ(Run({path, "LC_ALL=ja_JP.SJIS"}, {}).encoding, "cp932");
-    EXPECT_EQ(Run({path, "LC_ALL=ja_JP.SJIS"}, {"--encoding=utf-8"}).encoding, "utf-8");
-    Text euc = Run({path, "LC_ALL=ja_JP.EUC-JP"}, {});
+    const std::string leaks =
+        "LSAN_OPTIONS=print_suppressions=0:suppressions=" + locales.Path("lsan.supp");
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.SJIS"}, {}).encoding, "cp932");
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.SJIS"}, {"--encoding=utf-8"}).encoding, "utf-8");
+    Text euc = Run({path, leaks, "LC_ALL=ja_JP.EUC-JP"}, {});
     EXPECT_EQ(euc.encoding, "utf-8");
     EXPECT_EQ(euc.err,
               "tamrisk-report: the locale's character set EUC-JP is neither UTF-8 nor CP932: the "
               "text is UTF-8 (--encoding=utf-8 or --encoding=cp932 says it outright)\n");
-    EXPECT_EQ(Run({path, "LC_ALL=ja_JP.EUC-JP"}, {"--encoding=utf-8"}).err, "");
-    EXPECT_EQ(Run({path, "LC_ALL=ja_JP.EUC-JP"}, {"--summary"}).err, "") << "no text to encode";
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.EUC-JP"}, {"--encoding=utf-8"}).err, "");
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.EUC-JP"}, {"--summary"}).err, "")
+        << "no text to encode";
 }
 
 }  // namespace
