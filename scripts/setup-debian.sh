@@ -4,7 +4,9 @@
 # desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
 # gdu are the peers whose JSON exports the tests and the result-file benchmark read and write;
 # qt6-wayland lets the window run on a Wayland desktop itself rather than through XWayland, and
-# weston is the compositor the test on Wayland runs it under).
+# weston is the compositor the test on Wayland runs it under;
+# groff-base and man-db render the manual pages in their test; bash-completion tells where the
+# completion goes and loads it in its test).
 # Uses sudo when not run as root.
 #
 # setup-debian.sh fuzz adds what scripts/fuzz.sh builds with (clang, libclang-rt-14-dev);
@@ -43,6 +45,9 @@ dbus-daemon
 weston
 ncdu
 gdu
+groff-base
+man-db
+bash-completion
 "
 for extra in "$@"; do
     case "$extra" in

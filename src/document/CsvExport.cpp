@@ -95,7 +95,7 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
     }
     AppendCsvRow(row, doc, doc.m_folders[static_cast<std::size_t>(index)], chain, chain.size(),
                  base, M);
-    row += "\r\n";
+    row += LineEnd(encoding);
     return row;
 }
 
@@ -128,7 +128,8 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
     for (int k = 1; k <= M; ++k) {
         out += "Folder" + std::to_string(k) + ",";
     }
-    out += change ? "Level,Size,Percentage,Change,Earlier\r\n" : "Level,Size,Percentage\r\n";
+    out += change ? "Level,Size,Percentage,Change,Earlier" : "Level,Size,Percentage";
+    out += LineEnd(encoding);
     // The walk is in pre-order: a row's ancestors put their cells in place on their own rows, so
     // every name is converted once.
     std::vector<std::string> chain;
@@ -145,7 +146,7 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
         if (change) {
             AppendChangeCells(out, doc, *change, static_cast<std::size_t>(doc.FindFolder(0, item)));
         }
-        out += "\r\n";
+        out += LineEnd(encoding);
         return output.LineDone();
     });
     if (!complete) {
