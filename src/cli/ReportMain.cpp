@@ -20,6 +20,10 @@
 #include "cli/ProgressLine.h"
 #include "document/CsvExport.h"
 #include "document/LargestFilesList.h"
+#include "document/NcduExport.h"
+#include "document/ResultFile.h"
+#include "document/SavedScan.h"
+#include "document/ScanComparison.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
 #include "platform/AtomicFile.h"
@@ -34,8 +38,14 @@ namespace {
 
 using namespace tamrisk;
 
+// The cluster size that rounds an ncdu export which names none (another program's).
+constexpr std::uint32_t kDefaultCluster = 4096;
+// The largest files a saved scan keeps unless --largest says otherwise: the window's default.
+constexpr std::size_t kSavedLargestFiles = 1000;
+
 constexpr const char* kUsage =
     "Usage: tamrisk-report [OPTION]... FOLDER\n"
+    "   or: tamrisk-report [OPTION]... --open=FILE\n"
     "Scans FOLDER and writes the text report of its folders (or, with --csv, a CSV file):\n"
     "each folder's size and its share of 100 %, drawn as a tree.\n"
     "\n"
@@ -65,10 +75,28 @@ constexpr const char* kUsage =
     "  --cross-file-systems  enter folders on other file systems too (never proc, sysfs, ...)\n"
     "  --summary             print one line of totals instead of a report\n"
     "  --quiet               no progress line on the terminal\n"
+    "\n"
+    "Result files (FILE '-': standard input or output):\n"
+    "  --save=FILE           write the scan to FILE as a saved scan (zstd-compressed, with a\n"
+    "                        checksum; it keeps the 1000 largest files unless --largest says);\n"
+    "                        then no report is written unless -o, --csv, --largest, --summary\n"
+    "                        or --compare asks for one\n"
+    "  --export-ncdu=FILE    write ncdu's JSON export of FOLDER, every file included, while it\n"
+    "                        is scanned (ncdu -f FILE and gdu -f FILE open it); no report then,\n"
+    "                        as with --save\n"
+    "  --open=FILE           read a saved scan or an ncdu export (plain, gzip or zstd) instead\n"
+    "                        of scanning a FOLDER; every output as from the scan itself\n"
+    "  --cluster=N           round an ncdu export that names no cluster size up to N-byte\n"
+    "                        clusters (default 4096; 0: exact sizes)\n"
+    "  --compare=OLD         the change since the earlier result OLD (a saved scan or an ncdu\n"
+    "                        export): a change column in the report and the CSV, the root's\n"
+    "                        change and the new and vanished folders in --summary\n"
+    "  --by-growth           with --compare: order sub-folders by their growth, largest first\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 on success, 1 when FOLDER, the scan or the output failed or some folders\n"
-    "could not be read (they are named on stderr; the output is complete), 2 for a usage error.\n";
+    "Exit status: 0 on success, 1 when FOLDER, a result file, the scan or the output failed or\n"
+    "some folders could not be read (they are named on stderr; the output is complete), 2 for\n"
+    "a usage error.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "tamrisk-report: %s\n%s", message.c_str(), kUsage);
@@ -150,6 +178,7 @@ bool WriteStdout(std::string_view bytes) {
 struct Options {
     bool csv = false;
     int sortType = kSortBySize;
+    bool byGrowth = false;  // in place of sortType
     int dispByCluster = 1;
     int baseUnit = 0;
     std::optional<int> depth;
@@ -159,10 +188,17 @@ struct Options {
     std::size_t largest = 0;
     ScanOptions scan;
     std::vector<std::string> excludes;  // the patterns of --exclude and --exclude-from, in order
+    bool walkOptions = false;           // one of the options that only a scan can follow
+    std::optional<bool> hardLinksOnce;  // as --hard-links gave it
     std::string output;
     bool summary = false;
     bool quiet = false;
     std::string folder;
+    std::string open;        // --open's FILE, in place of the folder
+    std::string save;        // --save's FILE
+    std::string exportNcdu;  // --export-ncdu's FILE
+    std::string compare;     // --compare's OLD
+    std::optional<std::uint32_t> cluster;
 };
 
 // A switch without a value.
@@ -172,11 +208,24 @@ struct Flag {
 };
 constexpr Flag kFlags[] = {
     {"--csv", [](Options& o) { o.csv = true; }},
-    {"--by-name", [](Options& o) { o.sortType = kSortByName; }},
-    {"--by-size", [](Options& o) { o.sortType = kSortBySize; }},
+    {"--by-name",
+     [](Options& o) {
+         o.sortType = kSortByName;
+         o.byGrowth = false;
+     }},
+    {"--by-size",
+     [](Options& o) {
+         o.sortType = kSortBySize;
+         o.byGrowth = false;
+     }},
+    {"--by-growth", [](Options& o) { o.byGrowth = true; }},
     {"--exact", [](Options& o) { o.dispByCluster = 0; }},
     {"--clusters", [](Options& o) { o.dispByCluster = 1; }},
-    {"--cross-file-systems", [](Options& o) { o.scan.crossFileSystems = true; }},
+    {"--cross-file-systems",
+     [](Options& o) {
+         o.scan.crossFileSystems = true;
+         o.walkOptions = true;
+     }},
     {"--summary", [](Options& o) { o.summary = true; }},
     {"--quiet", [](Options& o) { o.quiet = true; }},
 };
@@ -222,6 +271,12 @@ std::optional<int> SetOutput(std::string_view file, Options& o) {
     return o.output.empty() ? UsageError("-o needs a FILE") : std::optional<int>();
 }
 
+// A FILE of the result-file options into `file`; "-" is standard input or output.
+std::optional<int> SetFile(std::string_view value, std::string_view option, std::string* file) {
+    *file = std::string(value);
+    return file->empty() ? UsageError(std::string(option) + " needs a FILE") : std::optional<int>();
+}
+
 // A switch with a value after '=': takes the value, or returns the exit status that refuses it.
 struct Valued {
     std::string_view name;  // with its '='
@@ -262,6 +317,7 @@ constexpr Valued kValued[] = {
          std::optional<int> refused =
              Count(v, "--threads", "threads (0: one per core)", 0, &o.threads);
          o.threads = ClampScanThreads(o.threads);
+         o.walkOptions = true;
          return refused;
      }},
     {"--largest=",
@@ -273,7 +329,10 @@ constexpr Valued kValued[] = {
      }},
     {"--hard-links=",
      [](std::string_view v, Options& o) {
-         return Choice(v, "--hard-links", "each", "once", &o.scan.hardLinksOnce);
+         std::optional<int> refused =
+             Choice(v, "--hard-links", "each", "once", &o.scan.hardLinksOnce);
+         o.hardLinksOnce = o.scan.hardLinksOnce;
+         return refused;
      }},
     {"--exclude=",
      [](std::string_view v, Options& o) -> std::optional<int> {
@@ -281,11 +340,28 @@ constexpr Valued kValued[] = {
              return UsageError("--exclude needs a PATTERN");
          }
          o.excludes.emplace_back(v);
+         o.walkOptions = true;
          return std::nullopt;
      }},
     {"--exclude-from=",
-     [](std::string_view v, Options& o) { return AddPatternFile(std::string(v), o); }},
+     [](std::string_view v, Options& o) {
+         o.walkOptions = true;
+         return AddPatternFile(std::string(v), o);
+     }},
     {"--output=", SetOutput},
+    {"--save=", [](std::string_view v, Options& o) { return SetFile(v, "--save", &o.save); }},
+    {"--export-ncdu=",
+     [](std::string_view v, Options& o) { return SetFile(v, "--export-ncdu", &o.exportNcdu); }},
+    {"--open=", [](std::string_view v, Options& o) { return SetFile(v, "--open", &o.open); }},
+    {"--compare=",
+     [](std::string_view v, Options& o) { return SetFile(v, "--compare", &o.compare); }},
+    {"--cluster=",
+     [](std::string_view v, Options& o) {
+         int cluster = 0;
+         std::optional<int> refused = Count(v, "--cluster", "bytes (0: exact sizes)", 0, &cluster);
+         o.cluster = static_cast<std::uint32_t>(cluster);
+         return refused;
+     }},
 };
 
 // What an argument was.
@@ -354,46 +430,194 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
             haveFolder = true;
         }
     }
-    if (!haveFolder) {
+    if (!haveFolder && o.open.empty()) {
         return UsageError("no FOLDER given");
+    }
+    if (haveFolder && !o.open.empty()) {
+        return UsageError(
+            "FOLDER and --open=FILE cannot both be given: --open reads a result "
+            "in place of a scan");
     }
     o.scan.excludes = ExcludeRules(std::move(o.excludes));
     return std::nullopt;
 }
 
-// FOLDER is a folder, and the output can be written; else the exit status.
-std::optional<int> CheckFolderAndOutput(const Options& o) {
-    EntryStat st;
-    if (int error = o.folder.empty() ? ENOENT : RealFileSystem().StatPath(o.folder, true, &st);
-        error != 0) {
-        std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(), std::strerror(error));
-        return 1;
+// Whether a report, a CSV, a list of files or the summary is written: always, unless the run
+// writes a result file; then only when one is asked for.
+bool WantsOutput(const Options& o) {
+    return (o.save.empty() && o.exportNcdu.empty()) || !o.output.empty() || o.csv || o.summary ||
+           o.largest != 0 || !o.compare.empty();
+}
+
+// How many of the largest files the result keeps.
+std::size_t LargestToKeep(const Options& o) {
+    return o.largest != 0 ? o.largest : o.save.empty() ? 0 : kSavedLargestFiles;
+}
+
+// The options that do not go together; the exit status when some do not.
+std::optional<int> CheckCombinations(const Options& o) {
+    if (!o.open.empty() && !o.exportNcdu.empty()) {
+        return UsageError(
+            "--export-ncdu needs a scan of a FOLDER: it lists every file, which "
+            "a result file does not hold");
     }
-    if (!st.isDirectory) {
-        std::fprintf(stderr, "tamrisk-report: %s: Not a folder\n", o.folder.c_str());
-        return 1;
+    if (!o.open.empty() && o.walkOptions) {
+        return UsageError(
+            "--threads, --exclude, --exclude-from and --cross-file-systems are for "
+            "a scan, not for --open");
     }
-    if (!o.output.empty()) {
+    if (o.byGrowth && o.compare.empty()) {
+        return UsageError("--by-growth needs --compare=OLD");
+    }
+    if (o.cluster && o.open.empty() && o.compare.empty()) {
+        return UsageError("--cluster is for an ncdu export read with --open or --compare");
+    }
+    if (!o.compare.empty() && o.largest != 0) {
+        return UsageError("--compare is for the report, the CSV and --summary, not --largest");
+    }
+    if (o.open == "-" && o.compare == "-") {
+        return UsageError("--open and --compare cannot both read standard input");
+    }
+    const int toStdout =
+        (o.save == "-") + (o.exportNcdu == "-") + (WantsOutput(o) && o.output.empty());
+    if (toStdout > 1) {
+        return UsageError(
+            "only one output can go to standard output: give the report a file "
+            "with -o");
+    }
+    const std::vector<const std::string*> files = {&o.output, &o.save, &o.exportNcdu};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            if (!files[i]->empty() && *files[i] != "-" && *files[i] == *files[j]) {
+                return UsageError(*files[i] + " is given for two outputs");
+            }
+        }
+    }
+    if ((o.save == "-" || o.exportNcdu == "-") && isatty(STDOUT_FILENO)) {
+        return UsageError(
+            "a result file is not for a terminal: redirect standard output, or "
+            "give a FILE");
+    }
+    return std::nullopt;
+}
+
+// FOLDER is a folder (when one is scanned), and the outputs can be written; else the exit
+// status.
+std::optional<int> CheckFolderAndOutputs(const Options& o) {
+    if (o.open.empty()) {
+        EntryStat st;
+        if (int error = o.folder.empty() ? ENOENT : RealFileSystem().StatPath(o.folder, true, &st);
+            error != 0) {
+            std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(),
+                         std::strerror(error));
+            return 1;
+        }
+        if (!st.isDirectory) {
+            std::fprintf(stderr, "tamrisk-report: %s: Not a folder\n", o.folder.c_str());
+            return 1;
+        }
+    }
+    bool files = false;
+    for (const std::string* file : {&o.output, &o.save, &o.exportNcdu}) {
+        if (file->empty() || (file != &o.output && *file == "-")) {
+            continue;
+        }
         // Refuse an output that cannot be written before spending a scan on it. The check's probe
-        // is gone again and the file itself is made only after the scan, so that neither turns up
-        // in a scan of its own folder.
-        if (FileWriteResult target = AtomicFileWriter::CheckTarget(o.output); !target.ok) {
+        // is gone again and the file itself is made only after the scan (the export's while it
+        // runs), so that neither turns up in a scan of its own folder.
+        if (FileWriteResult target = AtomicFileWriter::CheckTarget(*file); !target.ok) {
             std::fprintf(stderr, "tamrisk-report: %s\n", target.message.c_str());
             return 1;
         }
+        files = true;
+    }
+    if (files) {
         AtomicFileWriter::RemoveTemporaryOnSignals();
     }
     return std::nullopt;
 }
 
-// Scans FOLDER with the progress line on a terminal's stderr; the time it took into `elapsed`.
-ScanResult Scan(const Options& o, int ambiguousWidth, TreeCtrl* tree,
+// How a result file is read: an export's cluster size, links and largest files; a saved scan
+// carries its own.
+NcduImportOptions ImportOptions(const Options& o, bool hardLinksOnce) {
+    NcduImportOptions options;
+    options.clusterBytes = o.cluster.value_or(kDefaultCluster);
+    options.hardLinksOnce = hardLinksOnce;
+    options.largestFiles = LargestToKeep(o);
+    return options;
+}
+
+// Reads the result file `path` into `loaded`; false, with the reason on stderr, when it cannot
+// be read. Says when an export's sizes are rounded with the default cluster size.
+bool ReadResultFile(const Options& o, const std::string& path, const NcduImportOptions& options,
+                    LoadedResult* loaded, ResultFormat* format) {
+    std::string message;
+    if (!OpenResultFile(path, options, loaded, &message, format)) {
+        std::fprintf(stderr, "tamrisk-report: %s\n", message.c_str());
+        return false;
+    }
+    if (*format == ResultFormat::kNcduJson && loaded->clusterAssumed && !o.cluster) {
+        std::fprintf(stderr,
+                     "tamrisk-report: %s: the export names no cluster size: sizes are rounded "
+                     "up to %u-byte clusters (--cluster=N for another, 0 for exact sizes)\n",
+                     path == "-" ? "standard input" : path.c_str(), kDefaultCluster);
+    }
+    return true;
+}
+
+// Reads --open's file as the result; false, with the reason on stderr, when it cannot be read
+// or does not hold what the options ask of it.
+bool OpenResult(const Options& o, LoadedResult* loaded,
+                std::chrono::duration<double, std::milli>* elapsed) {
+    const auto start = std::chrono::steady_clock::now();
+    ResultFormat format = ResultFormat::kSavedScan;
+    NcduImportOptions options = ImportOptions(o, o.hardLinksOnce.value_or(false));
+    // Tamrisk's own export counts links as its scan did, unless told otherwise.
+    options.hardLinksAsWritten = !o.hardLinksOnce;
+    if (!ReadResultFile(o, o.open, options, loaded, &format)) {
+        return false;
+    }
+    *elapsed = std::chrono::steady_clock::now() - start;
+    const char* name = o.open == "-" ? "standard input" : o.open.c_str();
+    ScanResult& r = loaded->result;
+    if (format != ResultFormat::kSavedScan) {
+        return true;
+    }
+    if (o.hardLinksOnce && *o.hardLinksOnce != r.options.hardLinksOnce) {
+        std::fprintf(stderr,
+                     "tamrisk-report: %s: a saved scan counts hard links as it was scanned "
+                     "(--hard-links=%s)\n",
+                     name, r.options.hardLinksOnce ? "once" : "each");
+        return false;
+    }
+    if (o.largest > r.largestFiles.size() && r.largestFiles.size() >= r.options.largestFiles) {
+        std::fprintf(stderr, "tamrisk-report: %s: the saved scan keeps its %zu largest files\n",
+                     name, r.largestFiles.size());
+    }
+    if (o.largest != 0 && r.largestFiles.size() > o.largest) {
+        r.largestFiles.resize(o.largest);
+    }
+    return true;
+}
+
+// The earlier result of --compare, counted as the current one counts links.
+bool OpenEarlier(const Options& o, bool hardLinksOnce, LoadedResult* earlier) {
+    ResultFormat format = ResultFormat::kSavedScan;
+    NcduImportOptions options = ImportOptions(o, hardLinksOnce);
+    options.largestFiles = 0;
+    return ReadResultFile(o, o.compare, options, earlier, &format);
+}
+
+// Scans FOLDER with the progress line on a terminal's stderr, telling `exporter` (if any) what
+// it meets; the time it took into `elapsed`.
+ScanResult Scan(const Options& o, int ambiguousWidth, WalkExport* exporter, TreeCtrl* tree,
                 std::chrono::duration<double, std::milli>* elapsed) {
     ScanRequest request;
     request.folder = RootName(o.folder);
     request.threads = o.threads;
     request.options = o.scan;
-    request.options.largestFiles = o.largest;
+    request.options.largestFiles = LargestToKeep(o);
+    request.exportTo = exporter;
     auto start = std::chrono::steady_clock::now();
     ScanJob job;
     {
@@ -453,44 +677,111 @@ class Output {
     int m_writeError = 0;
 };
 
-// One line of totals, for scripts and benchmarks.
-void WriteSummary(const Options& o, const ScanResult& result, double elapsedMs, Output& out) {
+// The earlier result of --compare beside the current one.
+struct Earlier {
+    const FolderArray& folders;
+    ScanComparison comparison;
+};
+
+// One line of totals, for scripts and benchmarks; with --compare the root's change since the
+// earlier result and how many folders came and went.
+void WriteSummary(const ScanResult& result, const Earlier* earlier, double elapsedMs, Output& out) {
     const FolderInfo* root = result.m_folders.empty() ? nullptr : &result.m_folders[0];
-    char line[320];
+    char line[480];
     int n = std::snprintf(line, sizeof(line),
                           "bytes=%.0f allocated=%.0f files=%lld folders=%lld cluster=%u",
                           root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
                           static_cast<long long>(result.m_nFiles),
                           static_cast<long long>(result.m_nFolders), result.m_nBytesPerCluster);
-    if (o.scan.hardLinksOnce) {
+    auto room = [&] { return sizeof(line) - static_cast<std::size_t>(n); };
+    if (result.options.hardLinksOnce) {
         // What counting each link once kept out of the totals.
-        n += std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n),
-                           " hardlink_bytes=%llu hardlink_files=%lld",
+        n += std::snprintf(line + n, room(), " hardlink_bytes=%llu hardlink_files=%lld",
                            static_cast<unsigned long long>(result.hardLinkBytes),
                            static_cast<long long>(result.hardLinkFiles));
     }
-    std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n), " elapsed_ms=%.1f\n",
-                  elapsedMs);
+    if (earlier && root) {
+        const ScanComparison& c = earlier->comparison;
+        n += std::snprintf(line + n, room(),
+                           " change_bytes=%.0f change_allocated=%.0f new_folders=%zu "
+                           "vanished_folders=%zu",
+                           c.Growth(result.m_folders, earlier->folders, 0, false),
+                           c.Growth(result.m_folders, earlier->folders, 0, true), c.NewCount(),
+                           c.VanishedCount());
+    }
+    std::snprintf(line + n, room(), " elapsed_ms=%.1f\n", elapsedMs);
     out.Write(line);
 }
 
-// The text report or the CSV of the folders, ordered and expanded as asked.
-void WriteFolders(const Options& o, ScanResult result, TreeCtrl tree, ReportEncoding encoding,
-                  int ambiguousWidth, Output& out) {
+// The text report or the CSV of the folders, ordered and expanded as asked; with --compare with
+// the change column.
+void WriteFolders(const Options& o, ScanResult result, TreeCtrl tree, const Earlier* earlier,
+                  ReportEncoding encoding, int ambiguousWidth, Output& out) {
     auto write = [&](std::string_view chunk) { return out.Write(chunk); };
     CTamriskDoc doc(DisplayRule{.m_nDispByCluster = o.dispByCluster, .m_nBaseUnit = o.baseUnit});
     doc.AdoptScan(std::move(result), std::move(tree));
-    SortTree(doc, o.sortType);
+    if (earlier && o.byGrowth) {
+        SortTreeByGrowth(doc.GetTreeCtrl(), doc.m_folders, earlier->folders, earlier->comparison,
+                         doc.m_nDispByCluster == 1);
+    } else {
+        SortTree(doc, o.sortType);
+    }
     if (o.depth) {
         ExpandToDepth(doc.GetTreeCtrl(), *o.depth);
     } else {
         ExpandAllFolders(doc.GetTreeCtrl());
     }
-    if (o.csv) {
-        WriteCsvTo(doc, encoding, write);
-    } else {
-        WriteReport(doc, encoding, write, ambiguousWidth);
+    std::optional<ChangeColumn> change;
+    if (earlier) {
+        change.emplace(ChangeColumn{earlier->comparison, earlier->folders});
     }
+    if (o.csv) {
+        WriteCsvTo(doc, encoding, write, change ? &*change : nullptr);
+    } else {
+        WriteReport(doc, encoding, write, ambiguousWidth, change ? &*change : nullptr);
+    }
+}
+
+// Writes the saved scan of the result (before the outputs order and open its tree); false, with
+// the reason on stderr, when it could not be written.
+bool SaveResult(const Options& o, const ScanResult& result, const TreeCtrl& tree,
+                const SavedScanInfo& info) {
+    std::string why;
+    if (o.save != "-") {
+        FileWriteResult written = SaveScanFile(o.save, result, tree, info);
+        if (!written.ok) {
+            std::fprintf(stderr, "tamrisk-report: %s\n", written.message.c_str());
+        }
+        return written.ok;
+    }
+    int error = 0;
+    const bool ok = WriteSavedScan(
+        result, tree, info,
+        [&](std::string_view chunk) {
+            if (!WriteStdout(chunk)) {
+                error = errno;
+                return false;
+            }
+            return true;
+        },
+        &why);
+    if (!ok) {
+        std::fprintf(stderr, "tamrisk-report: cannot write the saved scan: %s\n",
+                     error != 0 ? std::strerror(error) : why.c_str());
+    }
+    return ok;
+}
+
+// 1 after saying so when the result is one of a scan stopped before its end, else 0.
+int ReportCancelled(const Options& o, const ScanResult& result) {
+    if (!result.cancelled) {
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "tamrisk-report: %s: the scan was stopped before its end: its totals hold "
+                 "what it had read\n",
+                 o.open == "-" ? "standard input" : o.open.c_str());
+    return 1;
 }
 
 // 1 after naming the folders that could not be read completely, 0 when there are none.
@@ -505,6 +796,37 @@ int ReportUnreadable(const std::vector<std::string>& unreadable) {
     return 1;
 }
 
+// The result of the run: FOLDER scanned (and exported as it goes), or --open's file read; false,
+// with the reason on stderr, when there is none.
+bool TakeResult(const Options& o, int ambiguousWidth, LoadedResult* loaded,
+                std::chrono::duration<double, std::milli>* elapsed) {
+    if (!o.open.empty()) {
+        return OpenResult(o, loaded, elapsed);
+    }
+    std::optional<Output> exportFile;
+    std::optional<NcduWalkExport> exporter;
+    if (!o.exportNcdu.empty()) {
+        exportFile.emplace(o.exportNcdu == "-" ? std::string() : o.exportNcdu);
+        exporter.emplace([&](std::string_view chunk) { return exportFile->Write(chunk); },
+                         TAMRISK_VERSION_TEXT);
+    }
+    loaded->result =
+        Scan(o, ambiguousWidth, exporter ? &*exporter : nullptr, &loaded->tree, elapsed);
+    const ScanResult& r = loaded->result;
+    if (!r.error.empty()) {
+        std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(), r.error.c_str());
+        return false;  // an export begun is left out
+    }
+    loaded->info = SavedScanInfoOf(r, "Tamrisk " TAMRISK_VERSION_TEXT);
+    if (exporter) {
+        const bool whole = exporter->Finish();
+        if (!exportFile->Finish() || !whole) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -512,34 +834,59 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = ParseArguments(argc, argv, o)) {
         return *status;
     }
-    if (std::optional<int> status = CheckFolderAndOutput(o)) {
+    if (std::optional<int> status = CheckCombinations(o)) {
         return *status;
     }
-    const int ambiguousWidth = o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth();
-    TreeCtrl tree;
-    std::chrono::duration<double, std::milli> elapsed;
-    ScanResult result = Scan(o, ambiguousWidth, &tree, &elapsed);
-    if (!result.error.empty()) {
-        std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(), result.error.c_str());
+    if (std::optional<int> status = CheckFolderAndOutputs(o)) {
+        return *status;
+    }
+    // A scan's earlier result is read first, so that a file that cannot be read costs no scan.
+    LoadedResult earlier;
+    if (!o.compare.empty() && o.open.empty() && !OpenEarlier(o, o.scan.hardLinksOnce, &earlier)) {
         return 1;
     }
-
-    Output out(o.output);
+    const int ambiguousWidth = o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth();
+    LoadedResult loaded;
+    std::chrono::duration<double, std::milli> elapsed{};
+    if (!TakeResult(o, ambiguousWidth, &loaded, &elapsed)) {
+        return 1;
+    }
+    if (!o.compare.empty() && !o.open.empty() &&
+        !OpenEarlier(o, loaded.result.options.hardLinksOnce, &earlier)) {
+        return 1;
+    }
+    ScanResult& result = loaded.result;
+    if (!o.save.empty() && !SaveResult(o, result, loaded.tree, loaded.info)) {
+        return 1;
+    }
     const std::vector<std::string> unreadable = result.unreadable;
+    const int cancelled = ReportCancelled(o, result);
+    if (!WantsOutput(o)) {
+        return std::max(cancelled, ReportUnreadable(unreadable));
+    }
+    std::optional<Earlier> compared;
+    if (!o.compare.empty()) {
+        compared.emplace(
+            Earlier{earlier.result.m_folders,
+                    ScanComparison::Compare(result.m_folders, earlier.result.m_folders)});
+    }
+    const Earlier* before = compared ? &*compared : nullptr;
+    Output out(o.output);
     const ReportEncoding encoding = o.encoding.value_or(
         o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8 : ReportEncoding::kCp932);
     auto write = [&](std::string_view chunk) { return out.Write(chunk); };
     if (o.summary) {
-        WriteSummary(o, result, elapsed.count(), out);
+        WriteSummary(result, before, elapsed.count(), out);
     } else if (o.largest != 0 && o.csv) {
         WriteLargestFilesCsv(result, encoding, write);
     } else if (o.largest != 0) {
         WriteLargestFiles(result, encoding, write);
     } else {
-        WriteFolders(o, std::move(result), std::move(tree), encoding, ambiguousWidth, out);
+        WriteFolders(o, std::move(result), std::move(loaded.tree), before, encoding, ambiguousWidth,
+                     out);
     }
     if (!out.Finish()) {
         return 1;
     }
-    return ReportUnreadable(unreadable);
+    return std::max(cancelled, ReportUnreadable(unreadable));
 }

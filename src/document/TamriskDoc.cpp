@@ -494,6 +494,7 @@ void CTamriskDoc::TakeCounts(int index, const OldSubtree& old, const ScanResult&
     geometry = scan.geometry;
     geometryKnown = scan.geometryKnown;
     cancelled = scan.cancelled;
+    scanTime = scan.scanTime;
 }
 
 void CTamriskDoc::MergeUnreadable(const std::string& path, std::vector<std::string>&& found) {

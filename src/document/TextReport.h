@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/ScanComparison.h"
 #include "document/TamriskDoc.h"
 
 namespace tamrisk {
@@ -79,14 +80,26 @@ class ChunkedOutput {
     const ChunkSink* m_sink;
 };
 
+// A column of the report and the CSV beside the figures: how much each listed folder grew since
+// an earlier result whose folders the comparison matched with the document's, in displayed sizes.
+struct ChangeColumn {
+    const ScanComparison& comparison;
+    const FolderArray& earlier;
+};
+
+// The change of a folder as the report shows it: "+1,234", "-56" or "0".
+void AppendGroupedChange(std::string& out, double growth);
+
 // The whole report of the listed folders (what a save writes and the clipboard receives); empty
-// when there are no records. Linear in the size of the report.
+// when there are no records. Linear in the size of the report. With `change`, each line ends in
+// the change since the earlier result, right-aligned, " BYTES", and " NEW" for a folder the
+// earlier result lacks, after the percentage and a space; the rest of the line is as without.
 std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932,
-                        int ambiguousWidth = 1);
+                        int ambiguousWidth = 1, const ChangeColumn* change = nullptr);
 // The same bytes in pieces, so that a large report need not be held whole. False when the sink
 // stopped it.
 bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
-                 int ambiguousWidth = 1);
+                 int ambiguousWidth = 1, const ChangeColumn* change = nullptr);
 
 // The clipboard's text: the CP932 report, as Unicode (UTF-8).
 std::string BuildClipboardText(const CTamriskDoc& doc);

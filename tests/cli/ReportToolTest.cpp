@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "cli/ReportTool.h"
 #include "support/Process.h"
 #include "support/TempTree.h"
 
@@ -17,24 +18,9 @@ namespace {
 
 using testing::ProcessOptions;
 using testing::RunProcess;
+using testing::Summary;
 using testing::TempTree;
-
-// The tool under test, as an absolute path (a test may change the current folder).
-std::string Tool() {
-    static const std::string tool = [] {
-        const char* path = std::getenv("TAMRISK_REPORT");
-        char* real = path ? realpath(path, nullptr) : nullptr;
-        std::string result = real ? real : "tamrisk-report";
-        std::free(real);
-        return result;
-    }();
-    return tool;
-}
-
-// The summary line without its timing, which differs from run to run.
-std::string Summary(const std::string& out) {
-    return std::regex_replace(out, std::regex(" elapsed_ms=[0-9.]+"), "");
-}
+using testing::Tool;
 
 TEST(ReportTool, PrintsTheTotalsOfAFolder) {
     TempTree t;
