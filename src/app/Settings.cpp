@@ -29,6 +29,7 @@ int g_nScanThreads = 0;
 std::string g_strExcludePatterns;
 int g_bTreemap = 0;
 int g_nTreemapHeight = 0;
+ColorRef g_crGrowthColor = 0;
 
 namespace {
 
@@ -82,10 +83,12 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-const std::array<SettingEntry, 2>& WindowTable() {
-    static const std::array<SettingEntry, 2> table = {{
+const std::array<SettingEntry, 3>& WindowTable() {
+    static const std::array<SettingEntry, 3> table = {{
         IntSetting("Option", "Treemap", 0, &g_bTreemap),
         IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
+        ColorSetting("GrowthColor", static_cast<std::int32_t>(kDefaultGrowthColor),
+                     &g_crGrowthColor),
     }};
     return table;
 }
@@ -182,6 +185,9 @@ void NormaliseSettings() {
     }
     if ((g_crSmallColor & 0xFF000000u) != 0) {
         g_crSmallColor = kDefaultSmallColor;
+    }
+    if ((g_crGrowthColor & 0xFF000000u) != 0) {
+        g_crGrowthColor = kDefaultGrowthColor;
     }
     g_bHardLinksOnce = g_bHardLinksOnce != 0 ? 1 : 0;
     g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;

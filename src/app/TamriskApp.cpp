@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdlib>
 
 #include "Version.h"
 #include "app/Settings.h"
@@ -44,6 +45,30 @@ std::string CTamriskApp::StartFolderArgument(const std::vector<std::string>& arg
     return {};
 }
 
+std::string CTamriskApp::OpenFileArgument(const std::vector<std::string>& arguments,
+                                          std::uint32_t* cluster) {
+    std::string file;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg.starts_with("--open=")) {
+            file = arg.substr(7);
+        } else if (arg == "--open" && i + 1 < arguments.size()) {
+            file = arguments[++i];
+        } else if (arg.starts_with("--cluster=")) {
+            const std::string value = arg.substr(10);
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+            if (!value.empty() && *end == '\0' && n <= (1ul << 30)) {
+                *cluster = static_cast<std::uint32_t>(n);
+            }
+        }
+    }
+    return file;
+}
+
 bool CTamriskApp::UseJapanese() {
     m_qtTranslator = std::make_unique<QTranslator>();
     if (m_qtTranslator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -66,8 +91,23 @@ bool CTamriskApp::InitInstance() {
 
     LoadSettings();
 
-    std::string folder = StartFolderArgument(m_arguments);
-    if (!folder.empty()) {
+    g_strOpenFile = OpenFileArgument(m_arguments, &g_nOpenCluster);
+    // `--open FILE`'s FILE is no folder to scan.
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        if (m_arguments[i] == "--open" && i + 1 < m_arguments.size()) {
+            ++i;
+            continue;
+        }
+        rest.push_back(m_arguments[i]);
+        if (m_arguments[i] == "--") {
+            rest.insert(rest.end(), m_arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                        m_arguments.end());
+            break;
+        }
+    }
+    std::string folder = StartFolderArgument(rest);
+    if (!folder.empty() && g_strOpenFile.empty()) {
         g_strStartFolder = GetLongFolderPath(folder, true);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class CTamriskApp : public QApplication {
     // The folder argument of a command line: the first argument that does not begin with '-'
     // (a path such as /home is a folder, not a switch); "--" ends the switches. Empty if none.
     static std::string StartFolderArgument(const std::vector<std::string>& arguments);
+    // A result file to open instead of a scan: `--open=FILE` or `--open FILE` before "--", the
+    // last one given; and `--cluster=N`, the cluster size for an ncdu export that names none
+    // (left as it was when not given or not a number). Empty if none.
+    static std::string OpenFileArgument(const std::vector<std::string>& arguments,
+                                        std::uint32_t* cluster);
 
   private:
     void OnFileNew();

@@ -12,11 +12,17 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tamrisk [FOLDER]\n"
+    "       tamrisk --open=FILE [--cluster=N]\n"
     "Opens the Tamrisk window, which shows how the space of a drive is spread over its folders.\n"
     "With FOLDER, selects that folder and scans it at once.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --open=FILE   show the result in FILE instead of scanning: a saved scan\n"
+    "                (tamrisk-report --save, or File > save result) or an ncdu export\n"
+    "                (plain, gzip or zstd)\n"
+    "  --cluster=N   round an ncdu export that names no cluster size up to N-byte\n"
+    "                clusters (default 4096; 0: exact sizes)\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
     "\n"
     "Other arguments that begin with '-' are ignored; after \"--\" every argument is a folder.\n"
     "tamrisk-report writes the same report without a window (tamrisk-report --help).\n";

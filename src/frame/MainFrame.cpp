@@ -23,11 +23,14 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "app/AboutDialog.h"
 #include "app/Help.h"
 #include "app/Settings.h"
 #include "document/CsvExport.h"
+#include "document/EarlierResult.h"
 #include "document/FolderFilesOf.h"
 #include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
@@ -38,6 +41,7 @@
 #include "frame/FolderListBox.h"
 #include "frame/FrameRules.h"
 #include "frame/PathActions.h"
+#include "frame/ResultOpenDialog.h"
 #include "frame/StatusPaneStrip.h"
 #include "options/OptionSheet1.h"
 #include "platform/AtomicFile.h"
@@ -104,6 +108,7 @@ CMainFrame::CMainFrame(CTamriskDoc* doc, Services services)
 }
 
 CMainFrame::~CMainFrame() {
+    AbandonResultRead();
     FinishScan();
     CancelRescan();
     StoreSettings();
@@ -298,6 +303,12 @@ void CMainFrame::OnInitMenuPopup() {
     if (QAction* a = Action(kCmdSortBySize)) {
         a->setChecked(m_nSortType == kSortBySize);
     }
+    if (QAction* a = Action(kCmdSortByGrowth)) {
+        a->setChecked(m_nSortType == kSortByGrowth);
+    }
+    if (QAction* a = Action(kCmdChangeColumn)) {
+        a->setChecked(WantsChangeColumn());
+    }
     if (QAction* a = Action(kCmdTreemap)) {
         a->setChecked(m_treemap && !m_treemap->isHidden());
     }
@@ -464,7 +475,7 @@ void CMainFrame::UpdateStatusPanes() {
     if (!m_paneStrip) {
         SetupStatusPanes();  // the first update comes while the panel is built
     }
-    m_panes[0]->setText(Text(ReadyPaneText(*m_doc)));
+    m_panes[0]->setText(FirstPaneText());
     std::array<std::string, 5> texts =
         StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
                         m_doc->m_nBytesPerCluster);
@@ -570,7 +581,8 @@ void CMainFrame::UpdateFolderTitle() {
 }
 
 void CMainFrame::SetFolderTitle(const QString& text) {
-    setWindowTitle(Text(kStrAppName) + " - " + text);
+    // A result from a file says so, whatever the chooser shows.
+    setWindowTitle(m_savedResult ? SavedResultTitle() : Text(kStrAppName) + " - " + text);
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title) {
@@ -582,6 +594,12 @@ bool CMainFrame::ValidateStartFolder(const std::string& path) const {
 }
 
 void CMainFrame::StartFolderStep() {
+    if (!g_strOpenFile.empty()) {
+        // A result file in place of a scan, read once the window is shown.
+        const std::string file = std::exchange(g_strOpenFile, std::string());
+        QTimer::singleShot(0, this, [this, file] { OpenResult(file, g_nOpenCluster); });
+        return;
+    }
     if (!ValidateStartFolder(g_strStartFolder)) {
         g_strStartFolder.clear();
     }
@@ -644,10 +662,26 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdFoldFolders:
         case kCmdSortByName:
         case kCmdSortBySize:
+        case kCmdSortByGrowth:
             OnOrderCommand(command);
             break;
         case kCmdSaveCsv:
             OnSaveCsv();
+            break;
+        case kCmdSaveResult:
+            OnSaveResult();
+            break;
+        case kCmdOpenResult:
+            OnOpenResult(false);
+            break;
+        case kCmdCompareResult:
+            OnOpenResult(true);
+            break;
+        case kCmdEndCompare:
+            OnEndCompare();
+            break;
+        case kCmdChangeColumn:
+            OnToggleChangeColumn();
             break;
         case kCmdOptions:
             OnOptions();
@@ -725,6 +759,16 @@ void CMainFrame::OnOrderCommand(int command) {
             m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
             SortTree(m_nSortType);
             break;
+        case kCmdSortByGrowth:
+            if (!m_earlier) {
+                break;  // growth since nothing
+            }
+            if (m_nSortType != kSortByGrowth) {
+                m_sortBeforeGrowth = m_nSortType;
+            }
+            m_nSortType = kSortByGrowth;
+            SortTree(m_nSortType);
+            break;
         default:
             break;
     }
@@ -737,16 +781,26 @@ void CMainFrame::OnFileNew() {
 
 void CMainFrame::EnableResultCommands(bool enable) {
     for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles}) {
+                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles, kCmdSaveResult,
+                   kCmdCompareResult}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }
+    }
+    // The commands of a comparison, while there is one.
+    for (int id : {kCmdSortByGrowth, kCmdEndCompare, kCmdChangeColumn}) {
+        if (QAction* a = Action(id)) {
+            a->setEnabled(enable && m_earlier);
+        }
+    }
+    if (QAction* a = Action(kCmdOpenResult)) {
+        a->setEnabled(!Scanning() && !Rescanning() && !ReadingResult());
     }
     UpdateFolderCommands();  // a scan's start and end change what the folder commands may do
 }
 
 void CMainFrame::OnStartScan() {
-    if (Scanning() || Rescanning()) {
+    if (Scanning() || Rescanning() || ReadingResult()) {
         return;  // one scan at a time
     }
     std::string folder = m_listFolder ? m_listFolder->SelectedText() : std::string();
@@ -820,6 +874,7 @@ void CMainFrame::FollowResult() {
 }
 
 void CMainFrame::FollowChangeInPlace(const std::vector<TreeItem>& kept) {
+    FollowComparison();  // the records changed: matched again
     FollowResult();
     m_treemap->ResultChanged(kept.at(0));
     // A handle the edit freed may now be another folder's: the tree's current item tells.
@@ -863,15 +918,22 @@ void CMainFrame::OnScanFinished() {
     const std::string failure = result.error;
     m_doc->AdoptScan(std::move(result), std::move(tree));
     m_scanTimes.NewScan(m_scanStart);
+    m_savedResult = false;  // the disk's now, and compared as it is
+    m_assumedCluster = 0;
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.
     m_resultEnabled = m_resultEnabled || !m_doc->m_folders.empty();
     HoldChanges(false);
-    tamrisk::SortTree(*m_doc, m_nSortType);
+    if (m_earlier) {
+        m_earlier->Recompare(m_doc->m_folders);
+    }
+    tamrisk::SortTree(*m_doc, m_nSortType == kSortByGrowth ? kSortBySize : m_nSortType);
     m_view->ShowResult();
     m_treemap->ShowResult();
     m_treemap->SetCurrentItem(m_view->CurrentItem());
+    FollowComparison();
     FollowResult();
+    UpdateFolderTitle();
     if (!failure.empty()) {
         Notice(Text(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
     }
@@ -901,6 +963,17 @@ void CMainFrame::OnLargestFiles() {
 }
 
 void CMainFrame::SortTree(int sortType) {
+    if (sortType == kSortByGrowth) {
+        if (m_earlier) {
+            const EarlierResult& e = *m_earlier;
+            m_view->BeginReorder();
+            SortTreeByGrowth(m_doc->GetTreeCtrl(), m_doc->m_folders, e.Folders(), e.Comparison(),
+                             m_doc->m_nDispByCluster == 1);
+            m_view->EndReorder();
+        }
+        m_graph->RepaintAll();
+        return;
+    }
     // A tree already in this order keeps the view's layout: laying out a million open rows, or
     // a chain of folders tens of thousands deep, takes the view a second or more.
     if (SortWouldMove(*m_doc, sortType)) {
@@ -918,6 +991,9 @@ void CMainFrame::OnToggleCluster() {
         ToggleCluster(*m_doc, m_nSortType, [](int) {});
     } else {
         ToggleCluster(*m_doc, m_nSortType, [this](int sortType) { SortTree(sortType); });
+        if (m_nSortType == kSortByGrowth) {
+            SortTree(kSortByGrowth);  // the growth is counted in the sizes shown
+        }
         m_graph->RepaintAll();
     }
     m_treemap->DisplayRuleChanged();
@@ -959,8 +1035,11 @@ void CMainFrame::OnCopyToClipboard() {
 bool CMainFrame::SaveReport(const std::string& path) {
     WaitCursor wait;
     AtomicFileWriter writer(path);
-    WriteReport(*m_doc, ReportEncoding::kCp932,
-                [&](std::string_view chunk) { return writer.Write(chunk); });
+    const std::optional<ChangeColumn> change =
+        WantsChangeColumn() ? std::optional<ChangeColumn>(m_earlier->Column()) : std::nullopt;
+    WriteReport(
+        *m_doc, ReportEncoding::kCp932, [&](std::string_view chunk) { return writer.Write(chunk); },
+        1, change ? &*change : nullptr);
     FileWriteResult result = writer.Commit();
     if (!result.ok) {
         // The reason as the system gives it; the framework's own texts when it gives none.
@@ -1011,7 +1090,17 @@ void CMainFrame::OnSaveCsv() {
         return;
     }
     WaitCursor wait;
-    FileWriteResult result = WriteCsv(*m_doc, LocalPath(path));
+    FileWriteResult result;
+    if (WantsChangeColumn()) {
+        AtomicFileWriter writer(LocalPath(path));
+        const ChangeColumn change = m_earlier->Column();
+        WriteCsvTo(
+            *m_doc, ReportEncoding::kCp932,
+            [&](std::string_view chunk) { return writer.Write(chunk); }, &change);
+        result = writer.Commit();
+    } else {
+        result = WriteCsv(*m_doc, LocalPath(path));
+    }
     if (!result.ok) {
         m_services.notice(QString::fromUtf8("CSVファイルを書き込めませんでした。\n") +
                               QString::fromLocal8Bit(result.message.c_str()),
@@ -1094,11 +1183,12 @@ void CMainFrame::StoreSettings() {
         g_bTreemap = m_treemap->isHidden() ? 0 : 1;
         KeepTreemapHeight();
     }
-    g_nSortType = m_nSortType;
+    g_nSortType = m_nSortType == kSortByGrowth ? m_sortBeforeGrowth : m_nSortType;
     g_nDispByCluster = m_doc->m_nDispByCluster;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    AbandonResultRead();
     FinishScan();  // the walk stops and its threads end before anything they write goes
     CancelRescan();
     StoreSettings();
@@ -1204,6 +1294,11 @@ void CMainFrame::OnFolderCommand(int command) {
         return;
     }
     const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    // A saved result's folder may be gone, or another folder's now.
+    if ((command == kCmdOpenFolder || command == kCmdRescanFolder || command == kCmdTrashFolder) &&
+        !MayTouchDisk(path, command != kCmdOpenFolder)) {
+        return;
+    }
     switch (command) {
         case kCmdOpenFolder:
             m_pathActions->OpenInFileManager(path, true);
@@ -1233,6 +1328,11 @@ void CMainFrame::OnFileCommand(int command, int file) {
         return;
     }
     const LargeFile& f = m_doc->largestFiles[static_cast<std::size_t>(file)];
+    if ((command == kCmdOpenFile || command == kCmdTrashFile) &&
+        !MayTouchDisk(m_doc->m_folders.PathOf(static_cast<std::size_t>(f.folder)),
+                      command == kCmdTrashFile)) {
+        return;
+    }
     switch (command) {
         case kCmdOpenFile:
             m_pathActions->OpenInFileManager(LargeFilePath(*m_doc, f), false);

@@ -18,11 +18,17 @@ enum Command : int {
     kCmdFoldFolders = 32788,
     kCmdSortByName = 32789,
     kCmdSortBySize = 32790,
+    kCmdSortByGrowth = 32791,
     kCmdOptions = 32792,
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
+    kCmdSaveResult = 32795,
+    kCmdOpenResult = 32796,
     kCmdLargestFiles = 32800,
     kCmdTreemap = 32801,
+    kCmdCompareResult = 32802,
+    kCmdEndCompare = 32803,
+    kCmdChangeColumn = 32804,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -131,6 +137,39 @@ inline constexpr std::string_view kStrTrashFreesLater =
     "ディスクの空き容量は、ごみ箱を空にするまで増えません。";
 inline constexpr std::string_view kStrTrashSize = "ごみ箱の大きさ ";
 inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては数えられませんでした）";
+// Saved results: their files, the window's signs of them, and the comparison with one.
+inline constexpr std::string_view kStrSaveResultTitle = "調査結果を保存";
+inline constexpr std::string_view kStrOpenResultTitle = "調査結果を開く";
+inline constexpr std::string_view kStrCompareTitle = "比較する調査結果";
+inline constexpr std::string_view kStrSavedScanFilter = "Tamriskの調査結果 (*.tamrisk)";
+inline constexpr std::string_view kStrResultFilesFilter =
+    "調査結果 (*.tamrisk *.json *.json.gz *.json.zst *.ncdu *.gz *.zst)";
+inline constexpr std::string_view kStrAllFilesFilter = "すべてのﾌｧｲﾙ (*)";
+inline constexpr std::string_view kStrClusterField = "ncduの出力のクラスタサイズ(&K):";
+inline constexpr std::string_view kStrClusterNote =
+    "Tamriskが書いていないncduの出力だけに使います（既定 %1 バイト、0でクラスタを考慮しない）";
+inline constexpr std::string_view kStrReadingResult = "調査結果を読み込んでいます\n%1";
+inline constexpr std::string_view kStrCancel = "中断";
+inline constexpr std::string_view kStrResultNotRead = "調査結果を読み込めませんでした。";
+inline constexpr std::string_view kStrResultNotSaved = "調査結果を保存できませんでした。";
+inline constexpr std::string_view kStrSavedResult = "保存された調査結果（%1）";
+inline constexpr std::string_view kStrTimeUnknown = "日時不明";
+inline constexpr std::string_view kStrClusterAssumed =
+    "このncduの出力にはクラスタサイズがないため、%1 バイトのクラスタとして丸めています";
+inline constexpr std::string_view kStrComparing = "%1 の結果と比較中（新規 %2、消えた %3）";
+inline constexpr std::string_view kStrCompareSummary =
+    "%1 の調査結果と比較しています。\n新しいフォルダ %2 個、消えたフォルダ %3 個（%4 バイト）。";
+inline constexpr std::string_view kStrVanishedHeading = "消えたフォルダ（大きい順）:";
+inline constexpr std::string_view kStrVanishedMore = "ほか %1 個";
+inline constexpr std::string_view kStrNewMark = "新規";
+inline constexpr std::string_view kStrCompareNoRoot =
+    "比較する結果が開かれていません。先に調査するか、調査結果を開いてください。";
+inline constexpr std::string_view kStrSavedFolderGone =
+    "この調査結果は保存されたもので、フォルダ「%1」は今ディスクにありません。"
+    "この操作はできません。";
+inline constexpr std::string_view kStrAskSavedResult =
+    "この調査結果は保存されたもの（%1）で、ディスクの今の中身とは違うかもしれません。\n"
+    "「%2」をディスク上で操作しますか？";
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).

@@ -1,0 +1,368 @@
+// The main frame's saved results: a result saved to a file and opened again (read on a worker,
+// with its dialog), what the window shows of a result that came from a file, and the comparison
+// with an earlier result.
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "Version.h"
+#include "app/Settings.h"
+#include "document/EarlierResult.h"
+#include "document/ResultFile.h"
+#include "document/TamriskDoc.h"
+#include "frame/FrameRules.h"
+#include "frame/MainFrame.h"
+#include "frame/ResultOpenDialog.h"
+#include "resources/Resources.h"
+#include "scan/TextHelpers.h"
+#include "views/FolderFilesDialog.h"
+#include "views/LargestFilesDialog.h"
+#include "views/TamriskList.h"
+#include "views/TamriskView.h"
+#include "views/TreeOrdering.h"
+#include "views/TreemapView.h"
+
+namespace tamrisk {
+
+std::string g_strOpenFile;
+std::uint32_t g_nOpenCluster = kDefaultExportCluster;
+
+namespace {
+
+QString Text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+QString PathText(const std::string& path) {
+    return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
+}
+
+QString Grouped(double value) {
+    std::string s;
+    AppendGroupedWhole(s, value);
+    return QString::fromStdString(s);
+}
+
+QString TimeText(std::int64_t scanTime) {
+    const std::string text = ScanTimeText(scanTime);
+    return text.empty() ? Text(kStrTimeUnknown) : QString::fromStdString(text);
+}
+
+}  // namespace
+
+// A read on the worker: it writes `loaded`, `ok` and `message`, then raises `done` and asks the
+// frame to take them; the frame reads them only after `done`, and joins the thread.
+struct CMainFrame::ResultRead {
+    std::string path;
+    bool compare = false;
+    NcduImportOptions options;
+    std::atomic<int> cancel{0};
+    std::atomic<bool> done{false};
+    LoadedResult loaded;
+    bool ok = false;
+    std::string message;
+    std::thread thread;
+};
+
+void CMainFrame::ResultReadDeleter::operator()(ResultRead* read) const {
+    delete read;
+}
+
+bool CMainFrame::ReadingResult() const {
+    return m_read != nullptr;
+}
+
+bool CMainFrame::OpenResult(const std::string& path, std::uint32_t clusterBytes, bool compare) {
+    if (Scanning() || Rescanning() || ReadingResult()) {
+        return false;
+    }
+    if (compare && m_doc->m_folders.empty()) {
+        Notice(Text(kStrCompareNoRoot), false);
+        return false;
+    }
+    std::unique_ptr<ResultRead, ResultReadDeleter> read(new ResultRead);
+    read->path = path;
+    read->compare = compare;
+    read->options.clusterBytes = clusterBytes;
+    read->options.largestFiles = static_cast<std::size_t>(std::max(g_nLargestFiles, 0));
+    if (compare) {
+        // The earlier result counts links as the one it is set beside.
+        read->options.hardLinksOnce = m_doc->options.hardLinksOnce;
+    } else {
+        read->options.hardLinksOnce = g_bHardLinksOnce != 0;
+        read->options.hardLinksAsWritten = true;
+    }
+    read->options.cancel = &read->cancel;
+
+    m_readProgress = new QProgressDialog(this);
+    m_readProgress->setObjectName("readProgress");
+    m_readProgress->setWindowTitle(Text(kStrAppName));
+    m_readProgress->setLabelText(Text(kStrReadingResult).arg(PathText(path)));
+    m_readProgress->setCancelButtonText(Text(kStrCancel));
+    m_readProgress->setRange(0, 0);  // no measure of how far: a moving bar
+    m_readProgress->setMinimumDuration(0);
+    m_readProgress->setAutoClose(false);
+    m_readProgress->setAutoReset(false);
+    connect(m_readProgress, &QProgressDialog::canceled, this, [this] {
+        if (m_read) {
+            m_read->cancel = 1;  // an export stops at once; a saved scan's result is dropped
+        }
+    });
+    m_readProgress->show();
+
+    ResultRead* r = read.get();
+    m_read = std::move(read);
+    // Nothing changes the result while the file is read: it may replace it.
+    HoldChanges(true);
+    r->thread = std::thread([this, r] {
+        ResultFormat format = ResultFormat::kSavedScan;
+        r->ok = tamrisk::OpenResultFile(r->path, r->options, &r->loaded, &r->message, &format);
+        r->done = true;
+        QMetaObject::invokeMethod(this, &CMainFrame::FinishResultRead, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CMainFrame::FinishResultRead() {
+    if (!m_read || !m_read->done) {
+        return;
+    }
+    std::unique_ptr<ResultRead, ResultReadDeleter> read = std::move(m_read);
+    read->thread.join();
+    if (m_readProgress) {
+        m_readProgress->close();
+        delete m_readProgress;
+        m_readProgress = nullptr;
+    }
+    HoldChanges(false);
+    if (read->cancel != 0) {
+        return;  // cancelled: what was shown stays
+    }
+    if (!read->ok) {
+        Notice(Text(kStrResultNotRead) + "\n" + PathText(read->message), true);
+        return;
+    }
+    if (read->loaded.result.m_folders.empty()) {
+        Notice(Text(kStrResultNotRead) + "\n" + PathText(read->path), true);
+        return;
+    }
+    m_assumedCluster = 0;
+    if (read->compare) {
+        CompareWith(std::move(read->loaded), read->path);
+    } else {
+        if (read->loaded.clusterAssumed) {
+            m_assumedCluster = read->options.clusterBytes;
+        }
+        AdoptLoaded(std::move(read->loaded), read->path);
+    }
+}
+
+void CMainFrame::AbandonResultRead() {
+    if (!m_read) {
+        return;
+    }
+    m_read->cancel = 1;
+    m_read->thread.join();
+    m_read.reset();
+    delete m_readProgress;
+    m_readProgress = nullptr;
+}
+
+void CMainFrame::AdoptLoaded(LoadedResult&& loaded, const std::string& path) {
+    // As a scan's end, without a scan: the views let go of the tree before it is replaced.
+    m_view->BeginLiveList();
+    m_treemap->Clear();
+    if (m_folderFiles) {
+        m_folderFiles->hide();
+    }
+    m_listedItem = TreeItem::kNone;
+    m_listedPath.clear();
+    m_earlier.reset();  // its folders were matched with the result that goes
+    if (m_nSortType == kSortByGrowth) {
+        m_nSortType = m_sortBeforeGrowth;
+    }
+    m_doc->GetTreeCtrl().DeleteAllItems();
+    m_doc->AdoptScan(std::move(loaded.result), std::move(loaded.tree));
+    // The figures are the scan's of then: a folder's files listed now are compared with them.
+    m_scanTimes.NewScan(Timestamp{m_doc->scanTime, 0});
+    m_savedResult = true;
+    m_savedFile = path;
+    m_savedTime = m_doc->scanTime;
+    m_resultEnabled = true;
+    HoldChanges(false);
+    tamrisk::SortTree(*m_doc, m_nSortType);
+    m_view->ShowResult();
+    m_treemap->ShowResult();
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
+    m_graph->SetComparison(nullptr);
+    FollowResult();
+    setWindowTitle(SavedResultTitle());
+}
+
+void CMainFrame::CompareWith(LoadedResult&& loaded, const std::string& path) {
+    m_earlier = std::make_unique<EarlierResult>(std::move(loaded), path);
+    FollowComparison();
+    double gone = 0.0;
+    const bool byCluster = m_doc->m_nDispByCluster == 1;
+    const std::vector<EarlierResult::Gone> largest = m_earlier->LargestVanished(20, byCluster, &gone);
+    const ScanComparison& c = m_earlier->Comparison();
+    QString text = Text(kStrCompareSummary)
+                       .arg(TimeText(m_earlier->Info().scanTime))
+                       .arg(Grouped(static_cast<double>(c.NewCount())))
+                       .arg(Grouped(static_cast<double>(c.VanishedCount())))
+                       .arg(Grouped(gone));
+    // What went is nowhere in the tree: the largest of it is named here.
+    if (!largest.empty()) {
+        text += "\n\n" + Text(kStrVanishedHeading);
+        for (const EarlierResult::Gone& g : largest) {
+            text += "\n" + Grouped(g.size) + " Bytes  " + PathText(g.path);
+        }
+        if (c.VanishedTops().size() > largest.size()) {
+            text += "\n" + Text(kStrVanishedMore).arg(Grouped(
+                               static_cast<double>(c.VanishedTops().size() - largest.size())));
+        }
+    }
+    Notice(text, false);
+}
+
+void CMainFrame::FollowComparison() {
+    if (m_earlier) {
+        m_earlier->Recompare(m_doc->m_folders);
+    }
+    m_graph->SetComparison(m_earlier.get());
+    for (int id : {kCmdEndCompare, kCmdChangeColumn, kCmdSortByGrowth}) {
+        if (QAction* a = Action(id)) {
+            a->setEnabled(m_earlier != nullptr);
+        }
+    }
+    if (!m_earlier && m_nSortType == kSortByGrowth) {
+        m_nSortType = m_sortBeforeGrowth;
+        SortTree(m_nSortType);
+    } else if (m_nSortType == kSortByGrowth) {
+        SortTree(kSortByGrowth);
+    }
+    m_graph->RepaintAll();
+    m_panes[0]->setText(FirstPaneText());
+}
+
+void CMainFrame::OnEndCompare() {
+    if (!m_earlier || Scanning()) {
+        return;
+    }
+    m_earlier.reset();
+    m_changeColumn = false;
+    FollowComparison();
+}
+
+void CMainFrame::OnToggleChangeColumn() {
+    m_changeColumn = m_earlier && !m_changeColumn;
+}
+
+bool CMainFrame::WantsChangeColumn() const {
+    return m_changeColumn && m_earlier;
+}
+
+QString CMainFrame::FirstPaneText() const {
+    QString text = Text(ReadyPaneText(*m_doc));
+    QStringList parts;
+    if (m_savedResult) {
+        parts << Text(kStrSavedResult).arg(TimeText(m_savedTime));
+        if (m_assumedCluster != 0) {
+            parts << Text(kStrClusterAssumed).arg(m_assumedCluster);
+        }
+    }
+    if (m_earlier) {
+        const ScanComparison& c = m_earlier->Comparison();
+        parts << Text(kStrComparing)
+                     .arg(TimeText(m_earlier->Info().scanTime))
+                     .arg(Grouped(static_cast<double>(c.NewCount())))
+                     .arg(Grouped(static_cast<double>(c.VanishedCount())));
+    }
+    if (parts.isEmpty()) {
+        return text;
+    }
+    if (text != Text(kStrReady)) {
+        parts << text;
+    }
+    return parts.join(QString::fromUtf8("、"));
+}
+
+QString CMainFrame::SavedResultTitle() const {
+    const std::string root = m_doc->m_folders.empty() ? std::string() : m_doc->m_folders.PathOf(0);
+    return Text(kStrAppName) + " - " + PathText(root) + " - " +
+           Text(kStrSavedResult).arg(TimeText(m_savedTime));
+}
+
+bool CMainFrame::MayTouchDisk(const std::string& path, bool change) {
+    if (!m_savedResult) {
+        return true;
+    }
+    // The file holds no identity of the folder beyond its path: the path must name a folder now.
+    if (!IsExistingFolder(path)) {
+        Notice(Text(kStrSavedFolderGone).arg(PathText(path)), true);
+        return false;
+    }
+    if (!change) {
+        return true;
+    }
+    const QString text = Text(kStrAskSavedResult).arg(TimeText(m_savedTime)).arg(PathText(path));
+    if (m_services.pathActions.confirm) {
+        return m_services.pathActions.confirm(text, Text(kStrNotice));
+    }
+    return QMessageBox::question(this, Text(kStrNotice), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void CMainFrame::OnSaveResult() {
+    if (Scanning() || m_doc->m_folders.empty()) {
+        return;
+    }
+    std::string proposed = ProposedSaveName(*m_doc);
+    if (const std::size_t dot = proposed.rfind('.'); dot != std::string::npos && dot > 0) {
+        proposed.resize(dot);
+    }
+    const QString chosen =
+        m_services.chooseSaveFile(Text(kStrSaveResultTitle), Text(kStrSavedScanFilter),
+                                  PathText(proposed + ".tamrisk"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const FileWriteResult result =
+        SaveScanFile(path, *m_doc, m_doc->GetTreeCtrl(),
+                     SavedScanInfoOf(*m_doc, "Tamrisk " TAMRISK_VERSION_TEXT));
+    QApplication::restoreOverrideCursor();
+    if (!result.ok) {
+        m_services.notice(Text(kStrResultNotSaved) + "\n" + PathText(path) + "\n" +
+                              QString::fromLocal8Bit(result.message.c_str()),
+                          Text(kStrAppName), true);
+    }
+}
+
+void CMainFrame::OnOpenResult(bool compare) {
+    if (Scanning() || Rescanning() || ReadingResult()) {
+        return;
+    }
+    if (compare && m_doc->m_folders.empty()) {
+        return;
+    }
+    CResultOpenDialog dialog(this, Text(compare ? kStrCompareTitle : kStrOpenResultTitle));
+    const bool chosen = m_services.runResultDialog ? m_services.runResultDialog(dialog)
+                                                   : dialog.exec() == QDialog::Accepted;
+    const std::string path = dialog.ChosenPath();
+    if (!chosen || path.empty()) {
+        return;
+    }
+    OpenResult(path, dialog.ClusterBytes(), compare);
+}
+
+}  // namespace tamrisk
