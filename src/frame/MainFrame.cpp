@@ -780,9 +780,9 @@ void CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::EnableResultCommands(bool enable) {
-    for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles, kCmdSaveResult,
-                   kCmdCompareResult}) {
+    for (int id :
+         {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
+          kCmdSortByName, kCmdSortBySize, kCmdLargestFiles, kCmdSaveResult, kCmdCompareResult}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }

@@ -212,7 +212,8 @@ void CMainFrame::CompareWith(LoadedResult&& loaded, const std::string& path) {
     FollowComparison();
     double gone = 0.0;
     const bool byCluster = m_doc->m_nDispByCluster == 1;
-    const std::vector<EarlierResult::Gone> largest = m_earlier->LargestVanished(20, byCluster, &gone);
+    const std::vector<EarlierResult::Gone> largest =
+        m_earlier->LargestVanished(20, byCluster, &gone);
     const ScanComparison& c = m_earlier->Comparison();
     QString text = Text(kStrCompareSummary)
                        .arg(TimeText(m_earlier->Info().scanTime))
@@ -226,8 +227,10 @@ void CMainFrame::CompareWith(LoadedResult&& loaded, const std::string& path) {
             text += "\n" + Grouped(g.size) + " Bytes  " + PathText(g.path);
         }
         if (c.VanishedTops().size() > largest.size()) {
-            text += "\n" + Text(kStrVanishedMore).arg(Grouped(
-                               static_cast<double>(c.VanishedTops().size() - largest.size())));
+            text +=
+                "\n" +
+                Text(kStrVanishedMore)
+                    .arg(Grouped(static_cast<double>(c.VanishedTops().size() - largest.size())));
         }
     }
     Notice(text, false);
@@ -329,9 +332,8 @@ void CMainFrame::OnSaveResult() {
     if (const std::size_t dot = proposed.rfind('.'); dot != std::string::npos && dot > 0) {
         proposed.resize(dot);
     }
-    const QString chosen =
-        m_services.chooseSaveFile(Text(kStrSaveResultTitle), Text(kStrSavedScanFilter),
-                                  PathText(proposed + ".tamrisk"));
+    const QString chosen = m_services.chooseSaveFile(
+        Text(kStrSaveResultTitle), Text(kStrSavedScanFilter), PathText(proposed + ".tamrisk"));
     if (chosen.isEmpty()) {
         return;
     }

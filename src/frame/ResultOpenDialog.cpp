@@ -53,9 +53,4 @@ std::string CResultOpenDialog::ChosenPath() const {
     const QStringList files = selectedFiles();
     return files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
 }
-
-void CResultOpenDialog::ChooseFile(const QString& path) {
-    selectFile(path);
-}
-
 }  // namespace tamrisk

@@ -27,8 +27,6 @@ class CResultOpenDialog : public QFileDialog {
     std::uint32_t ClusterBytes() const;
     // The chosen file as its bytes; empty when none.
     std::string ChosenPath() const;
-    // A file chosen as if the user had typed its name and pressed Open.
-    void ChooseFile(const QString& path);
 
   private:
     QSpinBox* m_cluster = nullptr;

@@ -13,8 +13,8 @@
 #include "app/Settings.h"
 #include "document/EarlierResult.h"
 #include "document/TamriskDoc.h"
-#include "resources/Resources.h"
 #include "document/TextReport.h"
+#include "resources/Resources.h"
 #include "views/TamriskView.h"
 
 namespace tamrisk {
@@ -110,8 +110,7 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
         d.changeText = QString::fromStdString(change);
         // The column is as wide as a change of the larger of the two roots can be.
         const FolderArray& then = m_earlier->Folders();
-        const double widest =
-            std::max(base, then.size() > 0 ? m_doc->DisplayedSize(then[0]) : 0.0);
+        const double widest = std::max(base, then.size() > 0 ? m_doc->DisplayedSize(then[0]) : 0.0);
         const int wC = fm.horizontalAdvance("+" + Grouped(widest));
         const int edge = 5 + wT + wB + wP + fm.horizontalAdvance("  ") + wC;
         d.changeX = edge - fm.horizontalAdvance(d.changeText);

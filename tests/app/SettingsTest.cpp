@@ -54,8 +54,9 @@ TEST(Settings, DefaultsOfAFirstStart) {
     // The window's own: no treemap, and its height for the frame to choose.
     EXPECT_EQ(g_bTreemap, 0);
     EXPECT_EQ(g_nTreemapHeight, 0);
-    EXPECT_EQ(Save().size(), 14u + 4u + 2u)
-        << "the fourteen, then the scan's four numbers and the window's two";
+    EXPECT_EQ(g_crGrowthColor, kDefaultGrowthColor);
+    EXPECT_EQ(Save().size(), 14u + 4u + 3u)
+        << "the fourteen, then the scan's four numbers and the window's three";
 }
 
 TEST(Settings, TheScanSettingsAndTheirLimits) {
