@@ -53,4 +53,5 @@ std::string CResultOpenDialog::ChosenPath() const {
     const QStringList files = selectedFiles();
     return files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
 }
+
 }  // namespace tamrisk
