@@ -1,16 +1,14 @@
 // Times result files in the window, the user's path: ファイル → 調査結果を開く from the command to
 // the result shown (the file read on the worker, the tree and the graph laid out and painted),
 // next to `tamrisk-report --open=FILE --summary` on the same file in the same rounds; then
-// 表示 → 比較する調査結果 with an earlier result of the same size (read, matched, shown) and the
-// order by growth after it, each with the longest time the window did not answer.
+// 表示 → 比較する調査結果 with an earlier result (read, matched, shown) and the order by growth
+// after it, each with the longest time the window did not answer.
 //
-//   tamrisk-bench-window-results [FOLDERS [RUNS [REPORT]]]
+//   tamrisk-bench-window-results NOW THEN [RUNS [REPORT]]
 //
-// FOLDERS defaults to 1,000,000 (a generated result, saved once to a temporary folder), RUNS to 5,
-// REPORT to the tamrisk-report of the same build. The platform is Qt's offscreen one unless
-// QT_QPA_PLATFORM says otherwise.
-
-#include <unistd.h>
+// NOW and THEN are result files (tamrisk-report --save=FILE of a tree, and of the same tree after
+// it changed); RUNS defaults to 5, REPORT to the tamrisk-report of the same build. The platform is
+// Qt's offscreen one unless QT_QPA_PLATFORM says otherwise.
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "SyntheticResult.h"
 #include "UiMeasure.h"
 #include "app/Settings.h"
 #include "document/EarlierResult.h"
@@ -60,37 +57,29 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    const int folders = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tamrisk-bench-window-results NOW THEN [RUNS [REPORT]]\n");
+        return 2;
+    }
+    const std::string now = argv[1];
+    const std::string then = argv[2];
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     const std::string self = argv[0];
     const std::string report =
-        argc > 3 ? argv[3] : self.substr(0, self.find_last_of('/') + 1) + "../src/tamrisk-report";
+        argc > 4 ? argv[4] : self.substr(0, self.find_last_of('/') + 1) + "../src/tamrisk-report";
     LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
     g_rcWindow = {0, 0, 1000, 700};
-
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("tamrisk-bench-results-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string now = (dir / "now.tamrisk").string();
-    const std::string then = (dir / "then.tamrisk").string();
+    std::size_t folders = 0;
     {
-        CTamriskDoc doc;
-        bench::BuildSyntheticResult(doc, folders);
-        doc.scanTime = 1'800'000'000;
-        if (!SaveScanFile(now, doc, doc.GetTreeCtrl(), SavedScanInfoOf(doc, "bench")).ok) {
+        LoadedResult loaded;
+        std::string message;
+        if (!OpenResultFile(now, NcduImportOptions(), &loaded, &message)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
-        // The earlier result: every seventh folder smaller then, so that much grew.
-        for (std::size_t i = 1; i < doc.m_folders.size(); i += 7) {
-            doc.m_folders[i].dSize /= 2;
-            doc.m_folders[i].dAllocSize /= 2;
-        }
-        doc.scanTime -= 86400;
-        if (!SaveScanFile(then, doc, doc.GetTreeCtrl(), SavedScanInfoOf(doc, "bench")).ok) {
-            return 1;
-        }
+        folders = loaded.result.m_folders.LiveCount();
     }
-    std::printf("%d folders, %.1f MB and %.1f MB files\n", folders,
+    std::printf("%zu folders, files of %.1f MB and %.1f MB\n", folders,
                 static_cast<double>(std::filesystem::file_size(now)) / 1e6,
                 static_cast<double>(std::filesystem::file_size(then)) / 1e6);
 
@@ -110,7 +99,7 @@ int main(int argc, char** argv) {
                                        [&] { return !frame->ReadingResult(); });
         open.push_back(b.total);
         openBusy.push_back(b.longest);
-        if (doc.m_folders.size() != static_cast<std::size_t>(folders)) {
+        if (doc.m_folders.LiveCount() != folders) {
             std::fprintf(stderr, "the result was not shown\n");
             return 1;
         }
@@ -141,6 +130,5 @@ int main(int argc, char** argv) {
     std::printf("    of it the matching             %.3f\n", Median(match));
     std::printf("  order by growth                  %.3f  (%.3f)\n", Median(growth),
                 Median(growthBusy));
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -924,9 +924,6 @@ void CMainFrame::OnScanFinished() {
     // the root was read) leaves them as they were before the scan.
     m_resultEnabled = m_resultEnabled || !m_doc->m_folders.empty();
     HoldChanges(false);
-    if (m_earlier) {
-        m_earlier->Recompare(m_doc->m_folders);
-    }
     tamrisk::SortTree(*m_doc, m_nSortType == kSortByGrowth ? kSortBySize : m_nSortType);
     m_view->ShowResult();
     m_treemap->ShowResult();

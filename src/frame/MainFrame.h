@@ -286,10 +286,10 @@ class CMainFrame : public QMainWindow {
     // A running read is cancelled and its worker joined; what it read goes (the window closes).
     void AbandonResultRead();
     void AdoptLoaded(LoadedResult&& loaded, const std::string& path);
-    void CompareWith(LoadedResult&& loaded, const std::string& path);
-    // After the result or the comparison changed: its folders matched again, the order by
-    // growth kept, the graph and the first pane told.
-    void FollowComparison();
+    void CompareWith(std::unique_ptr<EarlierResult> earlier);
+    // After the result or the comparison changed: its folders matched again (unless `rematch` is
+    // false: they were just matched), the order by growth kept, the graph and the first pane told.
+    void FollowComparison(bool rematch = true);
     // The first status pane: the result's notes, and what it is (a saved one, compared).
     QString FirstPaneText() const;
     // The title while a saved result is shown.

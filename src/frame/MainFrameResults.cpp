@@ -69,6 +69,10 @@ struct CMainFrame::ResultRead {
     LoadedResult loaded;
     bool ok = false;
     std::string message;
+    // For a comparison: the earlier result, its folders matched on the worker with the shown
+    // ones (which nothing changes while the file is read).
+    const FolderArray* current = nullptr;
+    std::unique_ptr<EarlierResult> earlier;
     std::thread thread;
 };
 
@@ -101,6 +105,9 @@ bool CMainFrame::OpenResult(const std::string& path, std::uint32_t clusterBytes,
         read->options.hardLinksAsWritten = true;
     }
     read->options.cancel = &read->cancel;
+    if (compare) {
+        read->current = &m_doc->m_folders;
+    }
 
     m_readProgress = new QProgressDialog(this);
     m_readProgress->setObjectName("readProgress");
@@ -125,6 +132,10 @@ bool CMainFrame::OpenResult(const std::string& path, std::uint32_t clusterBytes,
     r->thread = std::thread([this, r] {
         ResultFormat format = ResultFormat::kSavedScan;
         r->ok = tamrisk::OpenResultFile(r->path, r->options, &r->loaded, &r->message, &format);
+        if (r->ok && r->current && !r->loaded.result.m_folders.empty() && r->cancel == 0) {
+            r->earlier = std::make_unique<EarlierResult>(std::move(r->loaded), r->path);
+            r->earlier->Recompare(*r->current);
+        }
         r->done = true;
         QMetaObject::invokeMethod(this, &CMainFrame::FinishResultRead, Qt::QueuedConnection);
     });
@@ -150,13 +161,13 @@ void CMainFrame::FinishResultRead() {
         Notice(Text(kStrResultNotRead) + "\n" + PathText(read->message), true);
         return;
     }
-    if (read->loaded.result.m_folders.empty()) {
+    if (read->compare ? !read->earlier : read->loaded.result.m_folders.empty()) {
         Notice(Text(kStrResultNotRead) + "\n" + PathText(read->path), true);
         return;
     }
     m_assumedCluster = 0;
     if (read->compare) {
-        CompareWith(std::move(read->loaded), read->path);
+        CompareWith(std::move(read->earlier));
     } else {
         if (read->loaded.clusterAssumed) {
             m_assumedCluster = read->options.clusterBytes;
@@ -207,9 +218,9 @@ void CMainFrame::AdoptLoaded(LoadedResult&& loaded, const std::string& path) {
     setWindowTitle(SavedResultTitle());
 }
 
-void CMainFrame::CompareWith(LoadedResult&& loaded, const std::string& path) {
-    m_earlier = std::make_unique<EarlierResult>(std::move(loaded), path);
-    FollowComparison();
+void CMainFrame::CompareWith(std::unique_ptr<EarlierResult> earlier) {
+    m_earlier = std::move(earlier);
+    FollowComparison(false);
     double gone = 0.0;
     const bool byCluster = m_doc->m_nDispByCluster == 1;
     const std::vector<EarlierResult::Gone> largest =
@@ -236,8 +247,8 @@ void CMainFrame::CompareWith(LoadedResult&& loaded, const std::string& path) {
     Notice(text, false);
 }
 
-void CMainFrame::FollowComparison() {
-    if (m_earlier) {
+void CMainFrame::FollowComparison(bool rematch) {
+    if (m_earlier && rematch) {
         m_earlier->Recompare(m_doc->m_folders);
     }
     m_graph->SetComparison(m_earlier.get());
