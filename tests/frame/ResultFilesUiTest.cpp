@@ -191,6 +191,8 @@ TEST_F(ResultFilesTest, ASavedResultOpensWithTheSameRowsTextsAndFigures) {
     ASSERT_NE(doc.scanTime, 0);
     EXPECT_TRUE(second->windowTitle().contains(mark)) << second->windowTitle().toStdString();
     EXPECT_TRUE(second->windowTitle().contains(U(t.Path("drive"))));
+    second->SelectFolder(t.Path("drive/docs"));  // the chooser moves; the title still tells
+    EXPECT_TRUE(second->windowTitle().contains(mark)) << second->windowTitle().toStdString();
     EXPECT_TRUE(second->StatusPane(0)->text().startsWith(mark));
     EXPECT_EQ(second->ReadProgress(), nullptr) << "the dialog goes with the read";
 
