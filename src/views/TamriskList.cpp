@@ -112,7 +112,9 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
         const FolderArray& then = m_earlier->Folders();
         const double widest = std::max(base, then.size() > 0 ? m_doc->DisplayedSize(then[0]) : 0.0);
         const int wC = fm.horizontalAdvance("+" + Grouped(widest));
-        const int edge = 5 + wT + wB + wP + fm.horizontalAdvance("  ") + wC;
+        // Right of the percentages, and of the longest bar (the texts there are drawn over it).
+        const int gap = fm.horizontalAdvance("  ");
+        const int edge = std::max(5 + wT + wB + wP, 5 + unit) + gap + wC;
         d.changeX = edge - fm.horizontalAdvance(d.changeText);
         if (c.EarlierOf(index) < 0) {
             d.newMark = QString::fromUtf8(kStrNewMark.data(), static_cast<int>(kStrNewMark.size()));
