@@ -1253,12 +1253,17 @@ ResultActionsHost CMainFrame::ResultActionsHostFor() {
     return host;
 }
 
+bool CMainFrame::MayChangeResult() const {
+    // A result file being read may replace the result, and reads its folders meanwhile.
+    return m_results->MayChange() && !ReadingResult();
+}
+
 void CMainFrame::UpdateFolderCommands() {
     if (m_largestFiles) {
-        m_largestFiles->SetChangeable(m_results->MayChange());
+        m_largestFiles->SetChangeable(MayChangeResult());
     }
     if (m_folderFiles) {
-        m_folderFiles->SetChangeable(m_results->MayChange());
+        m_folderFiles->SetChangeable(MayChangeResult());
     }
     if (!m_folderMenu) {
         return;
@@ -1266,7 +1271,7 @@ void CMainFrame::UpdateFolderCommands() {
     const int record = m_results->CurrentRecord();
     const bool folder = record >= 0;
     // Only a result no scan is changing may be changed.
-    const bool changeable = folder && m_results->MayChange();
+    const bool changeable = folder && MayChangeResult();
     Action(kCmdOpenFolder)->setEnabled(folder);
     Action(kCmdCopyPath)->setEnabled(folder);
     for (QAction* a : Actions(kCmdFolderFiles)) {
@@ -1288,6 +1293,11 @@ void CMainFrame::ShowFolderMenu(TreeItem item, const QPoint& global) {
 void CMainFrame::OnFolderCommand(int command) {
     const int record = m_results->CurrentRecord();
     if (record < 0) {
+        return;
+    }
+    if ((command == kCmdRescanFolder || command == kCmdScanFolderAsNew ||
+         command == kCmdTrashFolder) &&
+        !MayChangeResult()) {
         return;
     }
     const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
@@ -1322,6 +1332,9 @@ void CMainFrame::OnFolderCommand(int command) {
 
 void CMainFrame::OnFileCommand(int command, int file) {
     if (file < 0 || static_cast<std::size_t>(file) >= m_doc->largestFiles.size()) {
+        return;
+    }
+    if (command == kCmdTrashFile && !MayChangeResult()) {
         return;
     }
     const LargeFile& f = m_doc->largestFiles[static_cast<std::size_t>(file)];
@@ -1442,7 +1455,7 @@ void CMainFrame::OnListedFileCommand(int command, const ListedFile& file) {
             break;
         case kCmdTrashFile: {
             const int record = ListedRecord();
-            if (record < 0) {
+            if (record < 0 || !MayChangeResult()) {
                 return;  // no result to take it from (the window then says so)
             }
             const ListedFile gone = file;  // the window's rows change below
@@ -1479,7 +1492,7 @@ CProgressDialog* CMainFrame::ProgressDialog() const {
 }
 
 bool CMainFrame::TrashFile(const LargeFile& file) {
-    return m_results->TrashFile(file);
+    return MayChangeResult() && m_results->TrashFile(file);
 }
 
 }  // namespace tamrisk

@@ -274,6 +274,8 @@ class CMainFrame : public QMainWindow {
     ResultActionsHost ResultActionsHostFor();
     void ShowFolderMenu(TreeItem item, const QPoint& global);
     void UpdateFolderCommands();
+    // Whether the result may be changed in place now: no scan, no rescan, no result file read.
+    bool MayChangeResult() const;
     void OnFolderCommand(int command);
 
     // Saved results and the comparison (MainFrameResults.cpp).

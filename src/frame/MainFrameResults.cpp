@@ -2,6 +2,11 @@
 // with its dialog), what the window shows of a result that came from a file, and the comparison
 // with an earlier result.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -11,6 +16,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "Version.h"
@@ -49,6 +56,88 @@ QString Grouped(double value) {
     std::string s;
     AppendGroupedWhole(s, value);
     return QString::fromStdString(s);
+}
+
+// A result file, or a pipe (`tamrisk --open=<(ssh HOST tamrisk-report --save=- /)`), read so that
+// a cancel ends a wait for bytes that do not come: a pipe's writer may hold a read as long as it
+// likes, and the window must not wait for it to close.
+class CancellableSource : public ByteSource {
+  public:
+    CancellableSource(std::string path, const std::atomic<int>& cancel)
+        : m_path(std::move(path)), m_cancel(cancel) {}
+    ~CancellableSource() override {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    CancellableSource(const CancellableSource&) = delete;
+    CancellableSource& operator=(const CancellableSource&) = delete;
+
+    bool Read(char* buffer, std::size_t size, std::size_t* got, std::string* why) override {
+        if (!m_opened && !Open(why)) {
+            return false;
+        }
+        for (;;) {
+            if (!m_regular) {
+                pollfd p{m_fd, POLLIN, 0};
+                const int ready = poll(&p, 1, 100);
+                if (m_cancel != 0) {
+                    *why = "cancelled";
+                    return false;
+                }
+                if (ready <= 0) {
+                    continue;  // nothing yet (or a signal)
+                }
+            }
+            const ssize_t n = read(m_fd, buffer, size);
+            if (n >= 0) {
+                *got = static_cast<std::size_t>(n);
+                return true;
+            }
+            if (errno != EINTR && errno != EAGAIN) {
+                *why = std::strerror(errno);
+                return false;
+            }
+        }
+    }
+    bool IsRegularFile() const override { return m_regular; }
+
+  private:
+    bool Open(std::string* why) {
+        m_opened = true;
+        // Without a wait for a pipe's writer to come.
+        m_fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (m_fd < 0 || fstat(m_fd, &st) != 0) {
+            *why = std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            *why = "is a folder";
+            return false;
+        }
+        m_regular = S_ISREG(st.st_mode);
+        return true;
+    }
+
+    std::string m_path;
+    const std::atomic<int>& m_cancel;
+    int m_fd = -1;
+    bool m_opened = false;
+    bool m_regular = false;
+};
+
+// Reads `path` as OpenResultFile does, its failure named the same way.
+bool ReadResultFile(const std::string& path, const NcduImportOptions& options,
+                    const std::atomic<int>& cancel, LoadedResult* out, std::string* message) {
+    CancellableSource source(path, cancel);
+    InputFault fault;
+    if (ReadResult(source, options, out, &fault)) {
+        return true;
+    }
+    *message = fault.reason.starts_with("cannot be read") ? path + ": " + fault.reason
+                                                          : DescribeFault(path, fault);
+    return false;
 }
 
 QString TimeText(std::int64_t scanTime) {
@@ -130,8 +219,7 @@ bool CMainFrame::OpenResult(const std::string& path, std::uint32_t clusterBytes,
     // Nothing changes the result while the file is read: it may replace it.
     HoldChanges(true);
     r->thread = std::thread([this, r] {
-        ResultFormat format = ResultFormat::kSavedScan;
-        r->ok = tamrisk::OpenResultFile(r->path, r->options, &r->loaded, &r->message, &format);
+        r->ok = ReadResultFile(r->path, r->options, r->cancel, &r->loaded, &r->message);
         if (r->ok && r->current && !r->loaded.result.m_folders.empty() && r->cancel == 0) {
             r->earlier = std::make_unique<EarlierResult>(std::move(r->loaded), r->path);
             r->earlier->Recompare(*r->current);

@@ -3,6 +3,7 @@
 // order by growth, and the commands on the disk for a saved result whose folders are gone.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/Settings.h"
 #include "app/TamriskApp.h"
@@ -435,6 +438,64 @@ TEST_F(ResultFilesTest, DiskCommandsOnASavedResultRefuseWhereItsFolderIsGone) {
     frame->OnCommand(kCmdRescanFolder);
     WaitUntil([&] { return !frame->Rescanning(); });
     EXPECT_TRUE(questions.empty());
+}
+
+// A read from a pipe (`tamrisk --open=<(ssh HOST tamrisk-report --save=- /)`) whose writer is
+// slow: meanwhile nothing changes the result, 中断 ends the wait, and so does closing the window.
+TEST_F(ResultFilesTest, WhileAFileIsReadNothingChangesTheResultAndACancelEndsTheWait) {
+    auto frame = MakeFrame(doc);
+    Scan(*frame);
+    chosenPath = U(t.Path("saved.tamrisk"));
+    frame->OnCommand(kCmdSaveResult);
+    const std::string saved = testing::ReadWholeFile(t.Path("saved.tamrisk"));
+    const std::string report = BuildReport(doc);
+    CTamriskView* view = frame->TreeView();
+    const TreeCtrl& tree = doc.GetTreeCtrl();
+    view->setCurrentIndex(view->Model().IndexOf(ChildNamed(tree, tree.GetRootItem(), "docs")));
+    const std::string pipe = t.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    Choose(pipe);
+    frame->OnCommand(kCmdOpenResult);
+    ASSERT_TRUE(frame->ReadingResult());
+    ASSERT_NE(frame->ReadProgress(), nullptr);
+    EXPECT_TRUE(frame->ReadProgress()->isVisible());
+    for (int command : {kCmdRescanFolder, kCmdTrashFolder, kCmdStartScan, kCmdOpenResult}) {
+        frame->OnCommand(command);
+    }
+    EXPECT_FALSE(frame->Rescanning());
+    EXPECT_FALSE(frame->Scanning());
+    EXPECT_TRUE(trashed.empty());
+    EXPECT_FALSE(frame->Action(kCmdRescanFolder)->isEnabled());
+    EXPECT_FALSE(frame->Action(kCmdOpenResult)->isEnabled());
+    QTest::qWait(300);
+    EXPECT_TRUE(frame->ReadingResult());
+    QPushButton* cancel = frame->ReadProgress()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), U(kStrCancel));
+    cancel->click();
+    WaitUntil([&] { return !frame->ReadingResult(); }, 5000);
+    ASSERT_FALSE(frame->ReadingResult());
+    EXPECT_TRUE(notices.empty()) << "a cancel is no failure";
+    EXPECT_EQ(BuildReport(doc), report);
+    EXPECT_TRUE(frame->Action(kCmdRescanFolder)->isEnabled());
+
+    // The writer comes: the result is the file's.
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << saved; });
+    Open(*frame, pipe);
+    writer.join();
+    EXPECT_TRUE(notices.empty()) << notices.front().toStdString();
+    EXPECT_TRUE(frame->ShowsSavedResult());
+    EXPECT_EQ(BuildReport(doc), report);
+
+    // A window closed while it waits does not wait on.
+    Choose(pipe);
+    frame->OnCommand(kCmdOpenResult);
+    ASSERT_TRUE(frame->ReadingResult());
+    QElapsedTimer timer;
+    timer.start();
+    frame.reset();
+    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 TEST_F(ResultFilesTest, TheCommandLinesOpenReadsTheFileInPlaceOfAScan) {
