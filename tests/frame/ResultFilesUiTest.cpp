@@ -107,6 +107,7 @@ class ResultFilesTest : public ::testing::Test {
             return TrashResult{};
         };
         services.scanThreads = 2;
+        services.geometry = geometry;
         auto frame = std::make_unique<CMainFrame>(&document, services);
         EXPECT_TRUE(frame->Create());
         frame->OnCommand(kCmdFileNew);
@@ -155,6 +156,7 @@ class ResultFilesTest : public ::testing::Test {
     std::vector<std::string> trashed;
     QString chosenPath;
     std::function<bool(CResultOpenDialog&)> chooseResult;
+    std::function<bool(const std::string&, DiskGeometry*)> geometry;  // empty: the drive's own
     bool answer = false;
     CTamriskDoc doc;
 };
@@ -175,9 +177,15 @@ TEST_F(ResultFilesTest, ASavedResultOpensWithTheSameRowsTextsAndFigures) {
     ASSERT_TRUE(std::filesystem::exists(t.Path("saved.tamrisk"))) << notices.back().toStdString();
     EXPECT_TRUE(proposedNames.back().endsWith(".tamrisk")) << proposedNames.back().toStdString();
 
-    // Another window, whose drive figures are the drive's until the file is opened.
+    // Another window, on a drive whose figures are others now: the file's are shown.
+    geometry = [](const std::string&, DiskGeometry* g) {
+        *g = {2, 512, 300, 1000};
+        return true;
+    };
     CTamriskDoc other;
     auto second = MakeFrame(other);
+    EXPECT_NE(second->StatusPane(1)->text(), panes[0]);
+    EXPECT_NE(second->StatusPane(5)->text(), panes[4]);
     t.File("drive/media/later.bin", 7777);  // the disk changed since: the file does not
     Open(*second, t.Path("saved.tamrisk"));
     ASSERT_TRUE(notices.empty()) << notices.front().toStdString();
