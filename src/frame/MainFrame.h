@@ -287,7 +287,7 @@ class CMainFrame : public QMainWindow {
     void FinishResultRead();
     // A running read is cancelled and its worker joined; what it read goes (the window closes).
     void AbandonResultRead();
-    void AdoptLoaded(LoadedResult&& loaded, const std::string& path);
+    void AdoptLoaded(LoadedResult&& loaded);
     void CompareWith(std::unique_ptr<EarlierResult> earlier);
     // After the result or the comparison changed: its folders matched again (unless `rematch` is
     // false: they were just matched), the order by growth kept, the graph and the first pane told.
@@ -354,7 +354,6 @@ class CMainFrame : public QMainWindow {
     std::unique_ptr<ResultRead, ResultReadDeleter> m_read;
     QProgressDialog* m_readProgress = nullptr;
     bool m_savedResult = false;
-    std::string m_savedFile;
     std::int64_t m_savedTime = 0;
     std::uint32_t m_assumedCluster = 0;  // an export's sizes rounded so; 0: the file said
     std::unique_ptr<EarlierResult> m_earlier;

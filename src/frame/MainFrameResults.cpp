@@ -207,11 +207,14 @@ bool CMainFrame::OpenResult(const std::string& path, std::uint32_t clusterBytes,
     m_readProgress->setMinimumDuration(0);
     m_readProgress->setAutoClose(false);
     m_readProgress->setAutoReset(false);
-    connect(m_readProgress, &QProgressDialog::canceled, this, [this] {
+    // 中断, Escape and the close box.
+    auto cancel = [this] {
         if (m_read) {
             m_read->cancel = 1;  // an export stops at once; a saved scan's result is dropped
         }
-    });
+    };
+    connect(m_readProgress, &QProgressDialog::canceled, this, cancel);
+    connect(m_readProgress, &QDialog::rejected, this, cancel);
     m_readProgress->show();
 
     ResultRead* r = read.get();
@@ -260,7 +263,7 @@ void CMainFrame::FinishResultRead() {
         if (read->loaded.clusterAssumed) {
             m_assumedCluster = read->options.clusterBytes;
         }
-        AdoptLoaded(std::move(read->loaded), read->path);
+        AdoptLoaded(std::move(read->loaded));
     }
 }
 
@@ -275,7 +278,7 @@ void CMainFrame::AbandonResultRead() {
     m_readProgress = nullptr;
 }
 
-void CMainFrame::AdoptLoaded(LoadedResult&& loaded, const std::string& path) {
+void CMainFrame::AdoptLoaded(LoadedResult&& loaded) {
     // As a scan's end, without a scan: the views let go of the tree before it is replaced.
     m_view->BeginLiveList();
     m_treemap->Clear();
@@ -284,24 +287,19 @@ void CMainFrame::AdoptLoaded(LoadedResult&& loaded, const std::string& path) {
     }
     m_listedItem = TreeItem::kNone;
     m_listedPath.clear();
-    m_earlier.reset();  // its folders were matched with the result that goes
-    if (m_nSortType == kSortByGrowth) {
-        m_nSortType = m_sortBeforeGrowth;
-    }
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->AdoptScan(std::move(loaded.result), std::move(loaded.tree));
     // The figures are the scan's of then: a folder's files listed now are compared with them.
     m_scanTimes.NewScan(Timestamp{m_doc->scanTime, 0});
     m_savedResult = true;
-    m_savedFile = path;
     m_savedTime = m_doc->scanTime;
     m_resultEnabled = true;
     HoldChanges(false);
-    tamrisk::SortTree(*m_doc, m_nSortType);
+    tamrisk::SortTree(*m_doc, m_nSortType == kSortByGrowth ? kSortBySize : m_nSortType);
     m_view->ShowResult();
     m_treemap->ShowResult();
     m_treemap->SetCurrentItem(m_view->CurrentItem());
-    m_graph->SetComparison(nullptr);
+    FollowComparison();  // a comparison goes on with the new result, matched again
     FollowResult();
     setWindowTitle(SavedResultTitle());
 }

@@ -391,6 +391,14 @@ TEST_F(ResultFilesTest, TheComparisonMarksNewFoldersTheGrowthAndOrdersByIt) {
     chosenPath = U(t.Path("after.txt"));
     frame->OnCommand(kCmdFileSaveAs);
     EXPECT_EQ(testing::ReadWholeFile(t.Path("after.txt")), report);
+
+    // Another result opened goes on being compared: the earlier one itself, nothing changed.
+    Open(*frame, t.Path("before.tamrisk"), kCmdCompareResult);
+    Open(*frame, t.Path("before.tamrisk"));
+    ASSERT_NE(frame->Comparison(), nullptr);
+    EXPECT_EQ(frame->Comparison()->Comparison().NewCount(), 0u);
+    EXPECT_EQ(frame->Comparison()->Comparison().VanishedCount(), 0u);
+    EXPECT_EQ(row("docs").changeText, "0");
 }
 
 TEST_F(ResultFilesTest, DiskCommandsOnASavedResultRefuseWhereItsFolderIsGone) {
@@ -478,15 +486,30 @@ TEST_F(ResultFilesTest, WhileAFileIsReadNothingChangesTheResultAndACancelEndsThe
     EXPECT_FALSE(frame->Action(kCmdOpenResult)->isEnabled());
     QTest::qWait(300);
     EXPECT_TRUE(frame->ReadingResult());
-    QPushButton* cancel = frame->ReadProgress()->findChild<QPushButton*>();
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->text(), U(kStrCancel));
-    cancel->click();
-    WaitUntil([&] { return !frame->ReadingResult(); }, 5000);
-    ASSERT_FALSE(frame->ReadingResult());
-    EXPECT_TRUE(notices.empty()) << "a cancel is no failure";
-    EXPECT_EQ(BuildReport(doc), report);
-    EXPECT_TRUE(frame->Action(kCmdRescanFolder)->isEnabled());
+    const std::pair<const char*, std::function<void(QProgressDialog&)>> cancels[] = {
+        {"中断",
+         [](QProgressDialog& dialog) {
+             QPushButton* button = dialog.findChild<QPushButton*>();
+             ASSERT_NE(button, nullptr);
+             EXPECT_EQ(button->text(), U(kStrCancel));
+             button->click();
+         }},
+        {"Escape", [](QProgressDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, cancel] : cancels) {
+        SCOPED_TRACE(name);
+        if (!frame->ReadingResult()) {
+            Choose(pipe);
+            frame->OnCommand(kCmdOpenResult);
+        }
+        ASSERT_NE(frame->ReadProgress(), nullptr);
+        cancel(*frame->ReadProgress());
+        WaitUntil([&] { return !frame->ReadingResult(); }, 5000);
+        ASSERT_FALSE(frame->ReadingResult());
+        EXPECT_TRUE(notices.empty()) << "a cancel is no failure";
+        EXPECT_EQ(BuildReport(doc), report);
+        EXPECT_TRUE(frame->Action(kCmdRescanFolder)->isEnabled());
+    }
 
     // The writer comes: the result is the file's.
     std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << saved; });
