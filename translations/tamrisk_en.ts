@@ -801,7 +801,7 @@ The help page is here:
     </message>
     <message>
         <source>このファイルのあるフォルダで端末を開きます</source>
-        <translation>Opens a terminal in this file's folder</translation>
+        <translation>Opens a terminal in this file&apos;s folder</translation>
     </message>
     <message>
         <source>端末を開けませんでした。</source>
@@ -810,6 +810,164 @@ The help page is here:
     <message>
         <source>端末のアプリケーション（xdg-terminal-exec または x-terminal-emulator）が見つかりません。</source>
         <translation>No terminal application (xdg-terminal-exec or x-terminal-emulator) was found.</translation>
+    </message>
+    <message>
+        <source>調査結果を保存(&amp;R)...</source>
+        <translation>Save &amp;Result...</translation>
+    </message>
+    <message>
+        <source>調査結果をあとで開けるファイルに保存します
+調査結果を保存</source>
+        <translation>Save the scan result to a file that can be opened later
+Save result</translation>
+    </message>
+    <message>
+        <source>調査結果を開く(&amp;P)...</source>
+        <translation>O&amp;pen Result...</translation>
+    </message>
+    <message>
+        <source>保存した調査結果か ncdu の出力を開きます
+調査結果を開く</source>
+        <translation>Open a saved scan result or an ncdu export
+Open result</translation>
+    </message>
+    <message>
+        <source>増加順(&amp;G)</source>
+        <translation>Sort by &amp;Growth</translation>
+    </message>
+    <message>
+        <source>フォルダを比較する調査結果からの増加が大きい順に並べます
+増加順</source>
+        <translation>Sort the folders by how much they grew since the compared result
+Sort by growth</translation>
+    </message>
+    <message>
+        <source>比較する調査結果(&amp;E)...</source>
+        <translation>Compare &amp;With Saved Result...</translation>
+    </message>
+    <message>
+        <source>以前に保存した調査結果を選び、それからの増減を表示します
+比較する調査結果</source>
+        <translation>Choose an earlier saved result and show the change since then
+Compare with saved result</translation>
+    </message>
+    <message>
+        <source>比較を終える(&amp;Q)</source>
+        <translation>End Com&amp;parison</translation>
+    </message>
+    <message>
+        <source>比較をやめ、増減の表示を消します
+比較を終える</source>
+        <translation>Stop comparing and hide the changes
+End comparison</translation>
+    </message>
+    <message>
+        <source>報告とCSVに増減の列を付ける(&amp;H)</source>
+        <translation>C&amp;hange Column in Report and CSV</translation>
+    </message>
+    <message>
+        <source>保存する報告と CSV に比較からの増減の列を付けます
+増減の列</source>
+        <translation>Add a column with the change since the compared result to saved reports and CSV files
+Change column</translation>
+    </message>
+    <message>
+        <source>増加分の色</source>
+        <translation>Growth</translation>
+    </message>
+    <message>
+        <source>調査結果を保存</source>
+        <translation>Save Result</translation>
+    </message>
+    <message>
+        <source>調査結果を開く</source>
+        <translation>Open Result</translation>
+    </message>
+    <message>
+        <source>比較する調査結果</source>
+        <translation>Compare With Saved Result</translation>
+    </message>
+    <message>
+        <source>Tamriskの調査結果 (*.tamrisk)</source>
+        <translation>Tamrisk results (*.tamrisk)</translation>
+    </message>
+    <message>
+        <source>調査結果 (*.tamrisk *.json *.json.gz *.json.zst *.ncdu *.gz *.zst)</source>
+        <translation>Scan results (*.tamrisk *.json *.json.gz *.json.zst *.ncdu *.gz *.zst)</translation>
+    </message>
+    <message>
+        <source>ncduの出力のクラスタサイズ(&amp;K):</source>
+        <translation>Cluster size of an ncdu export (&amp;K):</translation>
+    </message>
+    <message>
+        <source>Tamriskが書いていないncduの出力だけに使います（既定 %1 バイト、0でクラスタを考慮しない）</source>
+        <translation>Used only for ncdu exports that Tamrisk did not write (default %1 bytes; 0: exact sizes)</translation>
+    </message>
+    <message>
+        <source>調査結果を読み込んでいます
+%1</source>
+        <translation>Reading the scan result
+%1</translation>
+    </message>
+    <message>
+        <source>調査結果を読み込めませんでした。</source>
+        <translation>The scan result could not be read.</translation>
+    </message>
+    <message>
+        <source>調査結果を保存できませんでした。</source>
+        <translation>The scan result could not be saved.</translation>
+    </message>
+    <message>
+        <source>保存された調査結果（%1）</source>
+        <translation>Saved result (%1)</translation>
+    </message>
+    <message>
+        <source>日時不明</source>
+        <translation>time unknown</translation>
+    </message>
+    <message>
+        <source>このncduの出力にはクラスタサイズがないため、%1 バイトのクラスタとして丸めています</source>
+        <translation>This ncdu export names no cluster size: sizes are rounded to %1-byte clusters</translation>
+    </message>
+    <message>
+        <source>%1 の結果と比較中（新規 %2、消えた %3）</source>
+        <translation>Compared with the result of %1 (%2 new, %3 gone)</translation>
+    </message>
+    <message>
+        <source>%1 の調査結果と比較しています。
+新しいフォルダ %2 個、消えたフォルダ %3 個（%4 バイト）。</source>
+        <translation>Comparing with the scan result of %1.
+%2 new folder(s), %3 folder(s) gone (%4 bytes).</translation>
+    </message>
+    <message>
+        <source>消えたフォルダ（大きい順）:</source>
+        <translation>Folders gone (largest first):</translation>
+    </message>
+    <message>
+        <source>ほか %1 個</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>新規</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>比較する結果が開かれていません。先に調査するか、調査結果を開いてください。</source>
+        <translation>There is no result to compare with. Scan first, or open a scan result.</translation>
+    </message>
+    <message>
+        <source>この調査結果は保存されたもので、フォルダ「%1」は今ディスクにありません。この操作はできません。</source>
+        <translation>This is a saved result, and the folder &quot;%1&quot; is not on the disk now. This cannot be done.</translation>
+    </message>
+    <message>
+        <source>この調査結果は保存されたもの（%1）で、ディスクの今の中身とは違うかもしれません。
+「%2」をディスク上で操作しますか？</source>
+        <translation>This is a saved result (%1) and may differ from what is on the disk now.
+Act on &quot;%2&quot; on the disk?</translation>
+    </message>
+    <message>
+        <source> ﾊﾞｲﾄ</source>
+        <translation> bytes</translation>
     </message>
 </context>
 </TS>

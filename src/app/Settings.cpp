@@ -30,6 +30,7 @@ std::string g_strExcludePatterns;
 int g_bTreemap = 0;
 int g_nTreemapHeight = 0;
 int g_nLanguage = 0;
+ColorRef g_crGrowthColor = 0;
 
 namespace {
 
@@ -83,11 +84,13 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-const std::array<SettingEntry, 3>& WindowTable() {
-    static const std::array<SettingEntry, 3> table = {{
+const std::array<SettingEntry, 4>& WindowTable() {
+    static const std::array<SettingEntry, 4> table = {{
         IntSetting("Option", "Treemap", 0, &g_bTreemap),
         IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
         IntSetting("Option", "Language", kLanguageJapanese, &g_nLanguage),
+        ColorSetting("GrowthColor", static_cast<std::int32_t>(kDefaultGrowthColor),
+                     &g_crGrowthColor),
     }};
     return table;
 }
@@ -184,6 +187,9 @@ void NormaliseSettings() {
     }
     if ((g_crSmallColor & 0xFF000000u) != 0) {
         g_crSmallColor = kDefaultSmallColor;
+    }
+    if ((g_crGrowthColor & 0xFF000000u) != 0) {
+        g_crGrowthColor = kDefaultGrowthColor;
     }
     g_bHardLinksOnce = g_bHardLinksOnce != 0 ? 1 : 0;
     g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;

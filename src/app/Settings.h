@@ -32,6 +32,8 @@ constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b) {
 }
 inline constexpr ColorRef kDefaultLargeColor = Rgb(255, 0, 0);
 inline constexpr ColorRef kDefaultSmallColor = Rgb(0, 192, 0);
+// The part of a bar that grew since the result compared with.
+inline constexpr ColorRef kDefaultGrowthColor = Rgb(0, 64, 255);
 
 // The settings variables: loaded once at start-up, saved once at exit; in between the program reads
 // and changes them in memory. Zero before the load, as the store's defaults come only with it.
@@ -63,6 +65,8 @@ extern int g_nTreemapHeight;
 // request. It applies from the next start; `tamrisk --language=` overrides it for one run.
 enum Language : int { kLanguageJapanese = 0, kLanguageEnglish = 1 };
 extern int g_nLanguage;
+// The colour of the growth since the compared result in the graph's bars.
+extern ColorRef g_crGrowthColor;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {
@@ -80,7 +84,7 @@ std::span<const SettingEntry* const> LoadOrder();
 // The scan's integer settings, saved and loaded after the fourteen, in the "Option" section.
 std::span<const SettingEntry> ScanSettingsTable();
 // The window's own settings, saved and loaded after the scan's: Option/Treemap,
-// WinPos/TreemapHeight and Option/Language.
+// WinPos/TreemapHeight, Option/Language and Option/GrowthColor.
 std::span<const SettingEntry> WindowSettingsTable();
 // The one text setting: Option/ExcludePatterns, g_strExcludePatterns.
 inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";

@@ -30,11 +30,17 @@ enum Command : int {
     kCmdFoldFolders = 32788,
     kCmdSortByName = 32789,
     kCmdSortBySize = 32790,
+    kCmdSortByGrowth = 32791,
     kCmdOptions = 32792,
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
+    kCmdSaveResult = 32795,
+    kCmdOpenResult = 32796,
     kCmdLargestFiles = 32800,
     kCmdTreemap = 32801,
+    kCmdCompareResult = 32802,
+    kCmdEndCompare = 32803,
+    kCmdChangeColumn = 32804,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -168,6 +174,57 @@ inline constexpr std::string_view kStrTrashFreesLater =
 inline constexpr std::string_view kStrTrashSize = QT_TRANSLATE_NOOP("Tamrisk", "ごみ箱の大きさ ");
 inline constexpr std::string_view kStrTrashSizeAtLeast =
     QT_TRANSLATE_NOOP("Tamrisk", " 以上（すべては数えられませんでした）");
+// Saved results: their files, the window's signs of them, and the comparison with one.
+inline constexpr std::string_view kStrSaveResultTitle =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査結果を保存");
+inline constexpr std::string_view kStrOpenResultTitle =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査結果を開く");
+inline constexpr std::string_view kStrCompareTitle =
+    QT_TRANSLATE_NOOP("Tamrisk", "比較する調査結果");
+inline constexpr std::string_view kStrSavedScanFilter =
+    QT_TRANSLATE_NOOP("Tamrisk", "Tamriskの調査結果 (*.tamrisk)");
+inline constexpr std::string_view kStrResultFilesFilter = QT_TRANSLATE_NOOP(
+    "Tamrisk", "調査結果 (*.tamrisk *.json *.json.gz *.json.zst *.ncdu *.gz *.zst)");
+inline constexpr std::string_view kStrAllFilesFilter =
+    QT_TRANSLATE_NOOP("Tamrisk", "すべてのﾌｧｲﾙ (*)");
+inline constexpr std::string_view kStrClusterField =
+    QT_TRANSLATE_NOOP("Tamrisk", "ncduの出力のクラスタサイズ(&K):");
+inline constexpr std::string_view kStrClusterNote = QT_TRANSLATE_NOOP(
+    "Tamrisk",
+    "Tamriskが書いていないncduの出力だけに使います（既定 %1 バイト、0でクラスタを考慮しない）");
+inline constexpr std::string_view kStrReadingResult =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査結果を読み込んでいます\n%1");
+inline constexpr std::string_view kStrCancel = QT_TRANSLATE_NOOP("Tamrisk", "中断");
+inline constexpr std::string_view kStrResultNotRead =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査結果を読み込めませんでした。");
+inline constexpr std::string_view kStrResultNotSaved =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査結果を保存できませんでした。");
+inline constexpr std::string_view kStrSavedResult =
+    QT_TRANSLATE_NOOP("Tamrisk", "保存された調査結果（%1）");
+inline constexpr std::string_view kStrTimeUnknown = QT_TRANSLATE_NOOP("Tamrisk", "日時不明");
+inline constexpr std::string_view kStrClusterAssumed = QT_TRANSLATE_NOOP(
+    "Tamrisk", "このncduの出力にはクラスタサイズがないため、%1 バイトのクラスタとして丸めています");
+inline constexpr std::string_view kStrComparing =
+    QT_TRANSLATE_NOOP("Tamrisk", "%1 の結果と比較中（新規 %2、消えた %3）");
+inline constexpr std::string_view kStrCompareSummary = QT_TRANSLATE_NOOP(
+    "Tamrisk",
+    "%1 の調査結果と比較しています。\n新しいフォルダ %2 個、消えたフォルダ %3 個（%4 バイト）。");
+inline constexpr std::string_view kStrVanishedHeading =
+    QT_TRANSLATE_NOOP("Tamrisk", "消えたフォルダ（大きい順）:");
+inline constexpr std::string_view kStrVanishedMore = QT_TRANSLATE_NOOP("Tamrisk", "ほか %1 個");
+inline constexpr std::string_view kStrBytesSuffix = QT_TRANSLATE_NOOP("Tamrisk", " ﾊﾞｲﾄ");
+inline constexpr std::string_view kStrListSeparator = QT_TRANSLATE_NOOP("Tamrisk", "、");
+inline constexpr std::string_view kStrNewMark = QT_TRANSLATE_NOOP("Tamrisk", "新規");
+inline constexpr std::string_view kStrCompareNoRoot = QT_TRANSLATE_NOOP(
+    "Tamrisk", "比較する結果が開かれていません。先に調査するか、調査結果を開いてください。");
+inline constexpr std::string_view kStrSavedFolderGone =
+    QT_TRANSLATE_NOOP("Tamrisk",
+                      "この調査結果は保存されたもので、フォルダ「%1」は今ディスクにありません。"
+                      "この操作はできません。");
+inline constexpr std::string_view kStrAskSavedResult = QT_TRANSLATE_NOOP(
+    "Tamrisk",
+    "この調査結果は保存されたもの（%1）で、ディスクの今の中身とは違うかもしれません。\n"
+    "「%2」をディスク上で操作しますか？");
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).

@@ -56,8 +56,9 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(g_bTreemap, 0);
     EXPECT_EQ(g_nTreemapHeight, 0);
     EXPECT_EQ(g_nLanguage, kLanguageJapanese);
-    EXPECT_EQ(Save().size(), 14u + 4u + 3u)
-        << "the fourteen, then the scan's four numbers and the window's three";
+    EXPECT_EQ(g_crGrowthColor, kDefaultGrowthColor);
+    EXPECT_EQ(Save().size(), 14u + 4u + 4u)
+        << "the fourteen, then the scan's four numbers and the window's four";
 }
 
 TEST(Settings, TheScanSettingsAndTheirLimits) {

@@ -185,6 +185,7 @@ TEST_F(BashCompletion, CompletesOptionsTheirValuesAndFolders) {
         EXPECT_EQ(Complete("tamrisk --lang"), (Words{"--language="}));
         EXPECT_EQ(Complete("tamrisk --language="), (Words{"ja", "en"}));
         EXPECT_EQ(Complete("tamrisk --language e"), (Words{"en"}));
+        EXPECT_EQ(Complete("tamrisk --open=o"), (Words{"other", "old.scan"}));
     }
 }
 

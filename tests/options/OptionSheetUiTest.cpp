@@ -533,6 +533,35 @@ TEST_F(OptionSheetTest, ChosenColourRepaintsItsSwatchAtOnceButNotTheGraph) {
     EXPECT_EQ(m_graphRepaints, 1);
 }
 
+// The colour of the growth since a compared result: beside the other two, chosen and stored as
+// they are.
+TEST_F(OptionSheetTest, TheGrowthColourHasItsSwatchAndIsStoredOnOk) {
+    const ColorRef chosen = Rgb(0x65, 0x43, 0x21);
+    g_crGrowthColor = kDefaultGrowthColor;
+    m_colourAnswers = {chosen};
+    Open([&](COptionSheet1& sheet) {
+        COptionPage1& page = sheet.m_page1;
+        QPushButton* button = page.ControlAs<QPushButton>(1018);
+        ASSERT_NE(button, nullptr);
+        const QRect place = button->geometry();
+        const QPoint centre(place.left() - place.height() / 4 - place.height() / 2,
+                            place.center().y());
+        auto colourAt = [&] {
+            const QColor c = page.grab().toImage().pixelColor(centre);
+            return Rgb(c.red(), c.green(), c.blue());
+        };
+        EXPECT_EQ(colourAt(), kDefaultGrowthColor);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(m_chooserCalls.size(), 1u);
+        EXPECT_EQ(m_chooserCalls[0].first, kDefaultGrowthColor);
+        QTest::qWait(50);
+        EXPECT_EQ(colourAt(), chosen);
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(g_crGrowthColor, chosen);
+    EXPECT_EQ(g_crLargeColor, kDefaults.large);
+}
+
 TEST_F(OptionSheetTest, AnythingButOkChangesNothingAlsoChosenColours) {
     const std::pair<const char*, std::function<void(COptionSheet1&)>> endings[] = {
         {"cancel button",

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "Version.h"
 #include "app/Settings.h"
@@ -31,6 +33,22 @@ CTamriskApp::~CTamriskApp() = default;
 namespace {
 
 constexpr std::string_view kLanguageSwitch = "--language";
+constexpr std::string_view kOpenSwitch = "--open";
+constexpr std::string_view kClusterSwitch = "--cluster";
+
+// The value of `name` when `arguments[*i]` is `name=VALUE` or `name VALUE` (then *i moves past
+// the value); nullopt for another argument. A missing value after `name` is empty.
+std::optional<std::string> SwitchValue(const std::vector<std::string>& arguments, std::size_t* i,
+                                       std::string_view name) {
+    const std::string& arg = arguments[*i];
+    if (arg == name) {
+        return *i + 1 < arguments.size() ? arguments[++*i] : std::string();
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        return arg.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -42,7 +60,7 @@ std::string CTamriskApp::StartFolderArgument(const std::vector<std::string>& arg
             switches = false;
             continue;
         }
-        if (switches && arg == kLanguageSwitch) {
+        if (switches && (arg == kLanguageSwitch || arg == kOpenSwitch || arg == kClusterSwitch)) {
             ++i;  // its value is no folder
             continue;
         }
@@ -62,10 +80,8 @@ std::optional<int> CTamriskApp::LanguageArgument(const std::vector<std::string>&
         if (arg == "--") {
             break;
         }
-        if (arg == kLanguageSwitch) {
-            value = i + 1 < arguments.size() ? arguments[++i] : std::string();
-        } else if (arg.starts_with(kLanguageSwitch) && arg[kLanguageSwitch.size()] == '=') {
-            value = arg.substr(kLanguageSwitch.size() + 1);
+        if (std::optional<std::string> v = SwitchValue(arguments, &i, kLanguageSwitch)) {
+            value = std::move(v);
         }
     }
     if (!value) {
@@ -81,6 +97,26 @@ std::optional<int> CTamriskApp::LanguageArgument(const std::vector<std::string>&
         *unknown = *value;
     }
     return std::nullopt;
+}
+
+std::string CTamriskApp::OpenFileArgument(const std::vector<std::string>& arguments,
+                                          std::uint32_t* cluster) {
+    std::string file;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") {
+            break;
+        }
+        if (std::optional<std::string> v = SwitchValue(arguments, &i, kOpenSwitch)) {
+            file = std::move(*v);
+        } else if (std::optional<std::string> n = SwitchValue(arguments, &i, kClusterSwitch)) {
+            char* end = nullptr;
+            const unsigned long size = std::strtoul(n->c_str(), &end, 10);
+            if (!n->empty() && *end == '\0' && size <= (1ul << 30)) {
+                *cluster = static_cast<std::uint32_t>(size);
+            }
+        }
+    }
+    return file;
 }
 
 bool CTamriskApp::UseLanguage(int language) {
@@ -102,8 +138,9 @@ bool CTamriskApp::InitInstance() {
     UseLanguage(LanguageArgument(m_arguments).value_or(g_nLanguage));
     setWindowIcon(ApplicationIcon());
 
+    g_strOpenFile = OpenFileArgument(m_arguments, &g_nOpenCluster);
     std::string folder = StartFolderArgument(m_arguments);
-    if (!folder.empty()) {
+    if (!folder.empty() && g_strOpenFile.empty()) {
         g_strStartFolder = GetLongFolderPath(folder, true);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ class CTamriskApp : public QApplication {
     // the value names no language (then `unknown`, when given, gets the value).
     static std::optional<int> LanguageArgument(const std::vector<std::string>& arguments,
                                                std::optional<std::string>* unknown = nullptr);
+    // A result file to open instead of a scan: `--open=FILE` or `--open FILE` before "--", the
+    // last one given; and `--cluster=N` or `--cluster N`, the cluster size for an ncdu export that
+    // names none (left as it was when not given or not a number). Empty if none.
+    static std::string OpenFileArgument(const std::vector<std::string>& arguments,
+                                        std::uint32_t* cluster);
 
   private:
     void OnFileNew();

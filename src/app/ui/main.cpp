@@ -15,9 +15,15 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tamrisk [--language=LANG] [FOLDER]\n"
+    "       tamrisk [--language=LANG] --open=FILE [--cluster=N]\n"
     "Opens the Tamrisk window, which shows how the space of a drive is spread over its folders.\n"
     "With FOLDER, selects that folder and scans it at once.\n"
     "\n"
+    "  --open=FILE      show the result in FILE instead of scanning: a saved scan\n"
+    "                   (tamrisk-report --save, or File > save result) or an ncdu export\n"
+    "                   (plain, gzip or zstd)\n"
+    "  --cluster=N      round an ncdu export that names no cluster size up to N-byte\n"
+    "                   clusters (default 4096; 0: exact sizes)\n"
     "  --language=LANG  the window in LANG for this run: ja (Japanese) or en (English);\n"
     "                   without it, the language chosen in the options (Japanese at first)\n"
     "  -h, --help       show this help and exit\n"

@@ -23,11 +23,14 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "app/Settings.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Help.h"
 #include "document/CsvExport.h"
+#include "document/EarlierResult.h"
 #include "document/FolderFilesOf.h"
 #include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
@@ -39,6 +42,7 @@
 #include "frame/ui/DrivePanel.h"
 #include "frame/ui/FolderListBox.h"
 #include "frame/ui/PathActions.h"
+#include "frame/ui/ResultOpenDialog.h"
 #include "frame/ui/StatusPaneStrip.h"
 #include "options/ui/OptionSheet1.h"
 #include "platform/AtomicFile.h"
@@ -111,6 +115,7 @@ CMainFrame::CMainFrame(CTamriskDoc* doc, Services services)
 }
 
 CMainFrame::~CMainFrame() {
+    AbandonResultRead();
     FinishScan();
     CancelRescan();
     StoreSettings();
@@ -305,6 +310,12 @@ void CMainFrame::OnInitMenuPopup() {
     if (QAction* a = Action(kCmdSortBySize)) {
         a->setChecked(m_nSortType == kSortBySize);
     }
+    if (QAction* a = Action(kCmdSortByGrowth)) {
+        a->setChecked(m_nSortType == kSortByGrowth);
+    }
+    if (QAction* a = Action(kCmdChangeColumn)) {
+        a->setChecked(WantsChangeColumn());
+    }
     if (QAction* a = Action(kCmdTreemap)) {
         a->setChecked(m_treemap && !m_treemap->isHidden());
     }
@@ -471,7 +482,7 @@ void CMainFrame::UpdateStatusPanes() {
     if (!m_paneStrip) {
         SetupStatusPanes();  // the first update comes while the panel is built
     }
-    m_panes[0]->setText(Text(ReadyPaneText(*m_doc, UiLookup())));
+    m_panes[0]->setText(FirstPaneText());
     std::array<std::string, 5> texts =
         StatusPaneTexts(m_doc->m_dCapacity, m_doc->m_dUsed, m_doc->m_nFiles, m_doc->m_nFolders,
                         m_doc->m_nBytesPerCluster, UiLookup());
@@ -578,6 +589,8 @@ void CMainFrame::UpdateFolderTitle() {
 
 void CMainFrame::SetFolderTitle(const QString& text) {
     setWindowTitle(UiText(kStrAppName) + " - " + text);
+    // A result from a file says so, whatever the chooser shows.
+    setWindowTitle(m_savedResult ? SavedResultTitle() : Text(kStrAppName) + " - " + text);
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title) {
@@ -589,6 +602,12 @@ bool CMainFrame::ValidateStartFolder(const std::string& path) const {
 }
 
 void CMainFrame::StartFolderStep() {
+    if (!g_strOpenFile.empty()) {
+        // A result file in place of a scan, read once the window is shown.
+        const std::string file = std::exchange(g_strOpenFile, std::string());
+        QTimer::singleShot(0, this, [this, file] { OpenResult(file, g_nOpenCluster); });
+        return;
+    }
     if (!ValidateStartFolder(g_strStartFolder)) {
         g_strStartFolder.clear();
     }
@@ -651,10 +670,26 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdFoldFolders:
         case kCmdSortByName:
         case kCmdSortBySize:
+        case kCmdSortByGrowth:
             OnOrderCommand(command);
             break;
         case kCmdSaveCsv:
             OnSaveCsv();
+            break;
+        case kCmdSaveResult:
+            OnSaveResult();
+            break;
+        case kCmdOpenResult:
+            OnOpenResult(false);
+            break;
+        case kCmdCompareResult:
+            OnOpenResult(true);
+            break;
+        case kCmdEndCompare:
+            OnEndCompare();
+            break;
+        case kCmdChangeColumn:
+            OnToggleChangeColumn();
             break;
         case kCmdOptions:
             OnOptions();
@@ -733,6 +768,16 @@ void CMainFrame::OnOrderCommand(int command) {
             m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
             SortTree(m_nSortType);
             break;
+        case kCmdSortByGrowth:
+            if (!m_earlier) {
+                break;  // growth since nothing
+            }
+            if (m_nSortType != kSortByGrowth) {
+                m_sortBeforeGrowth = m_nSortType;
+            }
+            m_nSortType = kSortByGrowth;
+            SortTree(m_nSortType);
+            break;
         default:
             break;
     }
@@ -744,17 +789,27 @@ void CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::EnableResultCommands(bool enable) {
-    for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles}) {
+    for (int id :
+         {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
+          kCmdSortByName, kCmdSortBySize, kCmdLargestFiles, kCmdSaveResult, kCmdCompareResult}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }
+    }
+    // The commands of a comparison, while there is one.
+    for (int id : {kCmdSortByGrowth, kCmdEndCompare, kCmdChangeColumn}) {
+        if (QAction* a = Action(id)) {
+            a->setEnabled(enable && m_earlier);
+        }
+    }
+    if (QAction* a = Action(kCmdOpenResult)) {
+        a->setEnabled(!Scanning() && !Rescanning() && !ReadingResult());
     }
     UpdateFolderCommands();  // a scan's start and end change what the folder commands may do
 }
 
 void CMainFrame::OnStartScan() {
-    if (Scanning() || Rescanning()) {
+    if (Scanning() || Rescanning() || ReadingResult()) {
         return;  // one scan at a time
     }
     std::string folder = m_listFolder ? m_listFolder->SelectedText() : std::string();
@@ -828,6 +883,7 @@ void CMainFrame::FollowResult() {
 }
 
 void CMainFrame::FollowChangeInPlace(const std::vector<TreeItem>& kept) {
+    FollowComparison();  // the records changed: matched again
     FollowResult();
     m_treemap->ResultChanged(kept.at(0));
     // A handle the edit freed may now be another folder's: the tree's current item tells.
@@ -871,15 +927,19 @@ void CMainFrame::OnScanFinished() {
     const std::string failure = result.error;
     m_doc->AdoptScan(std::move(result), std::move(tree));
     m_scanTimes.NewScan(m_scanStart);
+    m_savedResult = false;  // the disk's now, and compared as it is
+    m_assumedCluster = 0;
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.
     m_resultEnabled = m_resultEnabled || !m_doc->m_folders.empty();
     HoldChanges(false);
-    tamrisk::SortTree(*m_doc, m_nSortType);
+    tamrisk::SortTree(*m_doc, m_nSortType == kSortByGrowth ? kSortBySize : m_nSortType);
     m_view->ShowResult();
     m_treemap->ShowResult();
     m_treemap->SetCurrentItem(m_view->CurrentItem());
+    FollowComparison();
     FollowResult();
+    UpdateFolderTitle();
     if (!failure.empty()) {
         Notice(UiText(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
     }
@@ -909,6 +969,17 @@ void CMainFrame::OnLargestFiles() {
 }
 
 void CMainFrame::SortTree(int sortType) {
+    if (sortType == kSortByGrowth) {
+        if (m_earlier) {
+            const EarlierResult& e = *m_earlier;
+            m_view->BeginReorder();
+            SortTreeByGrowth(m_doc->GetTreeCtrl(), m_doc->m_folders, e.Folders(), e.Comparison(),
+                             m_doc->m_nDispByCluster == 1);
+            m_view->EndReorder();
+        }
+        m_graph->RepaintAll();
+        return;
+    }
     // A tree already in this order keeps the view's layout: laying out a million open rows, or
     // a chain of folders tens of thousands deep, takes the view a second or more.
     if (SortWouldMove(*m_doc, sortType)) {
@@ -926,6 +997,9 @@ void CMainFrame::OnToggleCluster() {
         ToggleCluster(*m_doc, m_nSortType, [](int) {});
     } else {
         ToggleCluster(*m_doc, m_nSortType, [this](int sortType) { SortTree(sortType); });
+        if (m_nSortType == kSortByGrowth) {
+            SortTree(kSortByGrowth);  // the growth is counted in the sizes shown
+        }
         m_graph->RepaintAll();
     }
     m_treemap->DisplayRuleChanged();
@@ -967,8 +1041,11 @@ void CMainFrame::OnCopyToClipboard() {
 bool CMainFrame::SaveReport(const std::string& path) {
     WaitCursor wait;
     AtomicFileWriter writer(path);
-    WriteReport(*m_doc, ReportEncoding::kCp932,
-                [&](std::string_view chunk) { return writer.Write(chunk); });
+    const std::optional<ChangeColumn> change =
+        WantsChangeColumn() ? std::optional<ChangeColumn>(m_earlier->Column()) : std::nullopt;
+    WriteReport(
+        *m_doc, ReportEncoding::kCp932, [&](std::string_view chunk) { return writer.Write(chunk); },
+        1, change ? &*change : nullptr);
     FileWriteResult result = writer.Commit();
     if (!result.ok) {
         // The reason as the system gives it; the framework's own texts when it gives none.
@@ -1021,7 +1098,17 @@ void CMainFrame::OnSaveCsv() {
         return;
     }
     WaitCursor wait;
-    FileWriteResult result = WriteCsv(*m_doc, LocalPath(path));
+    FileWriteResult result;
+    if (WantsChangeColumn()) {
+        AtomicFileWriter writer(LocalPath(path));
+        const ChangeColumn change = m_earlier->Column();
+        WriteCsvTo(
+            *m_doc, ReportEncoding::kCp932,
+            [&](std::string_view chunk) { return writer.Write(chunk); }, &change);
+        result = writer.Commit();
+    } else {
+        result = WriteCsv(*m_doc, LocalPath(path));
+    }
     if (!result.ok) {
         m_services.notice(
             UiText(QT_TRANSLATE_NOOP("Tamrisk", "CSVファイルを書き込めませんでした。\n")) +
@@ -1106,11 +1193,12 @@ void CMainFrame::StoreSettings() {
         g_bTreemap = m_treemap->isHidden() ? 0 : 1;
         KeepTreemapHeight();
     }
-    g_nSortType = m_nSortType;
+    g_nSortType = m_nSortType == kSortByGrowth ? m_sortBeforeGrowth : m_nSortType;
     g_nDispByCluster = m_doc->m_nDispByCluster;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    AbandonResultRead();
     FinishScan();  // the walk stops and its threads end before anything they write goes
     CancelRescan();
     StoreSettings();
@@ -1178,12 +1266,17 @@ ResultActionsHost CMainFrame::ResultActionsHostFor() {
     return host;
 }
 
+bool CMainFrame::MayChangeResult() const {
+    // A result file being read may replace the result, and reads its folders meanwhile.
+    return m_results->MayChange() && !ReadingResult();
+}
+
 void CMainFrame::UpdateFolderCommands() {
     if (m_largestFiles) {
-        m_largestFiles->SetChangeable(m_results->MayChange());
+        m_largestFiles->SetChangeable(MayChangeResult());
     }
     if (m_folderFiles) {
-        m_folderFiles->SetChangeable(m_results->MayChange());
+        m_folderFiles->SetChangeable(MayChangeResult());
     }
     if (!m_folderMenu) {
         return;
@@ -1191,7 +1284,7 @@ void CMainFrame::UpdateFolderCommands() {
     const int record = m_results->CurrentRecord();
     const bool folder = record >= 0;
     // Only a result no scan is changing may be changed.
-    const bool changeable = folder && m_results->MayChange();
+    const bool changeable = folder && MayChangeResult();
     Action(kCmdOpenFolder)->setEnabled(folder);
     Action(kCmdFolderTerminal)->setEnabled(folder);
     Action(kCmdCopyPath)->setEnabled(folder);
@@ -1216,7 +1309,17 @@ void CMainFrame::OnFolderCommand(int command) {
     if (record < 0) {
         return;
     }
+    if ((command == kCmdRescanFolder || command == kCmdScanFolderAsNew ||
+         command == kCmdTrashFolder) &&
+        !MayChangeResult()) {
+        return;
+    }
     const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    // A saved result's folder may be gone, or another folder's now.
+    if ((command == kCmdOpenFolder || command == kCmdRescanFolder || command == kCmdTrashFolder) &&
+        !MayTouchDisk(path, command != kCmdOpenFolder)) {
+        return;
+    }
     switch (command) {
         case kCmdOpenFolder:
             m_pathActions->OpenInFileManager(path, true);
@@ -1248,7 +1351,15 @@ void CMainFrame::OnFileCommand(int command, int file) {
     if (file < 0 || static_cast<std::size_t>(file) >= m_doc->largestFiles.size()) {
         return;
     }
+    if (command == kCmdTrashFile && !MayChangeResult()) {
+        return;
+    }
     const LargeFile& f = m_doc->largestFiles[static_cast<std::size_t>(file)];
+    if ((command == kCmdOpenFile || command == kCmdTrashFile) &&
+        !MayTouchDisk(m_doc->m_folders.PathOf(static_cast<std::size_t>(f.folder)),
+                      command == kCmdTrashFile)) {
+        return;
+    }
     switch (command) {
         case kCmdOpenFile:
             m_pathActions->OpenInFileManager(LargeFilePath(*m_doc, f), false);
@@ -1367,7 +1478,7 @@ void CMainFrame::OnListedFileCommand(int command, const ListedFile& file) {
             break;
         case kCmdTrashFile: {
             const int record = ListedRecord();
-            if (record < 0) {
+            if (record < 0 || !MayChangeResult()) {
                 return;  // no result to take it from (the window then says so)
             }
             const ListedFile gone = file;  // the window's rows change below
@@ -1404,7 +1515,7 @@ CProgressDialog* CMainFrame::ProgressDialog() const {
 }
 
 bool CMainFrame::TrashFile(const LargeFile& file) {
-    return m_results->TrashFile(file);
+    return MayChangeResult() && m_results->TrashFile(file);
 }
 
 }  // namespace tamrisk

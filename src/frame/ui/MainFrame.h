@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/ScanTimes.h"
+#include "document/SortOrder.h"
 #include "frame/ui/PathActions.h"
 #include "frame/ui/ResultActions.h"
 #include "platform/DiskGeometry.h"
@@ -21,6 +22,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
@@ -29,6 +31,9 @@ class QToolBar;
 namespace tamrisk {
 
 class CDriveButton;
+class CResultOpenDialog;
+class EarlierResult;
+struct LoadedResult;
 class CDrivePanel;
 class CFolderFilesDialog;
 class CFolderListBox;
@@ -46,6 +51,10 @@ struct ScanResult;
 // The start folder given on the command line, rewritten with its folders' names as on disk;
 // consumed when the frame is created.
 extern std::string g_strStartFolder;
+// A result file given on the command line (--open=FILE), opened once the window is shown in place
+// of the start folder's scan, and the cluster size for an export that names none.
+extern std::string g_strOpenFile;
+extern std::uint32_t g_nOpenCluster;
 
 // What the main frame asks of the system, replaceable for tests.
 struct FrameServices {
@@ -58,6 +67,9 @@ struct FrameServices {
     std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
     // An open-file dialog (title, filter); empty when cancelled.
     std::function<QString(const QString&, const QString&)> chooseOpenFile;
+    // Runs the dialog that chooses a result file (to open, or to compare with); true when a file
+    // was chosen. Empty: the dialog's own modal run.
+    std::function<bool(CResultOpenDialog&)> runResultDialog;
     // Runs a modal dialog (the drive information, the about box); tests look at it and close it.
     std::function<void(class QDialog&)> runDialog;
     // The options sheet's colour chooser and modal run, for tests; empty: the real ones.
@@ -153,6 +165,20 @@ class CMainFrame : public QMainWindow {
     void OnFileCommand(int command, int file);
     // The files of folder `item` of the result, in their window.
     void OnFolderFiles(TreeItem item);
+
+    // Reads the result file `path` (a saved scan, or an ncdu export rounded to `clusterBytes`
+    // where it names no cluster size) on a worker, with a progress dialog; when it has been read
+    // whole it becomes the result shown (`compare` false) or the result compared with. A file
+    // that cannot be read is named with its byte in a message, and what was shown stays. False
+    // when no read could start now (a scan, a rescan or another read runs).
+    bool OpenResult(const std::string& path, std::uint32_t clusterBytes, bool compare = false);
+    // A result file is being read.
+    bool ReadingResult() const;
+    QProgressDialog* ReadProgress() const { return m_readProgress; }
+    // The result shown came from a file (and is not a scan made since).
+    bool ShowsSavedResult() const { return m_savedResult; }
+    // The earlier result the shown one is compared with; null when none.
+    const EarlierResult* Comparison() const { return m_earlier.get(); }
     // A command of that window's menu for a file it lists.
     void OnListedFileCommand(int command, const ListedFile& file);
 
@@ -248,7 +274,33 @@ class CMainFrame : public QMainWindow {
     ResultActionsHost ResultActionsHostFor();
     void ShowFolderMenu(TreeItem item, const QPoint& global);
     void UpdateFolderCommands();
+    // Whether the result may be changed in place now: no scan, no rescan, no result file read.
+    bool MayChangeResult() const;
     void OnFolderCommand(int command);
+
+    // Saved results and the comparison (MainFrameResults.cpp).
+    void OnSaveResult();
+    void OnOpenResult(bool compare);
+    void OnEndCompare();
+    void OnToggleChangeColumn();
+    // The worker's read has ended: its result taken, or its failure told.
+    void FinishResultRead();
+    // A running read is cancelled and its worker joined; what it read goes (the window closes).
+    void AbandonResultRead();
+    void AdoptLoaded(LoadedResult&& loaded);
+    void CompareWith(std::unique_ptr<EarlierResult> earlier);
+    // After the result or the comparison changed: its folders matched again (unless `rematch` is
+    // false: they were just matched), the order by growth kept, the graph and the first pane told.
+    void FollowComparison(bool rematch = true);
+    // The first status pane: the result's notes, and what it is (a saved one, compared).
+    QString FirstPaneText() const;
+    // The title while a saved result is shown.
+    QString SavedResultTitle() const;
+    // Whether a command may act on the disk at `path` of the result shown: a saved result's
+    // folder must be there (else the user is told) and the user agrees to act on it.
+    bool MayTouchDisk(const std::string& path, bool change);
+    // Whether the report and the CSV carry the change column: asked for, while comparing.
+    bool WantsChangeColumn() const;
 
     CTamriskDoc* m_doc;
     Services m_services;
@@ -293,6 +345,20 @@ class CMainFrame : public QMainWindow {
     CFolderFilesDialog* m_folderFiles = nullptr;
     TreeItem m_listedItem = TreeItem::kNone;
     std::string m_listedPath;
+
+    // A result file being read, its dialog, and what the shown result is.
+    struct ResultRead;
+    struct ResultReadDeleter {
+        void operator()(ResultRead* read) const;
+    };
+    std::unique_ptr<ResultRead, ResultReadDeleter> m_read;
+    QProgressDialog* m_readProgress = nullptr;
+    bool m_savedResult = false;
+    std::int64_t m_savedTime = 0;
+    std::uint32_t m_assumedCluster = 0;  // an export's sizes rounded so; 0: the file said
+    std::unique_ptr<EarlierResult> m_earlier;
+    bool m_changeColumn = false;
+    int m_sortBeforeGrowth = kSortBySize;  // the order to go back to when the comparison ends
 };
 
 }  // namespace tamrisk

@@ -25,6 +25,7 @@ namespace {
 constexpr int kDoOnStart = 1004;
 constexpr int kLargeColor = 1005;
 constexpr int kSmallColor = 1006;
+constexpr int kGrowthColor = 1018;
 constexpr int kBaseUsed = 1007;
 constexpr int kBaseCapacity = 1008;
 constexpr int kThreshold = 1009;
@@ -56,6 +57,9 @@ COptionPage1::COptionPage1(QWidget* parent) : QDialog(parent) {
     }
     if (auto* button = ControlAs<QPushButton>(kSmallColor)) {
         connect(button, &QPushButton::clicked, this, &COptionPage1::OnSmallColor);
+    }
+    if (auto* button = ControlAs<QPushButton>(kGrowthColor)) {
+        connect(button, &QPushButton::clicked, this, &COptionPage1::OnGrowthColor);
     }
 }
 
@@ -133,7 +137,8 @@ void COptionPage1::paintEvent(QPaintEvent*) {
     // The swatches: a square as high as each colour button, a quarter of that height to its left.
     QPainter painter(this);
     for (auto [id, colour] :
-         {std::pair{kLargeColor, m_crLargeColor}, std::pair{kSmallColor, m_crSmallColor}}) {
+         {std::pair{kLargeColor, m_crLargeColor}, std::pair{kSmallColor, m_crSmallColor},
+          std::pair{kGrowthColor, m_crGrowthColor}}) {
         const QWidget* button = Control(id);
         if (!button) {
             continue;
@@ -156,6 +161,10 @@ void COptionPage1::OnLargeColor() {
 
 void COptionPage1::OnSmallColor() {
     ChooseColor(&m_crSmallColor);
+}
+
+void COptionPage1::OnGrowthColor() {
+    ChooseColor(&m_crGrowthColor);
 }
 
 void COptionPage1::ChooseColor(ColorRef* colour) {

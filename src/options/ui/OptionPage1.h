@@ -13,7 +13,7 @@ namespace tamrisk {
 class DialogLayout;
 struct OptionServices;
 
-// The options page (template 136, tab "オプション"): the two bar colours with their swatches, the
+// The options page (template 136, tab "オプション"): the bar colours with their swatches, the
 // 100 % base, start-up scan, threshold and wrap count with their spins, and the no-show-folder
 // option, and the window's language. The members hold the edited values; the controls show them.
 //
@@ -27,6 +27,7 @@ class COptionPage1 : public QDialog {
 
     ColorRef m_crLargeColor = 0;
     ColorRef m_crSmallColor = 0;
+    ColorRef m_crGrowthColor = 0;  // the growth since a compared result
     int m_nBaseUnit = 0;
     int m_bDoOnStart = 0;
     unsigned m_nThreshold = 0;
@@ -63,6 +64,7 @@ class COptionPage1 : public QDialog {
   private slots:
     void OnLargeColor();
     void OnSmallColor();
+    void OnGrowthColor();
 
   private:
     void ChooseColor(ColorRef* colour);

@@ -94,6 +94,7 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     COptionPage1& page = sheet.m_page1;
     page.m_crLargeColor = g_crLargeColor;
     page.m_crSmallColor = g_crSmallColor;
+    page.m_crGrowthColor = g_crGrowthColor;
     page.m_nBaseUnit = g_nBaseUnit;
     page.m_bDoOnStart = g_bDoOnStart;
     // The same 32 bits: the setting is a 32-bit value, the field an unsigned one.
@@ -115,6 +116,7 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
 
     g_crLargeColor = page.m_crLargeColor;
     g_crSmallColor = page.m_crSmallColor;
+    g_crGrowthColor = page.m_crGrowthColor;
     g_nBaseUnit = page.m_nBaseUnit;
     g_bDoOnStart = page.m_bDoOnStart;
     g_nThreshold = static_cast<int>(page.m_nThreshold);

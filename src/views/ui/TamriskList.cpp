@@ -11,8 +11,11 @@
 #include <cmath>
 
 #include "app/Settings.h"
+#include "document/EarlierResult.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
+#include "resources/Resources.h"
+#include "resources/ui/UiText.h"
 #include "views/ui/TamriskView.h"
 
 namespace tamrisk {
@@ -42,6 +45,11 @@ CTamriskList::CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent
     setAcceptDrops(true);
     connect(tree, &CTamriskView::ScrolledRows, this, &CTamriskList::ScrollRows);
     connect(tree, &CTamriskView::RowsChanged, this, &CTamriskList::RepaintAll);
+}
+
+void CTamriskList::SetComparison(const EarlierResult* earlier) {
+    m_earlier = earlier;
+    RepaintAll();
 }
 
 int CTamriskList::BarUnit() const {
@@ -86,6 +94,34 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
     AppendPercent(pct, CTamriskDoc::Percentage(size, base), 6);
     d.percentText = QString::fromStdString(pct) + '%';
     d.percentX = 5 + wT + wB + wP - fm.horizontalAdvance(d.percentText);
+    if (m_earlier) {
+        const ScanComparison& c = m_earlier->Comparison();
+        const auto index = static_cast<std::size_t>(record);
+        const bool byCluster = m_doc->m_nDispByCluster == 1;
+        const double growth = c.Growth(m_doc->m_folders, m_earlier->Folders(), index, byCluster);
+        if (growth > 0.0 && base != 0.0 && !d.bar.isEmpty()) {
+            // The bar from the size then to the size now.
+            const int from = 5 + static_cast<int>(std::trunc((size - growth) / base * unit));
+            if (from < d.bar.right() + 1) {
+                d.growth = QRect(QPoint(std::max(from, 5), d.bar.top()), d.bar.bottomRight());
+            }
+        }
+        std::string change;
+        AppendGroupedChange(change, growth);
+        d.changeText = QString::fromStdString(change);
+        // The column is as wide as a change of the larger of the two roots can be.
+        const FolderArray& then = m_earlier->Folders();
+        const double widest = std::max(base, then.size() > 0 ? m_doc->DisplayedSize(then[0]) : 0.0);
+        const int wC = fm.horizontalAdvance("+" + Grouped(widest));
+        // Right of the percentages, and of the longest bar (the texts there are drawn over it).
+        const int gap = fm.horizontalAdvance("  ");
+        const int edge = std::max(5 + wT + wB + wP, 5 + unit) + gap + wC;
+        d.changeX = edge - fm.horizontalAdvance(d.changeText);
+        if (c.EarlierOf(index) < 0) {
+            d.newMark = UiText(kStrNewMark);
+            d.newMarkX = edge + fm.horizontalAdvance(" ");
+        }
+    }
     return d;
 }
 
@@ -103,12 +139,25 @@ void CTamriskList::DrawRow(QPainter& p, int record, int row, int rowHeight) {
         p.fillRect(d.hollow, colour);
         p.fillRect(d.hollow.adjusted(2, 2, -2, -2), palette().color(QPalette::Base));
     }
+    if (!d.growth.isEmpty()) {
+        p.fillRect(d.growth, FromColorRef(g_crGrowthColor));
+    }
     p.setPen(palette().color(QPalette::Text));
     QFontMetrics fm(font());
     const int ascent = fm.ascent();
     p.drawText(d.sizeX, d.textY + ascent, d.sizeText);
     p.drawText(d.bytesX, d.textY + ascent, " Bytes");
     p.drawText(d.percentX, d.textY + ascent, d.percentText);
+    if (!d.changeText.isEmpty()) {
+        p.drawText(d.changeX, d.textY + ascent, d.changeText);
+    }
+    if (!d.newMark.isEmpty()) {
+        QFont bold = p.font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.drawText(d.newMarkX, d.textY + ascent, d.newMark);
+        p.setFont(font());
+    }
 }
 
 void CTamriskList::paintEvent(QPaintEvent* event) {

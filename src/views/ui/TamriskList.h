@@ -10,6 +10,7 @@ namespace tamrisk {
 
 class CTamriskDoc;
 class CTamriskView;
+class EarlierResult;
 
 // The share graph, the right pane: for every row the tree shows, at the same height, a bar for the
 // folder's share of 100 %, its size and its percentage. It has no rows of its own; it follows the
@@ -21,6 +22,8 @@ class CTamriskList : public QAbstractScrollArea {
     CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent = nullptr);
     // The scan the view asks whether one runs (while one does, the result is not read).
     void SetScanJob(const ScanJob* job) { m_scanJob = job; }
+    // The earlier result each row shows its change since (null: none); it outlives its use here.
+    void SetComparison(const EarlierResult* earlier);
 
     // What one row draws, in the viewport's coordinates.
     struct RowDrawing {
@@ -33,6 +36,13 @@ class CTamriskList : public QAbstractScrollArea {
         QString percentText;  // "%6.1f%%"
         int percentX = 0;
         int textY = 0;
+        // With a comparison: the part of the bar that grew since (empty when none grew), the
+        // change ("+1,234", "-56", "0") right-aligned on its column, and the mark of a new folder.
+        QRect growth;
+        QString changeText;
+        int changeX = 0;
+        QString newMark;
+        int newMarkX = 0;
     };
     // The drawing of record `record` (an index of m_folders) on graph row `row`.
     RowDrawing ComputeRow(int record, int row, int rowHeight) const;
@@ -66,6 +76,7 @@ class CTamriskList : public QAbstractScrollArea {
     CTamriskDoc* m_doc;
     CTamriskView* m_tree;
     const ScanJob* m_scanJob = nullptr;
+    const EarlierResult* m_earlier = nullptr;
     bool ScanRuns() const { return m_scanJob && m_scanJob->Running(); }
 };
 
