@@ -169,6 +169,10 @@ bool CTamriskDoc::PreorderBefore(int a, int b) const {
 }
 
 void CTamriskDoc::AddToChain(int index, double bytes, double allocBytes) {
+    if (index >= 0) {
+        // An order that waits for these folders' siblings takes the sizes it was asked with.
+        m_tree.SettleOrderAround(m_folders[static_cast<std::size_t>(index)].hItem);
+    }
     for (int i = index; i >= 0; i = m_folders[static_cast<std::size_t>(i)].nParent) {
         FolderInfo& r = m_folders[static_cast<std::size_t>(i)];
         r.dSize += bytes;
@@ -274,6 +278,8 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
     const TreeItem folderItem = m_folders[at].hItem;
     const std::int32_t folderLevel = m_folders[at].nLevel;
     const std::string path = m_folders.PathOf(at);
+    // The folder's size changes before its ancestors' do (AddToChain).
+    m_tree.SettleOrderAround(folderItem);
 
     // The old subtree: its records, and by name what was open and where the followed items
     // were, to be found again in the new one.

@@ -1,6 +1,7 @@
 #include "platform/TreeCtrl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace tamrisk {
@@ -14,7 +15,12 @@ TreeCtrl::TreeCtrl(TreeCtrl&& other) noexcept
       m_children(std::move(other.m_children)),
       m_indexed(other.m_indexed),
       m_free(std::move(other.m_free)),
-      m_unusedChildSlots(other.m_unusedChildSlots) {
+      m_unusedChildSlots(other.m_unusedChildSlots),
+      m_orders(std::move(other.m_orders)),
+      m_numbers(other.m_numbers),
+      m_numbersParam(other.m_numbersParam),
+      m_groupStamps(std::move(other.m_groupStamps)),
+      m_stampClock(other.m_stampClock) {
     other.DeleteAllItems();
 }
 
@@ -25,17 +31,26 @@ TreeCtrl& TreeCtrl::operator=(TreeCtrl&& other) noexcept {
         m_indexed = other.m_indexed;
         m_free = std::move(other.m_free);
         m_unusedChildSlots = other.m_unusedChildSlots;
+        m_orders = std::move(other.m_orders);
+        m_numbers = other.m_numbers;
+        m_numbersParam = other.m_numbersParam;
+        m_groupStamps = std::move(other.m_groupStamps);
+        // Later than any stamp either tree gave out, so that none is taken for another group's.
+        m_stampClock = std::max(m_stampClock, other.m_stampClock);
         other.DeleteAllItems();
     }
     return *this;
 }
 
 TreeItem TreeCtrl::InsertItem(std::string_view text, TreeItem parent) {
+    // At the end of the children as they stand after the orders asked for before.
+    Settle(static_cast<std::uint32_t>(parent));
     auto id = static_cast<std::uint32_t>(m_items.size());
     Item item;
     item.text = text.data();
     item.textLength = static_cast<std::uint32_t>(text.size());
     item.parent = static_cast<std::uint32_t>(parent);
+    item.ordered = Generation();
     m_items.push_back(item);
     ++At(parent).childCount;
     return static_cast<TreeItem>(id);
@@ -85,6 +100,8 @@ void TreeCtrl::DeleteAllItems() {
     m_free.clear();
     m_free.shrink_to_fit();
     m_unusedChildSlots = 0;
+    m_orders.clear();
+    m_groupStamps.clear();
 }
 
 std::uint32_t TreeCtrl::AllocateHandle() {
@@ -120,6 +137,7 @@ std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
         m_unusedChildSlots += it.childCount;
         it.childCount = 0;
     }
+    m_groupStamps.erase(static_cast<std::uint32_t>(item));
     return released;
 }
 
@@ -143,6 +161,7 @@ std::size_t TreeCtrl::DeleteItem(TreeItem item) {
     }
     --parent.childCount;
     ++m_unusedChildSlots;
+    Touch(it.parent);
     it.state |= kDeleted;
     m_free.push_back(id);
     std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
@@ -161,6 +180,7 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         m_items[copy].childBegin = static_cast<std::uint32_t>(m_children.size());
         m_items[copy].childCount = count;
         m_children.resize(m_children.size() + count);
+        Touch(copy);
     };
     struct Visit {
         std::uint32_t source;
@@ -190,6 +210,7 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         it.selectedImage = from.selectedImage;
         it.state = static_cast<std::uint8_t>(from.state & kExpanded);
         it.data = id;
+        it.ordered = Generation();
         it.parent = v.parentCopy;
         it.row = v.row;
         m_children[m_items[v.parentCopy].childBegin + v.row] = id;
@@ -209,23 +230,36 @@ TreeItem TreeCtrl::GetChildAt(TreeItem parent, int row) const {
         return TreeItem::kNone;
     }
     EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
+    return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
+}
+
+TreeItem TreeCtrl::GetStoredChildAt(TreeItem parent, int row) const {
+    const Item& p = At(parent);
+    if (row < 0 || static_cast<std::uint32_t>(row) >= p.childCount) {
+        return TreeItem::kNone;
+    }
+    EnsureIndex();
     return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
 }
 
 TreeItem TreeCtrl::GetNextSiblingItem(TreeItem item) const {
     EnsureIndex();
+    Settle(At(item).parent);
     const Item& it = At(item);
     return GetChildAt(static_cast<TreeItem>(it.parent), static_cast<int>(it.row) + 1);
 }
 
 TreeItem TreeCtrl::GetPrevSiblingItem(TreeItem item) const {
     EnsureIndex();
+    Settle(At(item).parent);
     const Item& it = At(item);
     return GetChildAt(static_cast<TreeItem>(it.parent), static_cast<int>(it.row) - 1);
 }
 
 int TreeCtrl::GetItemRow(TreeItem item) const {
     EnsureIndex();
+    Settle(At(item).parent);
     return static_cast<int>(At(item).row);
 }
 
@@ -294,10 +328,148 @@ void TreeCtrl::BuildIndex() const {
         children[slot] = static_cast<std::uint32_t>(id);
         it.row = slot - m_items[it.parent].childBegin;
     }
+    for (std::size_t id = 0; id < n; ++id) {
+        if (added[id] != 0) {
+            Touch(static_cast<std::uint32_t>(id));
+        }
+    }
     children.resize(offset);
     m_children = std::move(children);
     m_unusedChildSlots = 0;
     m_indexed = n;
+}
+
+void TreeCtrl::OrderAllChildren(OrderKey key, NumberKeyFunc numbers, const void* param) {
+    if (m_orders.size() == 255) {
+        // An item counts the orders it has taken in one byte: settle everything, start again.
+        for (std::size_t id = 0; id < m_items.size(); ++id) {
+            if (id == 0 || IsValid(static_cast<TreeItem>(id))) {
+                Settle(static_cast<std::uint32_t>(id));
+            }
+        }
+        for (std::size_t id = 0; id < m_items.size(); ++id) {
+            m_items[id].ordered = 0;
+        }
+        m_orders.clear();
+    }
+    m_orders.push_back(key);
+    m_numbers = numbers;
+    m_numbersParam = param;
+}
+
+void TreeCtrl::SettleOrderAround(TreeItem item) {
+    for (TreeItem at = item; at != TreeItem::kNone && IsValid(at); at = GetParentItem(at)) {
+        Settle(At(at).parent);
+    }
+}
+
+std::uint64_t TreeCtrl::GroupStamp(TreeItem parent) const {
+    if (At(parent).childCount < static_cast<std::uint32_t>(kStampedGroup)) {
+        return 0;
+    }
+    auto found = m_groupStamps.find(static_cast<std::uint32_t>(parent));
+    return found == m_groupStamps.end() ? 0 : found->second;
+}
+
+void TreeCtrl::Settle(std::uint32_t parent) const {
+    Item& p = m_items[parent];
+    if (p.ordered == Generation()) {
+        return;
+    }
+    if (p.childCount > 1) {
+        EnsureIndex();
+        SortByWaitingOrders(parent);
+    }
+    m_items[parent].ordered = Generation();
+}
+
+namespace {
+
+// The first eight bytes of a text as one number that orders as the bytes do (shorter texts
+// padded with zero bytes, which no name holds).
+std::uint64_t TextPrefix(const char* text, std::uint32_t length) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, text, std::min<std::uint32_t>(length, 8));
+    std::uint64_t prefix = 0;
+    for (unsigned char b : bytes) {
+        prefix = (prefix << 8) | b;
+    }
+    return prefix;
+}
+
+}  // namespace
+
+void TreeCtrl::SortByWaitingOrders(std::uint32_t parent) const {
+    const Item& p = m_items[parent];
+    // The latest order decides first; one asked for again counts where it was asked last.
+    std::vector<OrderKey> keys;
+    for (std::size_t g = m_orders.size(); g-- > p.ordered;) {
+        if (std::find(keys.begin(), keys.end(), m_orders[g]) == keys.end()) {
+            keys.push_back(m_orders[g]);
+        }
+    }
+    const std::uint32_t n = p.childCount;
+    std::uint32_t* ids = m_children.data() + p.childBegin;
+    // Each key's values for every child, read once: the sort compares them many times.
+    std::vector<std::uint64_t>& prefixes = m_sortScratch.prefixes;
+    std::vector<double>& numbers = m_sortScratch.numbers;
+    prefixes.clear();
+    numbers.clear();
+    for (const OrderKey& key : keys) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Item& child = m_items[ids[i]];
+            if (key.kind == OrderKey::kText) {
+                prefixes.push_back(TextPrefix(child.text, child.textLength));
+            } else {
+                numbers.push_back(
+                    m_numbers ? m_numbers(m_numbersParam, key.source, static_cast<TreeItem>(ids[i]))
+                              : 0.0);
+            }
+        }
+    }
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+        std::size_t textColumn = 0;
+        std::size_t numberColumn = 0;
+        for (const OrderKey& key : keys) {
+            if (key.kind == OrderKey::kText) {
+                const std::uint64_t* column = prefixes.data() + textColumn++ * n;
+                if (column[a] != column[b]) {
+                    return column[a] < column[b];
+                }
+                const Item& x = m_items[ids[a]];
+                const Item& y = m_items[ids[b]];
+                if (x.textLength > 8 || y.textLength > 8) {
+                    const int c = std::string_view(x.text, x.textLength)
+                                      .compare(std::string_view(y.text, y.textLength));
+                    if (c != 0) {
+                        return c < 0;
+                    }
+                }
+            } else {
+                const double* column = numbers.data() + numberColumn++ * n;
+                if (column[a] != column[b]) {
+                    return column[a] > column[b];
+                }
+            }
+        }
+        return a < b;  // stable: equal children keep the order they had
+    };
+    std::vector<std::uint32_t>& order = m_sortScratch.order;
+    order.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), before);
+    std::vector<std::uint32_t>& sorted = m_sortScratch.ids;
+    sorted.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        sorted[i] = ids[order[i]];
+    }
+    std::copy(sorted.begin(), sorted.end(), ids);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        m_items[ids[i]].row = i;
+    }
+    Touch(parent);
 }
 
 std::size_t TreeCtrl::MemoryUsage() const {

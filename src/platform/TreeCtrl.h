@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ChunkedVector.h"
@@ -28,13 +29,32 @@ using ItemData = std::uint64_t;
 // below an item, each at the cost of the subtree (and of the later siblings' rows). Handles of
 // deleted items are given out again, lowest first, so that a graft's items, like a scan's, have
 // handles that grow in pre-order: among siblings, the order of their handles is their listing
-// order. Not thread-safe: one thread at a time, including for the const queries.
+// order.
+//
+// Ordering every item's children (OrderAllChildren) is done as it is asked for as far as anyone
+// reading the tree can tell, but each item's children are put in order only when they are first
+// read after it, so that ordering a tree of millions of folders costs the groups of children that
+// are then looked at. Not thread-safe: one thread at a time, including for the const queries.
 class TreeCtrl {
   public:
     enum class Expand { kExpand, kCollapse, kToggle };
 
     // Compares two items by their data values; negative puts the first one first.
     using CompareFunc = int (*)(ItemData data1, ItemData data2, void* param);
+
+    // What OrderAllChildren orders by: the items' texts in byte order (kText), or numbers that a
+    // provider gives for them, larger first (kLargerNumberFirst, `source` telling the provider
+    // which number).
+    struct OrderKey {
+        enum Kind : std::uint8_t { kText, kLargerNumberFirst };
+        Kind kind = kText;
+        int source = 0;
+        bool operator==(const OrderKey&) const = default;
+    };
+    // The number of `item` for the keys of `source`.
+    using NumberKeyFunc = double (*)(const void* param, int source, TreeItem item);
+    // Groups of children at least this large have a GroupStamp.
+    static constexpr int kStampedGroup = 64;
 
     TreeCtrl();
     // A moved-from tree is empty and usable.
@@ -92,6 +112,24 @@ class TreeCtrl {
     template <typename Less>
     void SortChildrenBy(TreeItem parent, Less less);
 
+    // Orders the children of every item by `key`, as a stable sort of each item's children would
+    // (so that children equal by `key` keep the order the orders before left them in), each
+    // group when it is next read. `numbers` (with `param`) gives the numbers of a number key, now
+    // and whenever a waiting group is put in order: until then it must go on giving the numbers
+    // this order was asked for with (SettleOrderAround, before they change).
+    void OrderAllChildren(OrderKey key, NumberKeyFunc numbers, const void* param);
+    // Puts in order now what waits for the children of each of `item`'s ancestors and of the top
+    // level: before the numbers of `item` or of an ancestor change.
+    void SettleOrderAround(TreeItem item);
+    // Puts in order now what waits for the children of `parent`.
+    void SettleChildren(TreeItem parent) const { Settle(static_cast<std::uint32_t>(parent)); }
+    // The child at `row` of `parent` as the children are stored, which is their order unless an
+    // order still waits for them: for what does not depend on the order (kNone out of range).
+    TreeItem GetStoredChildAt(TreeItem parent, int row) const;
+    // A value that changes whenever the children of `parent` change or move, for parents of at
+    // least kStampedGroup children (0 for fewer): for what is kept about such a group elsewhere.
+    std::uint64_t GroupStamp(TreeItem parent) const;
+
     // The number of items.
     std::size_t GetCount() const { return m_items.size() - 1 - m_free.size(); }
     // Every handle, of a live item or not, is below this.
@@ -122,6 +160,8 @@ class TreeCtrl {
         std::int8_t image = 0;
         std::int8_t selectedImage = 0;
         std::uint8_t state = 0;
+        // The children are in the order of m_orders up to here (the rest waits).
+        std::uint8_t ordered = 0;
     };
 
     Item& At(TreeItem item) { return m_items[static_cast<std::uint32_t>(item)]; }
@@ -142,6 +182,16 @@ class TreeCtrl {
     // Rewrites the children arrays without the slots that changes in place left unused, once
     // they outnumber the used ones.
     void CompactChildrenIfWasteful();
+    // Applies the orders that wait for the children of `parent`.
+    void Settle(std::uint32_t parent) const;
+    void SortByWaitingOrders(std::uint32_t parent) const;
+    // The children of `parent` changed or moved.
+    void Touch(std::uint32_t parent) const {
+        if (m_items[parent].childCount >= static_cast<std::uint32_t>(kStampedGroup)) {
+            m_groupStamps[parent] = ++m_stampClock;
+        }
+    }
+    std::uint8_t Generation() const { return static_cast<std::uint8_t>(m_orders.size()); }
 
     // Slot 0 stands for the invisible top level, the parent of the top-level items.
     mutable ChunkedVector<Item> m_items;
@@ -150,11 +200,28 @@ class TreeCtrl {
     // Handles of deleted items, a min-heap; and the slots of m_children no item uses.
     std::vector<std::uint32_t> m_free;
     mutable std::size_t m_unusedChildSlots = 0;
+    // The orders asked for by OrderAllChildren, oldest first; an item's `ordered` counts those
+    // its children are in.
+    std::vector<OrderKey> m_orders;
+    NumberKeyFunc m_numbers = nullptr;
+    const void* m_numbersParam = nullptr;
+    mutable std::unordered_map<std::uint32_t, std::uint64_t> m_groupStamps;
+    mutable std::uint64_t m_stampClock = 0;
+    // Kept between the sorts of waiting groups, which come by the thousand when a whole tree is
+    // read after an order.
+    struct SortScratch {
+        std::vector<std::uint64_t> prefixes;
+        std::vector<double> numbers;
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> ids;
+    };
+    mutable SortScratch m_sortScratch;
 };
 
 template <typename Less>
 void TreeCtrl::SortChildrenBy(TreeItem parent, Less less) {
     EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
     const Item& p = At(parent);
     if (p.childCount < 2) {
         return;
@@ -178,6 +245,7 @@ void TreeCtrl::SortChildrenBy(TreeItem parent, Less less) {
         std::stable_sort(first, last, before);
     }
     Renumber(first, last);
+    Touch(static_cast<std::uint32_t>(parent));
 }
 
 }  // namespace tamrisk

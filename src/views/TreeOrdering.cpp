@@ -24,43 +24,31 @@ int CompareBySize(ItemData data1, ItemData data2, void* param) {
     return key1 > key2 ? -1 : key1 < key2 ? 1 : 0;
 }
 
+namespace {
+
+// The numbers the size order compares: source 1 the cluster-rounded size, 0 the exact one (the
+// key CompareBySize takes under the cluster flag as it was when the order was asked for).
+double SizeKey(const void* param, int source, TreeItem item) {
+    const auto* doc = static_cast<const CTamriskDoc*>(param);
+    const int index = doc->FindFolder(0, item);
+    if (index < 0) {
+        return 0.0;
+    }
+    const FolderInfo& rec = doc->m_folders[static_cast<std::size_t>(index)];
+    return source == 1 ? rec.dAllocSize : rec.dSize;
+}
+
+}  // namespace
+
 void SortTree(CTamriskDoc& doc, int sortType) {
-    TreeCtrl& tree = doc.GetTreeCtrl();
-    // Every item with children, in handle order: each sort stands alone, so the order of the
-    // parents does not matter, and handle order reads the items in turn.
-    auto forEachParent = [&](auto&& sort) {
-        // Past the count too: a result changed in place leaves handles of deleted items.
-        const auto limit = static_cast<std::uint32_t>(tree.HandleLimit());
-        for (std::uint32_t id = 1; id < limit; ++id) {
-            const auto item = static_cast<TreeItem>(id);
-            if (tree.IsValid(item) && tree.GetChildCount(item) > 1) {
-                sort(item);
-            }
-        }
-    };
-    if (sortType == kSortByName) {
-        // The order of CompareByName.
-        forEachParent([&](TreeItem parent) {
-            tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
-                return tree.GetItemText(a) < tree.GetItemText(b);
-            });
-        });
-        return;
+    // Each parent's children are put in order when they are next read (the view reads those it
+    // shows, a report all), as a stable sort by CompareByName or CompareBySize would order them.
+    TreeCtrl::OrderKey key;
+    if (sortType != kSortByName) {
+        key.kind = TreeCtrl::OrderKey::kLargerNumberFirst;
+        key.source = doc.m_nDispByCluster == 1 ? 1 : 0;
     }
-    // The order of CompareBySize, with each item's key looked up once rather than per comparison.
-    std::vector<double> keys(tree.HandleLimit(), 0.0);
-    for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
-        const FolderInfo& rec = doc.m_folders[i];
-        auto id = static_cast<std::size_t>(rec.hItem);
-        if (id < keys.size() && doc.FindFolder(0, rec.hItem) == static_cast<int>(i)) {
-            keys[id] = doc.DisplayedSize(rec);
-        }
-    }
-    forEachParent([&](TreeItem parent) {
-        tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
-            return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
-        });
-    });
+    doc.GetTreeCtrl().OrderAllChildren(key, &SizeKey, &doc);
 }
 
 bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
@@ -85,8 +73,15 @@ bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
 }
 
 void ExpandAllFolders(TreeCtrl& tree) {
-    ForEachParentItem(
-        tree, [&](TreeItem item, int) { tree.ExpandItem(item, TreeCtrl::Expand::kExpand); });
+    // In handle order: which item opens first does not matter, and a walk would read (and so put
+    // in order) every item's children.
+    const auto limit = static_cast<std::uint32_t>(tree.HandleLimit());
+    for (std::uint32_t id = 1; id < limit; ++id) {
+        const auto item = static_cast<TreeItem>(id);
+        if (tree.IsValid(item)) {
+            tree.ExpandItem(item, TreeCtrl::Expand::kExpand);
+        }
+    }
 }
 
 void FoldFolders(TreeCtrl& tree) {

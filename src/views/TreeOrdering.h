@@ -16,7 +16,9 @@ inline constexpr int kSortBySize = 2;
 int CompareByName(ItemData data1, ItemData data2, void* param);
 int CompareBySize(ItemData data1, ItemData data2, void* param);
 
-// Orders the children of every item of the document's tree: by name for kSortByName, else by size.
+// Orders the children of every item of the document's tree: by name for kSortByName, else by size
+// (the displayed size under the cluster flag as it is now). As seen through the tree at once; the
+// work is done for each item's children when they are next read (TreeCtrl::OrderAllChildren).
 void SortTree(CTamriskDoc& doc, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
 // order (the sort is stable, so it would leave them as they are).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,146 @@ TEST(TreeCtrl, ManyChildrenStayIndexedInConstantSteps) {
         ++steps;
     }
     EXPECT_EQ(steps, 100000);
+}
+
+// Numbers for the orders by number, per handle; a test changes them between orders.
+std::vector<double> g_numbers;
+
+double NumberOf(const void*, int source, TreeItem item) {
+    const double n = g_numbers[static_cast<std::uint32_t>(item)];
+    return source == 0 ? n : -n;
+}
+
+// The same tree twice: one ordered at once by stable sorts, one by OrderAllChildren.
+struct TwoTrees {
+    explicit TwoTrees(unsigned seed) {
+        std::mt19937 rng(seed);
+        for (TreeCtrl* t : {&now, &later}) {
+            t->InsertItem("root");
+        }
+        names.emplace_back("root");
+        for (int i = 0; i < 2000; ++i) {
+            // A few big groups (above the stamp's size) and many small ones; names and numbers
+            // with ties, so that the earlier orders show through.
+            const auto parent = static_cast<TreeItem>(1 + (i < 300 ? 0 : rng() % (i / 2 + 1)));
+            names.push_back(std::string(1, static_cast<char>('a' + rng() % 4)) +
+                            (rng() % 3 ? "" : "long-tail-" + std::to_string(rng() % 3)));
+            for (TreeCtrl* t : {&now, &later}) {
+                t->InsertItem(names.back(), parent);
+            }
+        }
+        g_numbers.assign(now.HandleLimit(), 0.0);
+        for (double& n : g_numbers) {
+            n = static_cast<double>(rng() % 5);
+        }
+    }
+    void Order(TreeCtrl::OrderKey key) {
+        later.OrderAllChildren(key, &NumberOf, nullptr);
+        for (std::uint32_t id = 0; id < now.HandleLimit(); ++id) {
+            const auto parent = static_cast<TreeItem>(id);
+            if (id != 0 && !now.IsValid(parent)) {
+                continue;
+            }
+            now.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
+                if (key.kind == TreeCtrl::OrderKey::kText) {
+                    return now.GetItemText(a) < now.GetItemText(b);
+                }
+                return NumberOf(nullptr, key.source, a) > NumberOf(nullptr, key.source, b);
+            });
+        }
+    }
+    void ExpectSame(const std::string& step) {
+        for (std::uint32_t id = 0; id < now.HandleLimit(); ++id) {
+            const auto parent = static_cast<TreeItem>(id);
+            if (id != 0 && !now.IsValid(parent)) {
+                continue;
+            }
+            ASSERT_EQ(ChildTexts(later, parent), ChildTexts(now, parent)) << step << ", " << id;
+            for (int row = 0; row < now.GetChildCount(parent); ++row) {
+                ASSERT_EQ(later.GetChildAt(parent, row), now.GetChildAt(parent, row)) << step;
+            }
+            ExpectConsistent(later, parent);
+        }
+    }
+    std::deque<std::string> names;
+    TreeCtrl now;
+    TreeCtrl later;
+};
+
+TEST(TreeCtrl, OrdersLeftForLaterReadAsTheyWouldHaveBeenDoneAtOnce) {
+    const TreeCtrl::OrderKey byName{};
+    const TreeCtrl::OrderKey byNumber{TreeCtrl::OrderKey::kLargerNumberFirst, 0};
+    const TreeCtrl::OrderKey byOtherNumber{TreeCtrl::OrderKey::kLargerNumberFirst, 1};
+    TwoTrees t(3);
+    // Orders one after another with nothing read between: ties of the last keep the order of
+    // the one before, which keeps the one before it.
+    t.Order(byName);
+    t.Order(byNumber);
+    t.Order(byOtherNumber);
+    t.Order(byNumber);
+    t.ExpectSame("three orders, read once");
+    // Read between orders: only some groups were put in order when the next one came.
+    t.Order(byName);
+    for (std::uint32_t id = 1; id < t.later.HandleLimit(); id += 3) {
+        t.later.GetChildItem(static_cast<TreeItem>(id));
+    }
+    t.Order(byNumber);
+    t.ExpectSame("orders with reads between");
+    // An item added to a group that waits lands after the ordered ones, as after a sort.
+    t.Order(byName);
+    for (TreeCtrl* tree : {&t.now, &t.later}) {
+        tree->InsertItem("aaa-added", static_cast<TreeItem>(1));
+    }
+    g_numbers.resize(t.now.HandleLimit(), 0.0);
+    t.ExpectSame("an item added after an order");
+    // A deletion in a group that waits.
+    t.Order(byNumber);
+    for (TreeCtrl* tree : {&t.now, &t.later}) {
+        tree->DeleteItem(tree->GetStoredChildAt(static_cast<TreeItem>(1), 5));
+    }
+    t.ExpectSame("a deletion in a waiting group");
+    // Numbers that change after an order: what waits is settled around them first.
+    t.Order(byOtherNumber);
+    const TreeItem changed = t.now.GetStoredChildAt(t.now.GetStoredChildAt(TreeItem::kNone, 0), 7);
+    t.later.SettleOrderAround(changed);
+    g_numbers[static_cast<std::uint32_t>(changed)] += 100;
+    t.ExpectSame("a number changed after its group was settled");
+    // More orders than an item's count of them holds.
+    for (int i = 0; i < 300; ++i) {
+        t.Order(i % 2 ? byName : byNumber);
+    }
+    t.ExpectSame("300 orders");
+}
+
+TEST(TreeCtrl, GroupStampsChangeWithTheGroup) {
+    TreeCtrl tree;
+    std::deque<std::string> names;
+    const TreeItem root = tree.InsertItem("root");
+    const TreeItem small = tree.InsertItem("small", root);
+    for (int i = 0; i < TreeCtrl::kStampedGroup + 5; ++i) {
+        names.push_back(std::to_string(100 - i));
+        tree.InsertItem(names.back(), root);
+    }
+    tree.InsertItem("one", small);
+    tree.BuildIndex();
+    EXPECT_EQ(tree.GroupStamp(small), 0u) << "a small group has none";
+    std::uint64_t stamp = tree.GroupStamp(root);
+    auto changes = [&](const char* what) {
+        const std::uint64_t now = tree.GroupStamp(root);
+        EXPECT_NE(now, stamp) << what;
+        stamp = now;
+    };
+    tree.OrderAllChildren({}, nullptr, nullptr);
+    tree.SettleChildren(root);
+    changes("put in order");
+    tree.DeleteItem(tree.GetChildAt(root, 3));
+    changes("a child deleted");
+    names.push_back("new");
+    tree.InsertItem(names.back(), root);
+    tree.BuildIndex();
+    changes("a child added");
+    tree.SortChildren(root, CompareText, &tree);
+    changes("sorted");
 }
 
 }  // namespace
