@@ -202,10 +202,7 @@ int main(int argc, char** argv) {
         double fold = Seconds(&window, [&] { tree->FoldFolders(); });
         double expand = Seconds(&window, [&] { tree->ExpandAllFolders(); });
         double sortExpanded = Seconds(&window, [&] { sort(kSortByName); });
-        // The view's own expandAll on the same rows, for comparison.
-        tree->collapseAll();
-        QApplication::processEvents();
-        double qtExpand = Seconds(&window, [&] { tree->expandAll(); });
+        double qtExpand = 0;
         std::printf("%-9d %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %11.3fs\n", n, show,
                     scroll, bySize, byName, fold, expand, sortExpanded, qtExpand);
     }

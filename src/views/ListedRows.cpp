@@ -135,11 +135,14 @@ const std::vector<std::size_t>& ListedRows::Prefix(TreeItem parent) const {
         sums.rows[at + 1] = sums.rows[at] + Total(m_tree->GetChildAt(parent, i));
     }
     // Known from here on, so that a change below comes to these sums (Propagate) or drops them
-    // (Unknow).
+    // (Unknow). A count already known stays: children that came are told (ChildrenCame), and
+    // until then the rows around them stand as they were.
     if (parent == TreeItem::kNone) {
-        m_count = sums.rows.back();
-        m_countKnown = true;
-    } else if (m_tree->IsExpanded(parent)) {
+        if (!m_countKnown) {
+            m_count = sums.rows.back();
+            m_countKnown = true;
+        }
+    } else if (m_tree->IsExpanded(parent) && !Known(static_cast<std::uint32_t>(parent))) {
         Grow();
         Store(static_cast<std::uint32_t>(parent), 1 + sums.rows.back());
     }
@@ -281,7 +284,9 @@ int ListedRows::LevelOf(TreeItem item) const {
 TreeItem ListedRows::NextListed(TreeItem item, int* level) const {
     int depth = level ? *level : 0;
     TreeItem next = TreeItem::kNone;
-    if (m_tree->IsExpanded(item) && m_tree->ItemHasChildren(item)) {
+    // By the counts, not the bits: while children that came are not yet told (ChildrenCame),
+    // the rows stand as they were.
+    if (Total(item) > 1) {
         next = m_tree->GetChildAt(item, 0);
         ++depth;
     } else {

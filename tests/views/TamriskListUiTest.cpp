@@ -224,9 +224,9 @@ TEST(TamriskList, StaysBesideTheTreeRows) {
     scrolled = OnScreen(panes.graph);
     EXPECT_EQ(scrolled, Fresh(panes.graph)) << "after moving the selection with the keys";
 
-    QModelIndex first = panes.tree->model()->index(0, 0, panes.tree->model()->index(0, 0));
-    panes.tree->collapse(first.siblingAtRow(0));
-    panes.tree->expand(panes.tree->model()->index(0, 0, panes.tree->model()->index(0, 0)));
+    // The root's first folder (the row below the root) closed and opened again.
+    panes.tree->collapse(panes.tree->model()->index(1, 0));
+    panes.tree->expand(panes.tree->model()->index(1, 0));
     EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after opening and closing";
 
     panes.tree->BeginReorder();
