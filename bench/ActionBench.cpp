@@ -6,10 +6,12 @@
 // way to a folder and once after 全フォルダを展開する (expand all): a folder whose subtree holds
 // ten folders is made current, one more folder with a file is made in it on disk, このフォルダを
 // 再調査 (F5) rescans it, and ごみ箱に移動 (Delete, the question answered yes) moves it to a trash
-// beside the tree (DIR-bench-trash, on the same mount; XDG_DATA_HOME points there). Each step runs
-// from the event loop as the key runs it; the program prints the longest stretch the user-interface
-// thread was busy without returning to its event loop, and the step's whole time. At the end the
-// folders are put back where they were and the added folders go, so the tree can be used again.
+// beside the tree (DIR-bench-trash, on the same mount; XDG_DATA_HOME points there). Then, all
+// open still, the root's largest folder is rescanned the same way. Each step runs from the event
+// loop as the key runs it; the program prints the user-interface thread's processor time for the
+// step in all, the longest stretch it was busy without returning to its event loop, and the
+// step's whole time. At the end the folders are put back where they were and the added folders
+// go, so the tree can be used again.
 //
 // The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb).
 
@@ -113,12 +115,13 @@ void BenchTree(const std::string& dir) {
 
     auto now = [] { return true; };
     auto report = [](const char* state, const char* step, const Busy& busy) {
-        std::printf("  %-12s %-8s %11.3fs %9.3fs\n", state, step, busy.longest, busy.total);
+        std::printf("  %-12s %-8s %8.3fs %11.3fs %9.3fs\n", state, step, busy.cpu, busy.longest,
+                    busy.total);
         std::fflush(stdout);
     };
     std::printf("%s, platform %s\n", dir.c_str(),
                 QGuiApplication::platformName().toUtf8().constData());
-    std::printf("  %-12s %-8s %12s %10s\n", "state", "step", "longest busy", "total");
+    std::printf("  %-12s %-8s %9s %12s %10s\n", "state", "step", "UI cpu", "longest busy", "total");
     report("", "scan",
            Measure([&] { frame.StartButton()->click(); }, [&] { return !frame.Scanning(); }));
     std::printf("  %zu folders\n", doc.m_folders.LiveCount());
@@ -138,9 +141,7 @@ void BenchTree(const std::string& dir) {
                     doc.m_folders[static_cast<std::size_t>(record)].nLevel, path.c_str());
         // The way there, as the user opens it, and the folder made current.
         CTamriskView* view = frame.TreeView();
-        const QModelIndex index = view->Model().IndexOf(item);
-        view->scrollTo(index);
-        view->setCurrentIndex(index);
+        view->RevealFolder(item);
         QApplication::processEvents();
 
         const std::string extra = path + "/bench-added";
@@ -157,6 +158,33 @@ void BenchTree(const std::string& dir) {
         if (doc.FindFolder(0, item) >= 0) {
             Fail("the folder did not go to the trash");
         }
+    }
+    {
+        // The root's largest folder, everything open.
+        const TreeCtrl& tree = doc.GetTreeCtrl();
+        TreeItem largest = TreeItem::kNone;
+        double size = -1;
+        for (TreeItem c = tree.GetChildItem(tree.GetRootItem()); c != TreeItem::kNone;
+             c = tree.GetNextSiblingItem(c)) {
+            const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(doc.FindFolder(0, c))];
+            if (doc.DisplayedSize(rec) > size) {
+                size = doc.DisplayedSize(rec);
+                largest = c;
+            }
+        }
+        const int record = doc.FindFolder(0, largest);
+        const std::string path = doc.m_folders.PathOf(static_cast<std::size_t>(record));
+        std::printf("  largest: %zu folders below the root's %s\n",
+                    doc.SubtreeRecords(record).size(), path.c_str());
+        frame.TreeView()->RevealFolder(largest);
+        QApplication::processEvents();
+        const std::string extra = path + "/bench-added";
+        std::filesystem::create_directories(extra);
+        std::ofstream(extra + "/file.bin") << "added by tamrisk-bench-actions\n";
+        added.push_back(extra);
+        report("expanded-all", "rescan-L",
+               Measure([&] { frame.Action(kCmdRescanFolder)->trigger(); },
+                       [&] { return !frame.Rescanning(); }));
     }
     if (notices != 0) {
         std::printf("  (%d notices shown)\n", notices);

@@ -211,7 +211,7 @@ void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observe
         for (int row = 0; row < count; ++row) {
             before.push_back(m_tree.GetChildAt(parent, row));
         }
-        m_tree.SortChildren(parent, compare, this);
+        OrderLevel(*this, parent, sortType);
         for (int row = 0; row < count; ++row) {
             const TreeItem item = before[static_cast<std::size_t>(row)];
             if (m_tree.GetItemRow(item) != row) {
@@ -411,7 +411,6 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
             }
         }
         // Each new level in the chosen order, as a fresh scan's.
-        const TreeCtrl::CompareFunc compare = LevelOrder(sortType);
         std::vector<TreeItem> stack{folderItem};
         while (!stack.empty()) {
             const TreeItem item = stack.back();
@@ -419,7 +418,7 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
             if (!m_tree.ItemHasChildren(item)) {
                 continue;
             }
-            m_tree.SortChildren(item, compare, this);
+            OrderLevel(*this, item, sortType);
             for (TreeItem c = m_tree.GetChildItem(item); c != TreeItem::kNone;
                  c = m_tree.GetNextSiblingItem(c)) {
                 stack.push_back(c);

@@ -268,6 +268,21 @@ void TreeCtrl::SortChildren(TreeItem parent, CompareFunc compare, void* param) {
         parent, [&](TreeItem a, TreeItem b) { return compare(At(a).data, At(b).data, param) < 0; });
 }
 
+void TreeCtrl::ReorderChildren(TreeItem parent, const std::vector<TreeItem>& order) {
+    EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
+    const Item& p = At(parent);
+    if (order.size() != p.childCount) {
+        return;
+    }
+    auto first = m_children.begin() + p.childBegin;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        first[static_cast<std::ptrdiff_t>(i)] = static_cast<std::uint32_t>(order[i]);
+    }
+    Renumber(first, first + static_cast<std::ptrdiff_t>(order.size()));
+    Touch(static_cast<std::uint32_t>(parent));
+}
+
 void TreeCtrl::Renumber(std::vector<std::uint32_t>::iterator first,
                         std::vector<std::uint32_t>::iterator last) {
     std::uint32_t row = 0;

@@ -112,6 +112,9 @@ class TreeCtrl {
     template <typename Less>
     void SortChildrenBy(TreeItem parent, Less less);
 
+    // Puts the children of `parent` in the order of `order`, which holds each of them once.
+    void ReorderChildren(TreeItem parent, const std::vector<TreeItem>& order);
+
     // Orders the children of every item by `key`, as a stable sort of each item's children would
     // (so that children equal by `key` keep the order the orders before left them in), each
     // group when it is next read. `numbers` (with `param`) gives the numbers of a number key, now

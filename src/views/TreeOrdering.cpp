@@ -51,6 +51,39 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     doc.GetTreeCtrl().OrderAllChildren(key, &SizeKey, &doc);
 }
 
+void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType) {
+    TreeCtrl& tree = doc.GetTreeCtrl();
+    if (sortType == kSortByName) {
+        tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
+            return tree.GetItemText(a) < tree.GetItemText(b);
+        });
+        return;
+    }
+    const int count = tree.GetChildCount(parent);
+    if (count < 2) {
+        return;
+    }
+    std::vector<std::pair<double, TreeItem>> keyed;
+    keyed.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const TreeItem child = tree.GetChildAt(parent, row);
+        const int index = doc.FindFolder(0, child);
+        keyed.emplace_back(
+            index < 0 ? 0.0 : doc.DisplayedSize(doc.m_folders[static_cast<std::size_t>(index)]),
+            child);
+    }
+    // A total order: larger first, then the lower handle (listing order).
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<TreeItem> order;
+    order.reserve(keyed.size());
+    for (const auto& k : keyed) {
+        order.push_back(k.second);
+    }
+    tree.ReorderChildren(parent, order);
+}
+
 bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
     TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
     const TreeCtrl& tree = doc.GetTreeCtrl();

@@ -20,6 +20,10 @@ int CompareBySize(ItemData data1, ItemData data2, void* param);
 // (the displayed size under the cluster flag as it is now). As seen through the tree at once; the
 // work is done for each item's children when they are next read (TreeCtrl::OrderAllChildren).
 void SortTree(CTamriskDoc& doc, int sortType);
+// Orders the children of `parent` at once as a fresh scan's level is ordered: by name for
+// kSortByName, else by displayed size, larger first, equal sizes in listing order (the order of
+// their handles). Each child's key is read once.
+void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
 // order (the sort is stable, so it would leave them as they are).
 bool SortWouldMove(const CTamriskDoc& doc, int sortType);
