@@ -211,21 +211,6 @@ void BenchResult(const std::string& name, ScanResult result, TreeCtrl tree) {
             window.repaint();
         }
     });
-    step("set-only", [&] {
-        for (int i = 0; i < 30; ++i) {
-            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 3);
-        }
-    });
-    step("paint-tree", [&] {
-        for (int i = 0; i < 30; ++i) {
-            view->viewport()->repaint();
-        }
-    });
-    step("paint-graph", [&] {
-        for (int i = 0; i < 30; ++i) {
-            graph->viewport()->repaint();
-        }
-    });
     step("to-end", [&] {
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         window.repaint();

@@ -19,16 +19,6 @@ bool IsAtOrBelow(const std::string& path, const std::string& folder) {
     return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
-// By size, larger first; equal sizes in listing order, which among siblings is the order of their
-// handles (a scan and a graft both hand them out in pre-order).
-int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param) {
-    int c = CompareBySize(data1, data2, param);
-    if (c != 0) {
-        return c;
-    }
-    return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
-}
-
 // The files directly in the folders `records`, or -1 when one of them held too many to count.
 std::int64_t FilesIn(const FolderArray& folders, const std::vector<std::int32_t>& records) {
     std::int64_t files = 0;
@@ -48,10 +38,6 @@ std::int64_t ChangedCount(std::int64_t count, std::int64_t gone, std::int64_t ca
         return -1;
     }
     return std::max<std::int64_t>(0, count - gone + came);
-}
-
-TreeCtrl::CompareFunc LevelOrder(int sortType) {
-    return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
 }
 
 }  // namespace
@@ -184,17 +170,11 @@ void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observe
     if (sortType == kSortByName) {
         return;  // names did not change
     }
-    const TreeCtrl::CompareFunc compare = LevelOrder(sortType);
     std::vector<TreeItem> parents;
     for (int r = from; r > 0; r = m_folders[static_cast<std::size_t>(r)].nParent) {
         const TreeItem parent = m_tree.GetParentItem(m_folders[static_cast<std::size_t>(r)].hItem);
-        TreeItem previous = m_tree.GetChildItem(parent);
-        for (TreeItem next = m_tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
-             previous = next, next = m_tree.GetNextSiblingItem(next)) {
-            if (compare(m_tree.GetItemData(previous), m_tree.GetItemData(next), this) > 0) {
-                parents.push_back(parent);
-                break;
-            }
+        if (!LevelInOrder(*this, parent, sortType)) {
+            parents.push_back(parent);
         }
     }
     if (parents.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/TreeCtrl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -268,21 +269,6 @@ void TreeCtrl::SortChildren(TreeItem parent, CompareFunc compare, void* param) {
         parent, [&](TreeItem a, TreeItem b) { return compare(At(a).data, At(b).data, param) < 0; });
 }
 
-void TreeCtrl::ReorderChildren(TreeItem parent, const std::vector<TreeItem>& order) {
-    EnsureIndex();
-    Settle(static_cast<std::uint32_t>(parent));
-    const Item& p = At(parent);
-    if (order.size() != p.childCount) {
-        return;
-    }
-    auto first = m_children.begin() + p.childBegin;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        first[static_cast<std::ptrdiff_t>(i)] = static_cast<std::uint32_t>(order[i]);
-    }
-    Renumber(first, first + static_cast<std::ptrdiff_t>(order.size()));
-    Touch(static_cast<std::uint32_t>(parent));
-}
-
 void TreeCtrl::Renumber(std::vector<std::uint32_t>::iterator first,
                         std::vector<std::uint32_t>::iterator last) {
     std::uint32_t row = 0;
@@ -355,8 +341,15 @@ void TreeCtrl::BuildIndex() const {
 }
 
 void TreeCtrl::OrderAllChildren(OrderKey key, NumberKeyFunc numbers, const void* param) {
-    if (m_orders.size() == 255) {
-        // An item counts the orders it has taken in one byte: settle everything, start again.
+    std::vector<OrderKey> distinct{key};
+    for (const OrderKey& k : m_orders) {
+        if (std::find(distinct.begin(), distinct.end(), k) == distinct.end()) {
+            distinct.push_back(k);
+        }
+    }
+    if (m_orders.size() == 255 || distinct.size() > SortEntry::kKeys) {
+        // An item counts the orders it has taken in one byte, and a sort compares a few keys at
+        // most: settle everything, start again.
         for (std::size_t id = 0; id < m_items.size(); ++id) {
             if (id == 0 || IsValid(static_cast<TreeItem>(id))) {
                 Settle(static_cast<std::uint32_t>(id));
@@ -412,6 +405,44 @@ std::uint64_t TextPrefix(const char* text, std::uint32_t length) {
     return prefix;
 }
 
+// Positions 0..n-1 of `ids` in the order of their handles, for n large enough that it pays
+// (empty otherwise): a radix sort by the handles' two halves.
+const std::vector<std::uint32_t>& HandleOrder(const std::uint32_t* ids, std::uint32_t n) {
+    static thread_local std::vector<std::uint32_t> order;
+    static thread_local std::vector<std::uint32_t> spare;
+    order.clear();
+    if (n < 4096) {
+        return order;
+    }
+    order.resize(n);
+    spare.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        spare[i] = i;
+    }
+    for (const int shift : {0, 16}) {
+        std::vector<std::uint32_t> counts(65537, 0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            ++counts[((ids[spare[i]] >> shift) & 0xFFFF) + 1];
+        }
+        for (std::size_t b = 1; b < counts.size(); ++b) {
+            counts[b] += counts[b - 1];
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            order[counts[(ids[spare[i]] >> shift) & 0xFFFF]++] = spare[i];
+        }
+        order.swap(spare);
+    }
+    order.swap(spare);
+    return order;
+}
+
+// A number as a key that orders the larger first (0 and -0 alike).
+std::uint64_t LargerFirst(double value) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value == 0.0 ? 0.0 : value);
+    const std::uint64_t ascending = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+    return ~ascending;
+}
+
 }  // namespace
 
 void TreeCtrl::SortByWaitingOrders(std::uint32_t parent) const {
@@ -423,68 +454,99 @@ void TreeCtrl::SortByWaitingOrders(std::uint32_t parent) const {
             keys.push_back(m_orders[g]);
         }
     }
+    SortByKeys(parent, keys, m_numbers, m_numbersParam);
+}
+
+void TreeCtrl::ReadKeys(std::uint32_t parent, const std::vector<OrderKey>& keys,
+                        NumberKeyFunc numbers, const void* param) const {
+    const Item& p = m_items[parent];
     const std::uint32_t n = p.childCount;
-    std::uint32_t* ids = m_children.data() + p.childBegin;
-    // Each key's values for every child, read once: the sort compares them many times.
-    std::vector<std::uint64_t>& prefixes = m_sortScratch.prefixes;
-    std::vector<double>& numbers = m_sortScratch.numbers;
-    prefixes.clear();
-    numbers.clear();
-    for (const OrderKey& key : keys) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const Item& child = m_items[ids[i]];
-            if (key.kind == OrderKey::kText) {
-                prefixes.push_back(TextPrefix(child.text, child.textLength));
-            } else {
-                numbers.push_back(
-                    m_numbers ? m_numbers(m_numbersParam, key.source, static_cast<TreeItem>(ids[i]))
-                              : 0.0);
+    const std::uint32_t* ids = m_children.data() + p.childBegin;
+    // Each child's keys read once, as numbers that order as the keys do, beside the child: a
+    // group of a million children is sorted in one pass over one array. A large group's keys are
+    // read in the order of the handles, which is the order the scan stored the folders' records
+    // and names in: one pass through memory instead of a jump per child.
+    std::vector<SortEntry>& entries = m_sortScratch.entries;
+    entries.resize(n);
+    const std::vector<std::uint32_t>& reading = HandleOrder(ids, n);
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint32_t i = reading.empty() ? j : reading[j];
+        SortEntry& e = entries[reading.empty() ? j : i];
+        e.id = ids[i];
+        e.pos = i;
+        const Item& child = m_items[ids[i]];
+        for (std::size_t k = 0; k < keys.size() && k < SortEntry::kKeys; ++k) {
+            e.key[k] = keys[k].kind == OrderKey::kText
+                           ? TextPrefix(child.text, child.textLength)
+                           : LargerFirst(numbers ? numbers(param, keys[k].source,
+                                                           static_cast<TreeItem>(ids[i]))
+                                                 : 0.0);
+        }
+    }
+}
+
+bool TreeCtrl::EntryBefore(const std::vector<OrderKey>& keys, const SortEntry& a,
+                           const SortEntry& b) const {
+    for (std::size_t k = 0; k < keys.size() && k < SortEntry::kKeys; ++k) {
+        if (a.key[k] != b.key[k]) {
+            return a.key[k] < b.key[k];
+        }
+        if (keys[k].kind == OrderKey::kText) {
+            // The first eight bytes are alike: the rest decides.
+            const Item& x = m_items[a.id];
+            const Item& y = m_items[b.id];
+            if (x.textLength > 8 || y.textLength > 8) {
+                const int c = std::string_view(x.text, x.textLength)
+                                  .compare(std::string_view(y.text, y.textLength));
+                if (c != 0) {
+                    return c < 0;
+                }
             }
         }
     }
-    auto before = [&](std::uint32_t a, std::uint32_t b) {
-        std::size_t textColumn = 0;
-        std::size_t numberColumn = 0;
-        for (const OrderKey& key : keys) {
-            if (key.kind == OrderKey::kText) {
-                const std::uint64_t* column = prefixes.data() + textColumn++ * n;
-                if (column[a] != column[b]) {
-                    return column[a] < column[b];
-                }
-                const Item& x = m_items[ids[a]];
-                const Item& y = m_items[ids[b]];
-                if (x.textLength > 8 || y.textLength > 8) {
-                    const int c = std::string_view(x.text, x.textLength)
-                                      .compare(std::string_view(y.text, y.textLength));
-                    if (c != 0) {
-                        return c < 0;
-                    }
-                }
-            } else {
-                const double* column = numbers.data() + numberColumn++ * n;
-                if (column[a] != column[b]) {
-                    return column[a] > column[b];
-                }
-            }
-        }
-        return a < b;  // stable: equal children keep the order they had
-    };
-    std::vector<std::uint32_t>& order = m_sortScratch.order;
-    order.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        order[i] = i;
-    }
-    std::sort(order.begin(), order.end(), before);
-    std::vector<std::uint32_t>& sorted = m_sortScratch.ids;
-    sorted.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        sorted[i] = ids[order[i]];
-    }
-    std::copy(sorted.begin(), sorted.end(), ids);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    return a.pos < b.pos;  // stable: equal children keep the order they had
+}
+
+void TreeCtrl::SortByKeys(std::uint32_t parent, const std::vector<OrderKey>& keys,
+                          NumberKeyFunc numbers, const void* param) const {
+    ReadKeys(parent, keys, numbers, param);
+    std::vector<SortEntry>& entries = m_sortScratch.entries;
+    std::sort(entries.begin(), entries.end(),
+              [&](const SortEntry& a, const SortEntry& b) { return EntryBefore(keys, a, b); });
+    std::uint32_t* ids = m_children.data() + m_items[parent].childBegin;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        ids[i] = entries[i].id;
         m_items[ids[i]].row = i;
     }
     Touch(parent);
+}
+
+void TreeCtrl::SortChildrenByKeys(TreeItem parent, const std::vector<OrderKey>& keys,
+                                  NumberKeyFunc numbers, const void* param) {
+    EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
+    if (At(parent).childCount > 1) {
+        SortByKeys(static_cast<std::uint32_t>(parent), keys, numbers, param);
+    }
+}
+
+bool TreeCtrl::ChildrenInKeyOrder(TreeItem parent, const std::vector<OrderKey>& keys,
+                                  NumberKeyFunc numbers, const void* param) const {
+    EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
+    if (At(parent).childCount < 2) {
+        return true;
+    }
+    // Read as for a sort, each child at its own place; in order when no child should go before
+    // the one before it.
+    ReadKeys(static_cast<std::uint32_t>(parent), keys, numbers, param);
+    const std::vector<SortEntry>& entries = m_sortScratch.entries;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (EntryBefore(keys, entries[i], entries[i - 1])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t TreeCtrl::MemoryUsage() const {

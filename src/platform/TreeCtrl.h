@@ -112,8 +112,14 @@ class TreeCtrl {
     template <typename Less>
     void SortChildrenBy(TreeItem parent, Less less);
 
-    // Puts the children of `parent` in the order of `order`, which holds each of them once.
-    void ReorderChildren(TreeItem parent, const std::vector<TreeItem>& order);
+    // Orders the children of `parent` now by `keys`, the first deciding first (see OrderKey;
+    // `numbers` gives the numbers), children equal by all of them in the order they had. Each
+    // child's keys are read once.
+    void SortChildrenByKeys(TreeItem parent, const std::vector<OrderKey>& keys,
+                            NumberKeyFunc numbers, const void* param);
+    // Whether SortChildrenByKeys would leave the children of `parent` as they are.
+    bool ChildrenInKeyOrder(TreeItem parent, const std::vector<OrderKey>& keys,
+                            NumberKeyFunc numbers, const void* param) const;
 
     // Orders the children of every item by `key`, as a stable sort of each item's children would
     // (so that children equal by `key` keep the order the orders before left them in), each
@@ -149,6 +155,13 @@ class TreeCtrl {
     std::size_t MemoryUsage() const;
 
   private:
+    // A child as a sort by keys compares it: its keys, the first deciding first, then its place.
+    struct SortEntry {
+        static constexpr std::size_t kKeys = 4;
+        std::uint64_t key[kKeys];
+        std::uint32_t pos;
+        std::uint32_t id;
+    };
     static constexpr std::uint8_t kExpanded = 1;
     static constexpr std::uint8_t kDeleted = 2;
 
@@ -188,6 +201,14 @@ class TreeCtrl {
     // Applies the orders that wait for the children of `parent`.
     void Settle(std::uint32_t parent) const;
     void SortByWaitingOrders(std::uint32_t parent) const;
+    // The keys of each child of `parent` (see SortEntry), in a large group read in the order of
+    // their handles.
+    void ReadKeys(std::uint32_t parent, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                  const void* param) const;
+    bool EntryBefore(const std::vector<OrderKey>& keys, const SortEntry& a,
+                     const SortEntry& b) const;
+    void SortByKeys(std::uint32_t parent, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                    const void* param) const;
     // The children of `parent` changed or moved.
     void Touch(std::uint32_t parent) const {
         if (m_items[parent].childCount >= static_cast<std::uint32_t>(kStampedGroup)) {
@@ -213,10 +234,7 @@ class TreeCtrl {
     // Kept between the sorts of waiting groups, which come by the thousand when a whole tree is
     // read after an order.
     struct SortScratch {
-        std::vector<std::uint64_t> prefixes;
-        std::vector<double> numbers;
-        std::vector<std::uint32_t> order;
-        std::vector<std::uint32_t> ids;
+        std::vector<SortEntry> entries;
     };
     mutable SortScratch m_sortScratch;
 };

@@ -169,6 +169,16 @@ void FolderTreeModel::FollowItems() {
     changePersistentIndexList(old, now);
 }
 
+void FolderTreeModel::Recount(TreeItem item) {
+    if (!m_tree || !m_tree->IsValid(item)) {
+        return;
+    }
+    BeginChanges();
+    m_rows.Forget(item);
+    m_rows.Changed(item);
+    EndChanges();
+}
+
 void FolderTreeModel::BeginReorder() {
     BeginChanges();
 }

@@ -48,6 +48,10 @@ class FolderTreeModel : public QAbstractListModel, public TreeEditObserver {
     void Close(TreeItem item);
     void EndChanges();
 
+    // What the tree has open at or below `item` changed without this being told: its rows are
+    // counted again, as one change of the layout. Costs the subtree.
+    void Recount(TreeItem item);
+
     // Around a reordering of children in the tree (a sort): the rows that stand for something
     // (the view's current row and selection) follow their items.
     void BeginReorder();

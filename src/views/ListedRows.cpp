@@ -60,9 +60,10 @@ void ListedRows::Remember(std::size_t row, TreeItem item, int level) const {
 }
 
 std::size_t ListedRows::Total(TreeItem item) const {
-    if (!m_tree->IsExpanded(item) || !m_tree->ItemHasChildren(item)) {
-        return 1;
-    }
+    return IsOpen(item) ? OpenTotal(item) : 1;
+}
+
+std::size_t ListedRows::OpenTotal(TreeItem item) const {
     Grow();
     if (Known(static_cast<std::uint32_t>(item))) {
         return m_total[static_cast<std::uint32_t>(item)];
@@ -77,7 +78,7 @@ std::size_t ListedRows::Total(TreeItem item) const {
         if (f.next < f.count) {
             const TreeItem child = m_tree->GetStoredChildAt(f.item, f.next++);
             const auto cid = static_cast<std::uint32_t>(child);
-            if (!m_tree->IsExpanded(child) || !m_tree->ItemHasChildren(child)) {
+            if (!IsOpen(child)) {
                 f.sum += 1;
             } else if (Known(cid)) {
                 f.sum += m_total[cid];
@@ -108,15 +109,7 @@ std::size_t ListedRows::Count() const {
 }
 
 std::size_t ListedRows::RowsBelowIfOpen(TreeItem item) const {
-    if (m_tree->IsExpanded(item)) {
-        return Total(item) - 1;
-    }
-    std::size_t rows = 0;
-    const int count = m_tree->GetChildCount(item);
-    for (int i = 0; i < count; ++i) {
-        rows += Total(m_tree->GetStoredChildAt(item, i));
-    }
-    return rows;
+    return m_tree->ItemHasChildren(item) ? OpenTotal(item) - 1 : 0;
 }
 
 const std::vector<std::size_t>& ListedRows::Prefix(TreeItem parent) const {
@@ -142,7 +135,7 @@ const std::vector<std::size_t>& ListedRows::Prefix(TreeItem parent) const {
             m_count = sums.rows.back();
             m_countKnown = true;
         }
-    } else if (m_tree->IsExpanded(parent) && !Known(static_cast<std::uint32_t>(parent))) {
+    } else if (!Known(static_cast<std::uint32_t>(parent))) {
         Grow();
         Store(static_cast<std::uint32_t>(parent), 1 + sums.rows.back());
     }
@@ -311,12 +304,8 @@ void ListedRows::Propagate(TreeItem item, std::ptrdiff_t delta) {
         const TreeItem parent = m_tree->GetParentItem(child);
         const auto pid = static_cast<std::uint32_t>(parent);
         if (parent != TreeItem::kNone) {
-            if (!m_tree->IsExpanded(parent) || !m_tree->ItemHasChildren(parent)) {
-                Unknow(pid);  // closed: its count stays 1, its children's sums do not
-                return;
-            }
             if (!Known(pid)) {
-                return;  // nothing above it is known either
+                return;  // nothing above it counts on it
             }
             m_total[pid] =
                 static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(m_total[pid]) + delta);
@@ -336,8 +325,8 @@ void ListedRows::Propagate(TreeItem item, std::ptrdiff_t delta) {
                 }
             }
         }
-        if (parent == TreeItem::kNone) {
-            return;
+        if (parent == TreeItem::kNone || !IsOpen(parent)) {
+            return;  // a closed folder lists one row, however many it would list open
         }
         child = parent;
     }
@@ -345,13 +334,10 @@ void ListedRows::Propagate(TreeItem item, std::ptrdiff_t delta) {
 
 void ListedRows::Opened(TreeItem item) {
     ForgetAnchors();
-    if (!m_tree->IsExpanded(item) || !m_tree->ItemHasChildren(item)) {
+    if (!IsOpen(item)) {
         return;
     }
-    Grow();
-    Unknow(static_cast<std::uint32_t>(item));
-    const std::size_t total = Total(item);
-    Propagate(item, static_cast<std::ptrdiff_t>(total) - 1);
+    Propagate(item, static_cast<std::ptrdiff_t>(OpenTotal(item)) - 1);
 }
 
 void ListedRows::Closed(TreeItem item) {
@@ -361,15 +347,14 @@ void ListedRows::Closed(TreeItem item) {
     if (!Known(id)) {
         return;  // it was open and not counted: neither is anything above it
     }
-    const std::size_t total = m_total[id];
-    Unknow(id);
-    Propagate(item, 1 - static_cast<std::ptrdiff_t>(total));
+    Propagate(item, 1 - static_cast<std::ptrdiff_t>(m_total[id]));
 }
 
 void ListedRows::Changed(TreeItem item) {
     ForgetAnchors();
     Grow();
-    Unknow(static_cast<std::uint32_t>(item));
+    // Its own count, as if open, stands (its children are the same, and each child that changes
+    // is told itself); those above it are taken again when next needed.
     for (TreeItem at = m_tree->GetParentItem(item);; at = m_tree->GetParentItem(at)) {
         if (at == TreeItem::kNone) {
             m_countKnown = false;
@@ -377,14 +362,13 @@ void ListedRows::Changed(TreeItem item) {
             return;
         }
         const auto id = static_cast<std::uint32_t>(at);
-        if (!m_tree->IsExpanded(at) || !m_tree->ItemHasChildren(at)) {
-            Unknow(id);
-            return;
-        }
         if (!Known(id)) {
             return;
         }
         Unknow(id);
+        if (!IsOpen(at)) {
+            return;
+        }
     }
 }
 
@@ -399,14 +383,15 @@ void ListedRows::Resize(TreeItem parent, std::ptrdiff_t delta) {
         }
         return;
     }
-    if (!Known(id) || !m_tree->IsExpanded(parent)) {
-        Changed(parent);
-        return;
+    if (!Known(id)) {
+        return;  // nothing above it counts on it
     }
     // Kept even when it has no children left: children that come later are told as they come,
     // and until then its rows stand as they were.
     m_total[id] = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(m_total[id]) + delta);
-    Propagate(parent, delta);
+    if (m_tree->IsExpanded(parent)) {
+        Propagate(parent, delta);
+    }
 }
 
 void ListedRows::Forget(TreeItem item) {

@@ -18,9 +18,8 @@ namespace tamrisk {
 //
 // The tree is changed by others, who tell this after each change:
 //   - Opened / Closed: the expanded bit of one item changed (the counts above it follow at once);
-//   - Changed: anything else about an item's children changed (their number, their bits, their
-//     subtrees: each changed item is told); its count and those above it are counted again when
-//     next needed;
+//   - Changed: the expanded bit of an item changed, among many at once (the counts above it are
+//     taken again when next needed);
 //   - Forget: an item and everything below it are about to be deleted (their handles come back
 //     later), and ChildrenGone / ChildrenCame once children have gone or come below an item,
 //     with the rows they listed;
@@ -58,8 +57,13 @@ class ListedRows {
     TreeItem NextListed(TreeItem item, int* level = nullptr) const;
 
   private:
-    // Rows listed by `item`'s subtree, the item's own included, as if it were listed.
+    // Rows listed by `item`'s subtree, the item's own included, as if it were listed; and as if
+    // it were open too (what is kept per item).
     std::size_t Total(TreeItem item) const;
+    std::size_t OpenTotal(TreeItem item) const;
+    bool IsOpen(TreeItem item) const {
+        return m_tree->IsExpanded(item) && m_tree->ItemHasChildren(item);
+    }
     std::size_t Count(TreeItem item) const;
     // Rows listed by the children of `parent` before the child at `row` (the top level for kNone).
     std::size_t RowsBefore(TreeItem parent, int row) const;
@@ -92,7 +96,8 @@ class ListedRows {
     };
 
     const TreeCtrl* m_tree = nullptr;
-    // Per handle: the rows its subtree lists, valid where its mark is the epoch.
+    // Per handle: the rows its subtree lists when it is open (its own bit aside, so that closing
+    // and opening it again keeps what is known below), valid where its mark is the epoch.
     mutable std::vector<std::uint32_t> m_total;
     mutable std::vector<std::uint8_t> m_mark;
     std::uint8_t m_epoch = 1;

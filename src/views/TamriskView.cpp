@@ -118,6 +118,7 @@ const TreeCtrl& CTamriskView::Tree() const {
 
 void CTamriskView::ShowResult() {
     m_livePending.clear();
+    m_allOpenKnown = false;
     m_model.SetTree(&m_doc->GetTreeCtrl(), m_images);
     m_liveTree.DeleteAllItems();
     m_liveNames.clear();
@@ -130,6 +131,7 @@ void CTamriskView::ShowResult() {
 
 void CTamriskView::BeginLiveList() {
     m_livePending.clear();
+    m_allOpenKnown = false;
     m_liveNextFlush = 0;
     m_liveTree.DeleteAllItems();
     m_model.SetTree(&m_liveTree, m_images);
@@ -205,20 +207,32 @@ bool CTamriskView::SetOpen(TreeItem item, bool open) {
             }
         }
     }
-    return m_model.SetExpanded(item, open);
+    const bool changed = m_model.SetExpanded(item, open);
+    if (changed && !open) {
+        Closed(item);
+    }
+    return changed;
+}
+
+void CTamriskView::Closed(TreeItem item) {
+    if (!m_allOpenKnown) {
+        return;
+    }
+    if (m_closedSince.size() >= 4096) {
+        m_allOpenKnown = false;  // as cheap to look through every folder
+        m_closedSince.clear();
+        return;
+    }
+    m_closedSince.push_back(item);
 }
 
 void CTamriskView::ExpandAllFolders() {
     if (ShowsLiveList()) {
         return;
     }
-    // In handle order: which folder opens first does not matter, and a walk would read (and so
-    // put in order) every folder's children. Nothing changes for a tree already open.
     TreeCtrl& tree = Tree();
     bool changing = false;
-    const auto limit = static_cast<std::uint32_t>(tree.HandleLimit());
-    for (std::uint32_t id = 1; id < limit; ++id) {
-        const auto item = static_cast<TreeItem>(id);
+    auto open = [&](TreeItem item) {
         if (tree.IsValid(item) && tree.ItemHasChildren(item) && !tree.IsExpanded(item)) {
             if (!changing) {
                 m_model.BeginChanges();
@@ -226,7 +240,22 @@ void CTamriskView::ExpandAllFolders() {
             }
             m_model.Open(item);
         }
+    };
+    if (m_allOpenKnown) {
+        // Only what closed since everything was open: after a fold, the root's folders.
+        for (TreeItem item : m_closedSince) {
+            open(item);
+        }
+    } else {
+        // In handle order: which folder opens first does not matter, and a walk would read (and
+        // so put in order) every folder's children.
+        const auto limit = static_cast<std::uint32_t>(tree.HandleLimit());
+        for (std::uint32_t id = 1; id < limit; ++id) {
+            open(static_cast<TreeItem>(id));
+        }
     }
+    m_allOpenKnown = true;
+    m_closedSince.clear();
     if (changing) {
         m_model.EndChanges();
     }
@@ -244,8 +273,9 @@ void CTamriskView::FoldFolders() {
         m_model.BeginChanges();
         for (int i = 0; i < tree.GetChildCount(root); ++i) {
             const TreeItem c = tree.GetChildAt(root, i);
-            if (tree.ItemHasChildren(c)) {
+            if (tree.ItemHasChildren(c) && tree.IsExpanded(c)) {
                 m_model.Close(c);
+                Closed(c);
             }
         }
         m_model.EndChanges();
@@ -267,9 +297,15 @@ TreeItem CTamriskView::CurrentItem() const {
 }
 
 void CTamriskView::ShowEdit(TreeItem changed, TreeItem top, TreeItem current) {
-    // What is open is the tree's own: a change below `changed` already shows as it is.
-    (void)changed;
+    // What is open is the tree's own; below `changed` it may have been set after the change
+    // came (the rows counted again, at the cost of its subtree). It may have brought closed
+    // folders, and handles of folders gone are given out again.
+    m_allOpenKnown = false;
+    m_closedSince.clear();
     const TreeCtrl& tree = Tree();
+    if (!ShowsLiveList() && tree.IsValid(changed)) {
+        m_model.Recount(changed);
+    }
     if (tree.IsValid(current)) {
         QModelIndex index;
         for (TreeItem at = current; at != TreeItem::kNone && !index.isValid();

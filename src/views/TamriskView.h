@@ -208,6 +208,11 @@ class CTamriskView : public QAbstractItemView {
     QPersistentModelIndex m_hover;
     QPersistentModelIndex m_pressed;
     bool m_cursorMovedView = false;
+    // Known after expand all: the folders closed since, all others open (else a pass over every
+    // folder is needed to find the closed ones).
+    bool m_allOpenKnown = false;
+    std::vector<TreeItem> m_closedSince;
+    void Closed(TreeItem item);
     QString m_search;
     QElapsedTimer m_searchClock;
     const ScanJob* m_scanJob = nullptr;

@@ -26,9 +26,15 @@ int CompareBySize(ItemData data1, ItemData data2, void* param) {
 
 namespace {
 
-// The numbers the size order compares: source 1 the cluster-rounded size, 0 the exact one (the
-// key CompareBySize takes under the cluster flag as it was when the order was asked for).
+// The numbers the size orders compare: source 1 the cluster-rounded size, 0 the exact one (the
+// key CompareBySize takes under the cluster flag as it was when the order was asked for), and
+// kHandleSource the item's handle, negated (the lower first).
+constexpr int kHandleSource = 2;
+
 double SizeKey(const void* param, int source, TreeItem item) {
+    if (source == kHandleSource) {
+        return -static_cast<double>(static_cast<std::uint32_t>(item));
+    }
     const auto* doc = static_cast<const CTamriskDoc*>(param);
     const int index = doc->FindFolder(0, item);
     if (index < 0) {
@@ -51,37 +57,26 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     doc.GetTreeCtrl().OrderAllChildren(key, &SizeKey, &doc);
 }
 
-void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType) {
-    TreeCtrl& tree = doc.GetTreeCtrl();
+namespace {
+
+// The keys of a fresh scan's level order: by name, else by displayed size, larger first, equal
+// sizes in listing order (the lower handle first).
+std::vector<TreeCtrl::OrderKey> LevelKeys(const CTamriskDoc& doc, int sortType) {
     if (sortType == kSortByName) {
-        tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
-            return tree.GetItemText(a) < tree.GetItemText(b);
-        });
-        return;
+        return {TreeCtrl::OrderKey{}};
     }
-    const int count = tree.GetChildCount(parent);
-    if (count < 2) {
-        return;
-    }
-    std::vector<std::pair<double, TreeItem>> keyed;
-    keyed.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row) {
-        const TreeItem child = tree.GetChildAt(parent, row);
-        const int index = doc.FindFolder(0, child);
-        keyed.emplace_back(
-            index < 0 ? 0.0 : doc.DisplayedSize(doc.m_folders[static_cast<std::size_t>(index)]),
-            child);
-    }
-    // A total order: larger first, then the lower handle (listing order).
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
-    std::vector<TreeItem> order;
-    order.reserve(keyed.size());
-    for (const auto& k : keyed) {
-        order.push_back(k.second);
-    }
-    tree.ReorderChildren(parent, order);
+    return {{TreeCtrl::OrderKey::kLargerNumberFirst, doc.m_nDispByCluster == 1 ? 1 : 0},
+            {TreeCtrl::OrderKey::kLargerNumberFirst, kHandleSource}};
+}
+
+}  // namespace
+
+void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType) {
+    doc.GetTreeCtrl().SortChildrenByKeys(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
+}
+
+bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType) {
+    return doc.GetTreeCtrl().ChildrenInKeyOrder(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
 }
 
 bool SortWouldMove(const CTamriskDoc& doc, int sortType) {

@@ -24,6 +24,8 @@ void SortTree(CTamriskDoc& doc, int sortType);
 // kSortByName, else by displayed size, larger first, equal sizes in listing order (the order of
 // their handles). Each child's key is read once.
 void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType);
+// Whether OrderLevel would leave the children of `parent` as they are.
+bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
 // order (the sort is stable, so it would leave them as they are).
 bool SortWouldMove(const CTamriskDoc& doc, int sortType);

@@ -266,10 +266,12 @@ struct TwoTrees {
             t->InsertItem("root");
         }
         names.emplace_back("root");
-        for (int i = 0; i < 2000; ++i) {
-            // A few big groups (above the stamp's size) and many small ones; names and numbers
-            // with ties, so that the earlier orders show through.
-            const auto parent = static_cast<TreeItem>(1 + (i < 300 ? 0 : rng() % (i / 2 + 1)));
+        for (int i = 0; i < 7000; ++i) {
+            // One group of five thousand (whose keys are read in handle order), a few above the
+            // stamp's size and many small ones; names and numbers with ties, so that the earlier
+            // orders show through.
+            const auto parent =
+                static_cast<TreeItem>(i < 5000 ? 1 : 1 + (i < 5300 ? 5000 : rng() % (i / 2 + 1)));
             names.push_back(std::string(1, static_cast<char>('a' + rng() % 4)) +
                             (rng() % 3 ? "" : "long-tail-" + std::to_string(rng() % 3)));
             for (TreeCtrl* t : {&now, &later}) {
