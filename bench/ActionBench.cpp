@@ -15,6 +15,7 @@
 //
 // The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb).
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,86 @@ void Fail(const char* what) {
     std::exit(1);
 }
 
+// Folders are reached one name at a time from /, so that a folder of a chain deeper than PATH_MAX
+// is reached too. Returns a descriptor of `path`'s folder (the caller closes it), or -1.
+int OpenFolder(const std::string& path) {
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::size_t at = 1;
+    while (fd >= 0 && at < path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, end - at);
+        const int next =
+            ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        at = end + 1;
+    }
+    return fd;
+}
+
+// `path` split into the folder that holds it and its name.
+std::pair<std::string, std::string> SplitLast(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Makes a folder "bench-added" with one file in the folder `path`; false when it cannot.
+bool AddFolder(const std::string& path) {
+    const int fd = OpenFolder(path);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::mkdirat(fd, "bench-added", 0755) == 0;
+    const int dir = ok ? ::openat(fd, "bench-added", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int file =
+        dir >= 0 ? ::openat(dir, "file.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+    static const char kText[] = "added by tamrisk-bench-actions\n";
+    ok = file >= 0 &&
+         ::write(file, kText, sizeof kText - 1) == static_cast<ssize_t>(sizeof kText - 1);
+    for (int d : {file, dir, fd}) {
+        if (d >= 0) {
+            ::close(d);
+        }
+    }
+    return ok;
+}
+
+// Removes what AddFolder made in `path`, where it still is.
+void RemoveAdded(const std::string& path) {
+    const int fd = OpenFolder(path);
+    if (fd < 0) {
+        return;
+    }
+    const int dir = ::openat(fd, "bench-added", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::unlinkat(dir, "file.bin", 0);
+        ::close(dir);
+        ::unlinkat(fd, "bench-added", AT_REMOVEDIR);
+    }
+    ::close(fd);
+}
+
+// Moves `from` back to `to`, each reached one name at a time.
+void MoveBack(const std::string& from, const std::string& to) {
+    const auto [fromParent, fromName] = SplitLast(from);
+    const auto [toParent, toName] = SplitLast(to);
+    const int a = OpenFolder(fromParent);
+    const int b = OpenFolder(toParent);
+    if (a >= 0 && b >= 0) {
+        ::renameat(a, fromName.c_str(), b, toName.c_str());
+    }
+    for (int d : {a, b}) {
+        if (d >= 0) {
+            ::close(d);
+        }
+    }
+}
+
+// A path to print: a chain's is shortened.
+std::string Shown(const std::string& path) {
+    return path.size() <= 160 ? path : path.substr(0, 60) + "/.../" + path.substr(path.size() - 60);
+}
+
 struct Moved {
     std::string from;  // where the folder was
     std::string to;    // where it is in the trash
@@ -96,6 +177,10 @@ void BenchTree(const std::string& dir) {
     };
     std::vector<Moved> moved;
     services.pathActions.confirm = [](const QString&, const QString&) { return true; };
+    // The message after a move (where the space went) is noted, not shown: a message box would
+    // wait for a click.
+    int moveMessages = 0;
+    services.pathActions.notice = [&](const QString&, const QString&, bool) { ++moveMessages; };
     services.pathActions.moveToTrash = [&](const std::string& path) {
         TrashResult r = MoveToTrash(path, TrashHome::FromEnvironment());
         if (r.ok) {
@@ -138,16 +223,16 @@ void BenchTree(const std::string& dir) {
         const TreeItem item = doc.m_folders[static_cast<std::size_t>(record)].hItem;
         const std::string path = doc.m_folders.PathOf(static_cast<std::size_t>(record));
         std::printf("  %s: level %d, %s\n", state,
-                    doc.m_folders[static_cast<std::size_t>(record)].nLevel, path.c_str());
+                    doc.m_folders[static_cast<std::size_t>(record)].nLevel, Shown(path).c_str());
         // The way there, as the user opens it, and the folder made current.
         CTamriskView* view = frame.TreeView();
         view->RevealFolder(item);
         QApplication::processEvents();
 
-        const std::string extra = path + "/bench-added";
-        std::filesystem::create_directories(extra);
-        std::ofstream(extra + "/file.bin") << "added by tamrisk-bench-actions\n";
-        added.push_back(extra);
+        if (!AddFolder(path)) {
+            Fail("no folder could be added");
+        }
+        added.push_back(path);
         report(state, "rescan",
                Measure([&] { frame.Action(kCmdRescanFolder)->trigger(); },
                        [&] { return !frame.Rescanning(); }));
@@ -175,13 +260,13 @@ void BenchTree(const std::string& dir) {
         const int record = doc.FindFolder(0, largest);
         const std::string path = doc.m_folders.PathOf(static_cast<std::size_t>(record));
         std::printf("  largest: %zu folders below the root's %s\n",
-                    doc.SubtreeRecords(record).size(), path.c_str());
+                    doc.SubtreeRecords(record).size(), Shown(path).c_str());
         frame.TreeView()->RevealFolder(largest);
         QApplication::processEvents();
-        const std::string extra = path + "/bench-added";
-        std::filesystem::create_directories(extra);
-        std::ofstream(extra + "/file.bin") << "added by tamrisk-bench-actions\n";
-        added.push_back(extra);
+        if (!AddFolder(path)) {
+            Fail("no folder could be added");
+        }
+        added.push_back(path);
         report("expanded-all", "rescan-L",
                Measure([&] { frame.Action(kCmdRescanFolder)->trigger(); },
                        [&] { return !frame.Rescanning(); }));
@@ -189,12 +274,13 @@ void BenchTree(const std::string& dir) {
     if (notices != 0) {
         std::printf("  (%d notices shown)\n", notices);
     }
+    std::printf("  (%d messages after a move to the trash)\n", moveMessages);
     // Everything back as it was.
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-        std::filesystem::rename(it->to, it->from);
+        MoveBack(it->to, it->from);
     }
-    for (const std::string& extra : added) {
-        std::filesystem::remove_all(extra);
+    for (const std::string& folder : added) {
+        RemoveAdded(folder);
     }
     std::filesystem::remove_all(trash);
 }
