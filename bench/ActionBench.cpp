@@ -73,8 +73,14 @@ int FindSubtree(const CTamriskDoc& doc, std::size_t want) {
     return best;
 }
 
+// What puts the tree being measured back as it was; a failure runs it too.
+std::function<void()> g_putBack;
+
 void Fail(const char* what) {
     std::fprintf(stderr, "tamrisk-bench-actions: %s\n", what);
+    if (g_putBack) {
+        g_putBack();
+    }
     std::exit(1);
 }
 
@@ -180,7 +186,11 @@ void BenchTree(const std::string& dir) {
     // The message after a move (where the space went) is noted, not shown: a message box would
     // wait for a click.
     int moveMessages = 0;
-    services.pathActions.notice = [&](const QString&, const QString&, bool) { ++moveMessages; };
+    QString lastMessage;
+    services.pathActions.notice = [&](const QString& text, const QString&, bool) {
+        ++moveMessages;
+        lastMessage = text;
+    };
     services.pathActions.moveToTrash = [&](const std::string& path) {
         TrashResult r = MoveToTrash(path, TrashHome::FromEnvironment());
         if (r.ok) {
@@ -212,11 +222,25 @@ void BenchTree(const std::string& dir) {
     std::printf("  %zu folders\n", doc.m_folders.LiveCount());
 
     std::vector<std::string> added;
+    g_putBack = [&] {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            MoveBack(it->to, it->from);
+        }
+        for (const std::string& folder : added) {
+            RemoveAdded(folder);
+        }
+        std::filesystem::remove_all(trash);
+    };
     for (const char* state : {"navigated", "expanded-all"}) {
         if (std::strcmp(state, "expanded-all") == 0) {
             report(state, "expand", Measure([&] { frame.Action(kCmdExpandAll)->trigger(); }, now));
         }
-        const int record = FindSubtree(doc, 10);
+        // Ten folders, or eleven where the folder of the state before is still there (with what
+        // was added to it) because the trash refused it.
+        int record = FindSubtree(doc, 10);
+        if (record < 0) {
+            record = FindSubtree(doc, 11);
+        }
         if (record < 0) {
             Fail("no folder with a subtree of ten folders");
         }
@@ -229,10 +253,13 @@ void BenchTree(const std::string& dir) {
         view->RevealFolder(item);
         QApplication::processEvents();
 
-        if (!AddFolder(path)) {
-            Fail("no folder could be added");
+        // (Added already where the trash refused the folder of the state before.)
+        if (std::find(added.begin(), added.end(), path) == added.end()) {
+            if (!AddFolder(path)) {
+                Fail("no folder could be added");
+            }
+            added.push_back(path);
         }
-        added.push_back(path);
         report(state, "rescan",
                Measure([&] { frame.Action(kCmdRescanFolder)->trigger(); },
                        [&] { return !frame.Rescanning(); }));
@@ -241,7 +268,10 @@ void BenchTree(const std::string& dir) {
         }
         report(state, "trash", Measure([&] { frame.Action(kCmdTrashFolder)->trigger(); }, now));
         if (doc.FindFolder(0, item) >= 0) {
-            Fail("the folder did not go to the trash");
+            // Said so, and on to the next state: what was added still goes at the end.
+            const QString why = lastMessage.simplified();
+            std::printf("  %s: the folder did not go to the trash: ...%s\n", state,
+                        why.right(120).toUtf8().constData());
         }
     }
     {
@@ -276,13 +306,8 @@ void BenchTree(const std::string& dir) {
     }
     std::printf("  (%d messages after a move to the trash)\n", moveMessages);
     // Everything back as it was.
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-        MoveBack(it->to, it->from);
-    }
-    for (const std::string& folder : added) {
-        RemoveAdded(folder);
-    }
-    std::filesystem::remove_all(trash);
+    g_putBack();
+    g_putBack = nullptr;
 }
 
 }  // namespace

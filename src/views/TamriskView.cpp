@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "document/TamriskDoc.h"
 #include "views/FolderTreeAccessible.h"
@@ -1068,17 +1070,39 @@ void CTamriskView::paintEvent(QPaintEvent* event) {
     if (rows == 0 || h <= 0) {
         return;
     }
+    // The rows each part of the region to paint touches, as a tree view draws them: a scroll
+    // by a few rows paints those it brings in (and the region's other parts), not the screen.
+    const int top = verticalScrollBar()->value();
+    std::vector<std::pair<int, int>> spans;
+    for (const QRect& area : event->region()) {
+        const int first = top + std::max(0, area.top()) / h;
+        const int last = std::min(rows - 1, top + std::max(0, area.bottom()) / h);
+        if (first <= last) {
+            spans.emplace_back(first, last);
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 0; i < spans.size();) {
+        int last = spans[i].second;
+        std::size_t j = i + 1;
+        for (; j < spans.size() && spans[j].first <= last + 1; ++j) {
+            last = std::max(last, spans[j].second);
+        }
+        DrawRows(&painter, spans[i].first, last);
+        i = j;
+    }
+}
+
+void CTamriskView::DrawRows(QPainter* painter, int first, int last) const {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QStyle::State state = option.state;
-    const QRect area = event->rect();
+    const int h = RowHeight();
     const int top = verticalScrollBar()->value();
-    const int first = top + std::max(0, area.top()) / h;
     const int width = viewport()->width();
     const TreeCtrl& tree = Tree();
     RowWalk walk(m_model.Rows(), tree, static_cast<std::size_t>(first));
-    for (int row = first, y = (first - top) * h;
-         row < rows && y <= area.bottom() && walk.item != TreeItem::kNone;
+    for (int row = first, y = (first - top) * h; row <= last && walk.item != TreeItem::kNone;
          ++row, y += h, walk.Next()) {
         const bool children = tree.ItemHasChildren(walk.item);
         const bool open = children && tree.IsExpanded(walk.item);
@@ -1086,7 +1110,7 @@ void CTamriskView::paintEvent(QPaintEvent* event) {
         option.state = state | (open ? QStyle::State_Open : QStyle::State_None) |
                        (children ? QStyle::State_Children : QStyle::State_None) |
                        (walk.hasNext.back() ? QStyle::State_Sibling : QStyle::State_None);
-        DrawRow(&painter, option, m_model.IndexAt(static_cast<std::size_t>(row), walk.item),
+        DrawRow(painter, option, m_model.IndexAt(static_cast<std::size_t>(row), walk.item),
                 walk.level, walk.hasNext);
     }
 }

@@ -169,6 +169,8 @@ class CTamriskView : public QAbstractItemView {
     int ExpanderRowAt(const QPoint& pos) const;
     QRect ExpanderRect(int row, TreeItem item, int level) const;
     bool ToggleAt(const QPoint& pos);
+    // Rows first..last, as they are on screen.
+    void DrawRows(QPainter* painter, int first, int last) const;
     void DrawRow(QPainter* painter, const class QStyleOptionViewItem& option,
                  const QModelIndex& index, int level, const std::vector<char>& hasNext) const;
     // Dotted lines from each folder to its siblings, and a box with + or - on folders that have
