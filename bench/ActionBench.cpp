@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "SyntheticResult.h"
 #include "UiMeasure.h"
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
@@ -47,31 +48,8 @@ namespace {
 
 using namespace tamrisk;
 using bench::Busy;
+using bench::FindSubtree;
 using bench::Measure;
-
-// The deepest folder of `doc` whose subtree holds exactly `want` folders, itself included.
-int FindSubtree(const CTamriskDoc& doc, std::size_t want) {
-    const std::size_t n = doc.m_folders.size();
-    std::vector<std::size_t> count(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (FolderArray::IsFree(doc.m_folders[i])) {
-            continue;
-        }
-        for (int p = static_cast<int>(i); p >= 0;
-             p = doc.m_folders[static_cast<std::size_t>(p)].nParent) {
-            ++count[static_cast<std::size_t>(p)];
-        }
-    }
-    int best = -1;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (count[i] == want &&
-            (best < 0 ||
-             doc.m_folders[i].nLevel > doc.m_folders[static_cast<std::size_t>(best)].nLevel)) {
-            best = static_cast<int>(i);
-        }
-    }
-    return best;
-}
 
 // What puts the tree being measured back as it was; a failure runs it too.
 std::function<void()> g_putBack;

@@ -163,4 +163,30 @@ std::vector<int> FolderCounts(int argc, char** argv) {
     return counts;
 }
 
+int FindSubtree(const CTamriskDoc& doc, std::size_t want) {
+    const std::size_t n = doc.m_folders.size();
+    std::vector<std::vector<std::size_t>> byLevel;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!FolderArray::IsFree(doc.m_folders[i])) {
+            const auto level = static_cast<std::size_t>(doc.m_folders[i].nLevel);
+            byLevel.resize(std::max(byLevel.size(), level + 1));
+            byLevel[level].push_back(i);
+        }
+    }
+    std::vector<std::size_t> count(n, 1);
+    int best = -1;
+    for (std::size_t level = byLevel.size(); level-- > 0;) {
+        for (const std::size_t i : byLevel[level]) {
+            if (best < 0 && count[i] == want) {
+                best = static_cast<int>(i);  // the deepest level comes first
+            }
+            const int parent = doc.m_folders[i].nParent;
+            if (parent >= 0) {
+                count[static_cast<std::size_t>(parent)] += count[i];
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace tamrisk::bench

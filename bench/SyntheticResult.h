@@ -19,6 +19,10 @@ void BuildSyntheticScan(int n, ScanResult* result, TreeCtrl* tree);
 // the link's own files, so that by size the leaf comes first), as a scan hands it over.
 void BuildSyntheticChain(int depth, ScanResult* result, TreeCtrl* tree);
 
+// The deepest folder of a result whose subtree holds exactly `want` folders, itself included (-1:
+// none). Counted from the deepest level up, so that the order of the records does not matter.
+int FindSubtree(const CTamriskDoc& doc, std::size_t want);
+
 // The folder counts a benchmark's command line asks for (default: 100,000 and 1,000,000).
 std::vector<int> FolderCounts(int argc, char** argv);
 

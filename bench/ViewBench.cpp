@@ -56,6 +56,7 @@ namespace {
 
 using namespace tamrisk;
 using bench::Busy;
+using bench::FindSubtree;
 using bench::Measure;
 
 void DropFolder(CMainFrame& frame, const std::string& path) {
@@ -139,24 +140,6 @@ void BenchTree(const std::string& dir) {
     if (notices != 0) {
         std::printf("  (%d notices shown)\n", notices);
     }
-}
-
-// The deepest folder whose subtree holds exactly `want` folders, itself included (-1: none).
-int FindSubtree(const CTamriskDoc& doc, std::size_t want) {
-    const std::size_t n = doc.m_folders.size();
-    std::vector<std::size_t> count(n, 1);
-    for (std::size_t i = n; i-- > 1;) {
-        count[static_cast<std::size_t>(doc.m_folders[i].nParent)] += count[i];
-    }
-    int best = -1;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (count[i] == want &&
-            (best < 0 ||
-             doc.m_folders[i].nLevel > doc.m_folders[static_cast<std::size_t>(best)].nLevel)) {
-            best = static_cast<int>(i);
-        }
-    }
-    return best;
 }
 
 // The views alone on a result in memory, as the frame drives them.

@@ -13,18 +13,35 @@ QString ToggleAction() {
     return QAccessibleActionInterface::toggleAction();
 }
 
+// What the tree's row and its header have alike: no children, no object, the tree as parent.
+class LeafOfTree : public QAccessibleInterface {
+  public:
+    explicit LeafOfTree(CTamriskView* view) : m_view(view) {}
+    QObject* object() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(m_view);
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+
+  protected:
+    QPointer<CTamriskView> m_view;
+};
+
 // One row of the tree: a folder, found again by its item.
-class FolderRowAccessible : public QAccessibleInterface,
+class FolderRowAccessible : public LeafOfTree,
                             public QAccessibleTableCellInterface,
                             public QAccessibleActionInterface {
   public:
-    FolderRowAccessible(CTamriskView* view, TreeItem item) : m_view(view), m_item(item) {}
+    FolderRowAccessible(CTamriskView* view, TreeItem item) : LeafOfTree(view), m_item(item) {}
 
     QModelIndex Index() const { return m_view ? m_view->Model().IndexOf(m_item) : QModelIndex(); }
 
     // QAccessibleInterface
     bool isValid() const override { return Index().isValid(); }
-    QObject* object() const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
     QAccessible::State state() const override {
         QAccessible::State st;
@@ -60,14 +77,6 @@ class FolderRowAccessible : public QAccessibleInterface,
         const QModelIndex index = Index();
         return t == QAccessible::Name && index.isValid() ? index.data().toString() : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(m_view);
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TableCellInterface) {
             return static_cast<QAccessibleTableCellInterface*>(this);
@@ -109,16 +118,14 @@ class FolderRowAccessible : public QAccessibleInterface,
         return static_cast<FolderTreeAccessible*>(QAccessible::queryAccessibleInterface(m_view));
     }
 
-    QPointer<CTamriskView> m_view;
     TreeItem m_item;
 };
 
 // The column header of an item view's tree, hidden: what assistive technology met there before.
-class FolderHeaderAccessible : public QAccessibleInterface {
+class FolderHeaderAccessible : public LeafOfTree {
   public:
-    explicit FolderHeaderAccessible(CTamriskView* view) : m_view(view) {}
+    explicit FolderHeaderAccessible(CTamriskView* view) : LeafOfTree(view) {}
     bool isValid() const override { return m_view != nullptr; }
-    QObject* object() const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override {
         QAccessible::State st;
@@ -131,17 +138,6 @@ class FolderHeaderAccessible : public QAccessibleInterface {
                    ? m_view->model()->headerData(0, Qt::Horizontal).toString()
                    : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(m_view);
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-
-  private:
-    QPointer<CTamriskView> m_view;
 };
 
 }  // namespace

@@ -437,8 +437,6 @@ QModelIndex CTamriskView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
     }
     const int row = current.row();
     const TreeItem item = m_model.ItemOf(current);
-    const TreeCtrl& tree = Tree();
-    QScrollBar* sideways = horizontalScrollBar();
     switch (cursorAction) {
         case MoveNext:
         case MoveDown:
@@ -447,41 +445,9 @@ QModelIndex CTamriskView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
         case MoveUp:
             return row > 0 ? m_model.index(row - 1) : QModelIndex();
         case MoveLeft:
-            // Closes an open folder (when the tree shows its left edge), else goes to its parent.
-            if (IsOpen(item) && sideways->value() == sideways->minimum()) {
-                SetOpen(item, false);
-                m_cursorMovedView = true;
-            } else if (style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren,
-                                          nullptr, this) &&
-                       tree.GetParentItem(item) != TreeItem::kNone) {
-                return m_model.IndexOf(tree.GetParentItem(item));
-            } else {
-                const int old = sideways->value();
-                sideways->setValue(old - sideways->singleStep());
-                m_cursorMovedView = m_cursorMovedView || old != sideways->value();
-            }
-            updateGeometries();
-            viewport()->update();
-            break;
+            return MoveLeftFrom(item);
         case MoveRight:
-            // Opens a closed folder, else goes to its first sub-folder.
-            if (!IsOpen(item) && tree.ItemHasChildren(item)) {
-                SetOpen(item, true);
-                m_cursorMovedView = true;
-            } else {
-                const QModelIndex below = m_model.index(row + 1);
-                if (style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren, nullptr,
-                                       this) &&
-                    below.isValid() && tree.GetParentItem(m_model.ItemOf(below)) == item) {
-                    return below;
-                }
-                const int old = sideways->value();
-                sideways->setValue(old + sideways->singleStep());
-                m_cursorMovedView = m_cursorMovedView || old != sideways->value();
-            }
-            updateGeometries();
-            viewport()->update();
-            break;
+            return MoveRightFrom(row, item);
         case MovePageUp: {
             const int at = RowAt(RowY(row) - viewport()->height());
             return m_model.index(at < 0 ? 0 : at);
@@ -496,6 +462,50 @@ QModelIndex CTamriskView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
             return m_model.index(rows - 1);
     }
     return current;
+}
+
+QModelIndex CTamriskView::MoveLeftFrom(TreeItem item) {
+    // Closes an open folder (when the tree shows its left edge), else goes to its parent, else
+    // scrolls left.
+    const TreeCtrl& tree = Tree();
+    QScrollBar* sideways = horizontalScrollBar();
+    if (IsOpen(item) && sideways->value() == sideways->minimum()) {
+        SetOpen(item, false);
+        m_cursorMovedView = true;
+    } else if (style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren, nullptr,
+                                  this) &&
+               tree.GetParentItem(item) != TreeItem::kNone) {
+        return m_model.IndexOf(tree.GetParentItem(item));
+    } else {
+        const int old = sideways->value();
+        sideways->setValue(old - sideways->singleStep());
+        m_cursorMovedView = m_cursorMovedView || old != sideways->value();
+    }
+    updateGeometries();
+    viewport()->update();
+    return currentIndex();
+}
+
+QModelIndex CTamriskView::MoveRightFrom(int row, TreeItem item) {
+    // Opens a closed folder, else goes to its first sub-folder, else scrolls right.
+    const TreeCtrl& tree = Tree();
+    QScrollBar* sideways = horizontalScrollBar();
+    if (!IsOpen(item) && tree.ItemHasChildren(item)) {
+        SetOpen(item, true);
+        m_cursorMovedView = true;
+    } else {
+        const QModelIndex below = m_model.index(row + 1);
+        if (style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren, nullptr, this) &&
+            below.isValid() && tree.GetParentItem(m_model.ItemOf(below)) == item) {
+            return below;
+        }
+        const int old = sideways->value();
+        sideways->setValue(old + sideways->singleStep());
+        m_cursorMovedView = m_cursorMovedView || old != sideways->value();
+    }
+    updateGeometries();
+    viewport()->update();
+    return currentIndex();
 }
 
 int CTamriskView::RowAt(int y) const {

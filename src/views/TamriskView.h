@@ -169,6 +169,9 @@ class CTamriskView : public QAbstractItemView {
     int ExpanderRowAt(const QPoint& pos) const;
     QRect ExpanderRect(int row, TreeItem item, int level) const;
     bool ToggleAt(const QPoint& pos);
+    // The arrow keys' moves left and right from the current row (`item` at `row`).
+    QModelIndex MoveLeftFrom(TreeItem item);
+    QModelIndex MoveRightFrom(int row, TreeItem item);
     // Rows first..last, as they are on screen.
     void DrawRows(QPainter* painter, int first, int last) const;
     void DrawRow(QPainter* painter, const class QStyleOptionViewItem& option,

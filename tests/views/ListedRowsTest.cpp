@@ -10,40 +10,18 @@
 #include <vector>
 
 #include "platform/TreeCtrl.h"
+#include "support/TreeWalk.h"
 #include "views/ListedRows.h"
 
 namespace tamrisk {
 namespace {
 
-struct Row {
-    TreeItem item;
-    int level;
-    bool operator==(const Row&) const = default;
-};
-
-// The rows as a walk lists them: every top-level item, and the children of every open item.
-std::vector<Row> Walk(const TreeCtrl& tree) {
-    std::vector<Row> rows;
-    std::vector<Row> stack;
-    for (int i = tree.GetChildCount(TreeItem::kNone); i-- > 0;) {
-        stack.push_back({tree.GetChildAt(TreeItem::kNone, i), 0});
-    }
-    while (!stack.empty()) {
-        const Row r = stack.back();
-        stack.pop_back();
-        rows.push_back(r);
-        if (tree.IsExpanded(r.item)) {
-            for (int i = tree.GetChildCount(r.item); i-- > 0;) {
-                stack.push_back({tree.GetChildAt(r.item, i), r.level + 1});
-            }
-        }
-    }
-    return rows;
-}
+using Row = testing::WalkedRow;
+using testing::WalkListing;
 
 // Every row and every item, both ways.
 void ExpectSame(const ListedRows& listed, const TreeCtrl& tree, const std::string& step) {
-    const std::vector<Row> rows = Walk(tree);
+    const std::vector<Row> rows = WalkListing(tree);
     ASSERT_EQ(listed.Count(), rows.size()) << step;
     std::vector<std::ptrdiff_t> rowOf(tree.HandleLimit(), -1);
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -17,6 +17,8 @@
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
 #include "resources/DriveImages.h"
+#include "support/TreeWalk.h"
+#include "views/ShownTree.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
 
@@ -26,31 +28,8 @@ namespace {
 using testing::BuildDoc;
 using testing::FolderSpec;
 
-struct Listed {
-    TreeItem item;
-    int level;
-    bool operator==(const Listed&) const = default;
-};
-
-// The listing as a walk of the tree gives it.
-std::vector<Listed> Walk(const TreeCtrl& tree) {
-    std::vector<Listed> rows;
-    std::vector<Listed> stack;
-    for (int i = tree.GetChildCount(TreeItem::kNone); i-- > 0;) {
-        stack.push_back({tree.GetChildAt(TreeItem::kNone, i), 0});
-    }
-    while (!stack.empty()) {
-        const Listed r = stack.back();
-        stack.pop_back();
-        rows.push_back(r);
-        if (tree.IsExpanded(r.item)) {
-            for (int i = tree.GetChildCount(r.item); i-- > 0;) {
-                stack.push_back({tree.GetChildAt(r.item, i), r.level + 1});
-            }
-        }
-    }
-    return rows;
-}
+using Listed = testing::WalkedRow;
+using testing::WalkListing;
 
 // The listing as the view's model gives it.
 std::vector<Listed> Shown(const FolderTreeModel& model) {
@@ -100,7 +79,7 @@ class RowRecorder {
             ASSERT_EQ(longer[r], shorter[r - static_cast<std::size_t>(last - first + 1)])
                 << what << " after the range, row " << r;
         }
-        ASSERT_EQ(Shown(m_model), Walk(*m_model.Tree())) << what;
+        ASSERT_EQ(Shown(m_model), WalkListing(*m_model.Tree())) << what;
     }
 
     FolderTreeModel& m_model;
@@ -140,17 +119,7 @@ std::vector<FolderSpec> Shape() {
     return f;
 }
 
-struct Tree {
-    explicit Tree(CTamriskDoc& doc, QSize size = QSize(300, 400)) : images(DriveImageStrip()) {
-        view = std::make_unique<CTamriskView>(&doc, &images);
-        view->resize(size);
-        view->show();
-        view->ShowResult();
-        QApplication::processEvents();
-    }
-    QPixmap images;
-    std::unique_ptr<CTamriskView> view;
-};
+using Tree = testing::ShownTree;
 
 TEST(ListedRowsUi, EveryCommandChangesTheRowsAsAWalkOfTheTreeListsThem) {
     CTamriskDoc doc;
@@ -161,9 +130,9 @@ TEST(ListedRowsUi, EveryCommandChangesTheRowsAsAWalkOfTheTreeListsThem) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     RowRecorder recorder(model);
     TreeCtrl& tree = doc.GetTreeCtrl();
-    ASSERT_EQ(Shown(model), Walk(tree)) << "as shown";
+    ASSERT_EQ(Shown(model), WalkListing(tree)) << "as shown";
     auto find = [&](const std::string& name, int nth = 0) {
-        for (const Listed& r : Walk(tree)) {
+        for (const Listed& r : WalkListing(tree)) {
             if (Name(tree, r.item) == name && nth-- == 0) {
                 return r.item;
             }
@@ -172,7 +141,7 @@ TEST(ListedRowsUi, EveryCommandChangesTheRowsAsAWalkOfTheTreeListsThem) {
     };
     auto expectWalk = [&](const std::string& step) {
         QApplication::processEvents();
-        ASSERT_EQ(Shown(model), Walk(tree)) << step;
+        ASSERT_EQ(Shown(model), WalkListing(tree)) << step;
         ASSERT_EQ(view.verticalScrollBar()->maximum() + view.verticalScrollBar()->pageStep(),
                   std::max(model.rowCount(), view.verticalScrollBar()->pageStep()))
             << step << ": the scroll bar counts the rows";

@@ -20,6 +20,7 @@
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
 #include "resources/DriveImages.h"
+#include "views/ShownTree.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
 
@@ -36,17 +37,7 @@ std::string Named(const char* prefix, std::size_t n) {
     return name;
 }
 
-struct Tree {
-    explicit Tree(CTamriskDoc& doc, QSize size = QSize(300, 400)) : images(DriveImageStrip()) {
-        view = std::make_unique<CTamriskView>(&doc, &images);
-        view->resize(size);
-        view->show();
-        view->ShowResult();
-        QApplication::processEvents();
-    }
-    QPixmap images;
-    std::unique_ptr<CTamriskView> view;
-};
+using Tree = testing::ShownTree;
 
 // A result of `folders` folders in which every folder holds three (a complete ternary tree), in
 // the pre-order of a scan: handles dense and sequential, rows small.
