@@ -160,6 +160,7 @@ void BenchTree(const std::string& dir) {
         ++notices;
     };
     std::vector<Moved> moved;
+    services.pathActions.notice = services.notice;  // the message after a move, among them
     services.pathActions.confirm = [](const QString&, const QString&) { return true; };
     // The message after a move (where the space went) is noted, not shown: a message box would
     // wait for a click.
@@ -295,8 +296,6 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    g_nBaseUnit = 0;
-    g_nDispByCluster = 1;
     g_nSortType = kSortBySize;
     std::vector<std::string> trees;
     for (int i = 1; i < argc; ++i) {

@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
             ScanParams params;
             params.pSink = &sink;
             params.pResult = &result;
-            params.strFolder = folder;
+            params.request.folder = folder;
+            params.request.threads = walk;
             params.pbCancel = &cancel;
-            params.nThreads = walk;
             std::thread worker([&] { ScanFolderTree(&params); });
             std::this_thread::sleep_for(std::chrono::milliseconds(100 + 37 * run));
             Clock::time_point raised = Clock::now();

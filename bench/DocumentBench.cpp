@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "SyntheticResult.h"
-#include "app/Settings.h"
 #include "document/CsvExport.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
@@ -49,8 +48,6 @@ double Median(const std::function<void()>& before, const std::function<void()>& 
 
 int main(int argc, char** argv) {
     const std::vector<int> sizes = bench::FolderCounts(argc, argv);
-    g_nBaseUnit = 0;
-    g_nDispByCluster = 1;
     std::printf("%-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %12s %12s\n", "folders", "by-size",
                 "+read", "by-name", "+read", "expand", "fold", "report", "csv", "build", "B/folder",
                 "heap/folder");

@@ -217,8 +217,6 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    g_nBaseUnit = 0;
-    g_nDispByCluster = 1;
     g_nThreshold = 10;
     g_crLargeColor = Rgb(255, 0, 0);
     g_crSmallColor = Rgb(0, 192, 0);

@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
     g_strStartFolder.clear();
 
-    CTamriskDoc doc;
+    CTamriskDoc doc(DisplayRuleFromSettings());
     CMainFrame frame(&doc);
     if (!frame.Create()) {
         std::fprintf(stderr, "tamrisk-bench-window-scan: the window could not be made\n");

@@ -1,7 +1,13 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
 # present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
-# desktop entry and the metainfo). Uses sudo when not run as root.
+# desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
+# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write).
+# Uses sudo when not run as root.
+#
+# setup-debian.sh fuzz adds what scripts/fuzz.sh builds with (clang, libclang-rt-14-dev);
+# setup-debian.sh bench what the benchmarks use beyond the tests (GNU time for peak memory; tmux,
+# which lets the result-file benchmark see ncdu's and gdu's first screen).
 set -eu
 
 packages="
@@ -14,6 +20,9 @@ googletest
 libgtest-dev
 libgmock-dev
 libicu-dev
+libzstd-dev
+zstd
+zlib1g-dev
 qt6-base-dev
 qt6-translations-l10n
 fonts-ipafont-gothic
@@ -26,7 +35,16 @@ xdotool
 x11-utils
 libx11-dev
 dbus-daemon
+ncdu
+gdu
 "
+for extra in "$@"; do
+    case "$extra" in
+        fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+        bench) packages="$packages tmux time" ;;
+        *) echo "setup-debian.sh: no such group: $extra (fuzz, bench)" >&2; exit 2 ;;
+    esac
+done
 
 missing=""
 for p in $packages; do

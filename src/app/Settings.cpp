@@ -6,6 +6,8 @@
 #include <climits>
 
 #include "scan/ExcludeRules.h"
+#include "scan/ScanThreads.h"
+#include "views/SortOrder.h"
 
 namespace tamrisk {
 
@@ -25,6 +27,8 @@ int g_bHardLinksOnce = 0;
 int g_bCrossFileSystems = 0;
 int g_nScanThreads = 0;
 std::string g_strExcludePatterns;
+int g_bTreemap = 0;
+int g_nTreemapHeight = 0;
 
 namespace {
 
@@ -62,7 +66,7 @@ const std::array<SettingEntry, 14>& Table() {
         IntSetting("Option", "Threshold", 10, &g_nThreshold),
         IntSetting("Option", "Orikaesi", 0, &g_nOrikaesi),
         IntSetting("Option", "NoShowFolder", 0, &g_bNoShowFolder),
-        IntSetting("Option", "SortType", 2, &g_nSortType),
+        IntSetting("Option", "SortType", kSortBySize, &g_nSortType),
         IntSetting("Option", "DispByCluster", 1, &g_nDispByCluster),
     }};
     return table;
@@ -78,10 +82,16 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-// The most a scan keeps of each: a longer list is no list to read, more threads than that no
-// machine has.
+const std::array<SettingEntry, 2>& WindowTable() {
+    static const std::array<SettingEntry, 2> table = {{
+        IntSetting("Option", "Treemap", 0, &g_bTreemap),
+        IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
+    }};
+    return table;
+}
+
+// The most a scan keeps: a longer list is no list to read.
 constexpr int kMostLargestFiles = 100000;
-constexpr int kMostScanThreads = 1024;
 
 }  // namespace
 
@@ -89,13 +99,21 @@ std::span<const SettingEntry> ScanSettingsTable() {
     return ScanTable();
 }
 
+std::span<const SettingEntry> WindowSettingsTable() {
+    return WindowTable();
+}
+
 ScanOptions ScanOptionsFromSettings() {
     ScanOptions options;
     options.largestFiles = static_cast<std::size_t>(std::max(g_nLargestFiles, 0));
     options.hardLinksOnce = g_bHardLinksOnce != 0;
     options.crossFileSystems = g_bCrossFileSystems != 0;
-    options.excludes = ParsePatternLines(g_strExcludePatterns);
+    options.excludes = ExcludeRules(ParsePatternLines(g_strExcludePatterns));
     return options;
+}
+
+DisplayRule DisplayRuleFromSettings() {
+    return {.m_nDispByCluster = g_nDispByCluster, .m_nBaseUnit = g_nBaseUnit};
 }
 
 std::span<const SettingEntry> SettingsTable() {
@@ -141,12 +159,14 @@ void LoadSettingsFrom(
         }
         e->set(value.value_or(e->defaultValue));
     }
-    for (const SettingEntry& e : ScanTable()) {
-        std::optional<std::int32_t> value;
-        if (std::optional<std::string> text = read(e.section, e.key)) {
-            value = ParseSettingValue(*text);
+    for (std::span<const SettingEntry> table : {ScanSettingsTable(), WindowSettingsTable()}) {
+        for (const SettingEntry& e : table) {
+            std::optional<std::int32_t> value;
+            if (std::optional<std::string> text = read(e.section, e.key)) {
+                value = ParseSettingValue(*text);
+            }
+            e.set(value.value_or(e.defaultValue));
         }
-        e.set(value.value_or(e.defaultValue));
     }
     g_strExcludePatterns = read("Option", kExcludePatternsKey).value_or(std::string());
     NormaliseSettings();
@@ -166,7 +186,9 @@ void NormaliseSettings() {
     g_bHardLinksOnce = g_bHardLinksOnce != 0 ? 1 : 0;
     g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;
     g_nLargestFiles = std::clamp(g_nLargestFiles, 0, kMostLargestFiles);
-    g_nScanThreads = std::clamp(g_nScanThreads, 0, kMostScanThreads);
+    g_nScanThreads = ClampScanThreads(g_nScanThreads);
+    g_bTreemap = g_bTreemap != 0 ? 1 : 0;
+    g_nTreemapHeight = std::max(g_nTreemapHeight, 0);
 }
 
 void SaveSettingsTo(
@@ -176,6 +198,9 @@ void SaveSettingsTo(
         write(e.section, e.key, e.get());
     }
     for (const SettingEntry& e : ScanTable()) {
+        write(e.section, e.key, e.get());
+    }
+    for (const SettingEntry& e : WindowTable()) {
         write(e.section, e.key, e.get());
     }
     if (writeText) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/DisplayRule.h"
 #include "scan/ScanOptions.h"
 
 namespace tamrisk {
@@ -53,6 +54,11 @@ extern int g_bHardLinksOnce;
 extern int g_bCrossFileSystems;
 extern int g_nScanThreads;
 extern std::string g_strExcludePatterns;
+// The window's own settings, kept after the scan's: whether the treemap pane is shown (0 or 1;
+// off at first, so that the window is the two panes until the user asks for the map) and its
+// height in pixels (0: the frame chooses).
+extern int g_bTreemap;
+extern int g_nTreemapHeight;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {
@@ -69,11 +75,17 @@ std::span<const SettingEntry> SettingsTable();
 std::span<const SettingEntry* const> LoadOrder();
 // The scan's integer settings, saved and loaded after the fourteen, in the "Option" section.
 std::span<const SettingEntry> ScanSettingsTable();
+// The window's own settings, saved and loaded after the scan's: Option/Treemap and
+// WinPos/TreemapHeight.
+std::span<const SettingEntry> WindowSettingsTable();
 // The one text setting: Option/ExcludePatterns, g_strExcludePatterns.
 inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";
 
 // What the scan settings ask of the next scan.
 ScanOptions ScanOptionsFromSettings();
+// The display rule that DispByCluster and BaseUnit ask for: a new document's, and the base again
+// after the options sheet.
+DisplayRule DisplayRuleFromSettings();
 
 // Reads a stored text as a setting's value: a decimal 32-bit integer with optional blanks around
 // it, or nothing (then the default applies). Unlike a lenient conversion it never turns "abc" into
@@ -85,9 +97,10 @@ std::optional<std::int32_t> ParseSettingValue(std::string_view text);
 // its default, then normalises.
 void LoadSettingsFrom(
     const std::function<std::optional<std::string>(const char* section, const char* key)>& read);
-// Values that mean the same are made the same: DispByCluster, NoShowFolder and the scan's flags
-// become 0 or 1 (any non-zero value is on), a colour with bits above 0x00BBGGRR becomes its
-// default, and the scan's counts are kept within what a scan can use.
+// Values that mean the same are made the same: DispByCluster, NoShowFolder, the scan's flags and
+// Treemap become 0 or 1 (any non-zero value is on), a colour with bits above 0x00BBGGRR becomes
+// its default, the scan's counts are kept within what a scan can use, and a TreemapHeight below
+// 0 becomes 0.
 void NormaliseSettings();
 
 void SaveSettingsTo(

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Version.h"
+#include "app/Settings.h"
 #include "app/SettingsStore.h"
 #include "document/TamriskDoc.h"
 #include "frame/MainFrame.h"
@@ -79,7 +80,7 @@ bool CTamriskApp::InitInstance() {
 }
 
 void CTamriskApp::OnFileNew() {
-    m_doc = std::make_unique<CTamriskDoc>();
+    m_doc = std::make_unique<CTamriskDoc>(DisplayRuleFromSettings());
     auto frame = std::make_unique<CMainFrame>(m_doc.get());
     if (!frame->Create()) {
         return;

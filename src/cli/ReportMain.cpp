@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Version.h"
 #include "app/Settings.h"
@@ -26,6 +27,7 @@
 #include "scan/Cp932Codec.h"
 #include "scan/ExcludeRules.h"
 #include "scan/ScanJob.h"
+#include "scan/ScanThreads.h"
 #include "views/TreeOrdering.h"
 
 namespace {
@@ -50,7 +52,8 @@ constexpr const char* kUsage =
     "                        else 1 by default\n"
     "  -o FILE               write to FILE (replaced only once complete) instead of stdout\n"
     "  --threads=N           walk with N threads (default and 0: one per core the process may\n"
-    "                        run on; 1: the one-thread walk)\n"
+    "                        run on; 1: the one-thread walk); at most four per core and one\n"
+    "                        per eight descriptors the process may open (ulimit -n)\n"
     "  --largest=N           print the N largest files (size, path) instead of the report;\n"
     "                        with --csv as Size,Path rows\n"
     "  --hard-links=each|once\n"
@@ -64,8 +67,8 @@ constexpr const char* kUsage =
     "  --quiet               no progress line on the terminal\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 on success, 1 when FOLDER or the output failed or some folders could not\n"
-    "be read (they are named on stderr; the output is complete), 2 for a usage error.\n";
+    "Exit status: 0 on success, 1 when FOLDER, the scan or the output failed or some folders\n"
+    "could not be read (they are named on stderr; the output is complete), 2 for a usage error.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "tamrisk-report: %s\n%s", message.c_str(), kUsage);
@@ -155,11 +158,176 @@ struct Options {
     int threads = 0;
     std::size_t largest = 0;
     ScanOptions scan;
+    std::vector<std::string> excludes;  // the patterns of --exclude and --exclude-from, in order
     std::string output;
     bool summary = false;
     bool quiet = false;
     std::string folder;
 };
+
+// A switch without a value.
+struct Flag {
+    std::string_view name;
+    void (*set)(Options& o);
+};
+constexpr Flag kFlags[] = {
+    {"--csv", [](Options& o) { o.csv = true; }},
+    {"--by-name", [](Options& o) { o.sortType = kSortByName; }},
+    {"--by-size", [](Options& o) { o.sortType = kSortBySize; }},
+    {"--exact", [](Options& o) { o.dispByCluster = 0; }},
+    {"--clusters", [](Options& o) { o.dispByCluster = 1; }},
+    {"--cross-file-systems", [](Options& o) { o.scan.crossFileSystems = true; }},
+    {"--summary", [](Options& o) { o.summary = true; }},
+    {"--quiet", [](Options& o) { o.quiet = true; }},
+};
+
+// The exit status for a value that is neither of two words, or nothing; `second` is whether it
+// is the second one.
+std::optional<int> Choice(std::string_view value, std::string_view option, std::string_view first,
+                          std::string_view second, bool* isSecond) {
+    if (value != first && value != second) {
+        return UsageError(std::string(option) + " must be " + std::string(first) + " or " +
+                          std::string(second));
+    }
+    *isSecond = value == second;
+    return std::nullopt;
+}
+
+// A whole number of at least `least` into `count`, or the exit status for what it is not.
+std::optional<int> Count(std::string_view value, std::string_view option, const char* what,
+                         int least, int* count) {
+    std::optional<int> n = ParseCount(value);
+    if (!n || *n < least) {
+        return UsageError(std::string(option) + " needs a number of " + what + ", not \"" +
+                          std::string(value) + "\"");
+    }
+    *count = *n;
+    return std::nullopt;
+}
+
+std::optional<int> AddPatternFile(const std::string& file, Options& o) {
+    std::string text;
+    if (std::string reason = ReadPatternFile(file, &text); !reason.empty()) {
+        std::fprintf(stderr, "tamrisk-report: %s: %s\n", file.c_str(), reason.c_str());
+        return 1;
+    }
+    for (std::string& pattern : ParsePatternLines(text)) {
+        o.excludes.push_back(std::move(pattern));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> SetOutput(std::string_view file, Options& o) {
+    o.output = std::string(file);
+    return o.output.empty() ? UsageError("-o needs a FILE") : std::optional<int>();
+}
+
+// A switch with a value after '=': takes the value, or returns the exit status that refuses it.
+struct Valued {
+    std::string_view name;  // with its '='
+    std::optional<int> (*set)(std::string_view value, Options& o);
+};
+constexpr Valued kValued[] = {
+    {"--base=",
+     [](std::string_view v, Options& o) {
+         bool drive = false;
+         std::optional<int> refused = Choice(v, "--base", "folder", "drive", &drive);
+         o.baseUnit = drive ? 1 : 0;
+         return refused;
+     }},
+    {"--depth=",
+     [](std::string_view v, Options& o) {
+         int depth = 0;
+         std::optional<int> refused = Count(v, "--depth", "levels (0 or more)", 0, &depth);
+         o.depth = depth;
+         return refused;
+     }},
+    {"--ambiguous-width=",
+     [](std::string_view v, Options& o) {
+         bool two = false;
+         std::optional<int> refused = Choice(v, "--ambiguous-width", "1", "2", &two);
+         o.ambiguousWidth = two ? 2 : 1;
+         return refused;
+     }},
+    {"--encoding=",
+     [](std::string_view v, Options& o) -> std::optional<int> {
+         if (v != "cp932" && v != "utf-8" && v != "utf8") {
+             return UsageError("--encoding must be cp932 or utf-8");
+         }
+         o.encoding = v == "cp932" ? ReportEncoding::kCp932 : ReportEncoding::kUtf8;
+         return std::nullopt;
+     }},
+    {"--threads=",
+     [](std::string_view v, Options& o) {
+         std::optional<int> refused =
+             Count(v, "--threads", "threads (0: one per core)", 0, &o.threads);
+         o.threads = ClampScanThreads(o.threads);
+         return refused;
+     }},
+    {"--largest=",
+     [](std::string_view v, Options& o) {
+         int largest = 0;
+         std::optional<int> refused = Count(v, "--largest", "files (1 or more)", 1, &largest);
+         o.largest = static_cast<std::size_t>(largest);
+         return refused;
+     }},
+    {"--hard-links=",
+     [](std::string_view v, Options& o) {
+         return Choice(v, "--hard-links", "each", "once", &o.scan.hardLinksOnce);
+     }},
+    {"--exclude=",
+     [](std::string_view v, Options& o) -> std::optional<int> {
+         if (v.empty()) {
+             return UsageError("--exclude needs a PATTERN");
+         }
+         o.excludes.emplace_back(v);
+         return std::nullopt;
+     }},
+    {"--exclude-from=",
+     [](std::string_view v, Options& o) { return AddPatternFile(std::string(v), o); }},
+    {"--output=", SetOutput},
+};
+
+// What an argument was.
+enum class Parsed {
+    kSwitch,
+    kSwitchAndNext,  // -o and its FILE
+    kFolder,
+};
+
+// One argument while switches are read; `next` is the argument after it (null at the end).
+// Returns the exit status for --help, --version or a switch that is refused, else nothing.
+std::optional<int> ParseSwitch(std::string_view arg, const char* next, Options& o, Parsed* parsed) {
+    *parsed = Parsed::kSwitch;
+    if (arg == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (arg == "--version") {
+        std::puts("tamrisk-report (Tamrisk) " TAMRISK_VERSION_TEXT);
+        return 0;
+    }
+    if (arg == "-o") {
+        *parsed = Parsed::kSwitchAndNext;
+        return next ? SetOutput(next, o) : UsageError("-o needs a FILE");
+    }
+    for (const Flag& f : kFlags) {
+        if (arg == f.name) {
+            f.set(o);
+            return std::nullopt;
+        }
+    }
+    for (const Valued& v : kValued) {
+        if (arg.starts_with(v.name)) {
+            return v.set(arg.substr(v.name.size()), o);
+        }
+    }
+    if (arg.starts_with('-') && arg != "-") {
+        return UsageError("unknown option " + std::string(arg));
+    }
+    *parsed = Parsed::kFolder;
+    return std::nullopt;
+}
 
 // Returns the exit status for a usage error or --help/--version, or nothing to go on.
 std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
@@ -169,120 +337,32 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
         std::string_view arg = argv[i];
         if (switches && arg == "--") {
             switches = false;
-        } else if (switches && arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (switches && arg == "--version") {
-            std::puts("tamrisk-report (Tamrisk) " TAMRISK_VERSION_TEXT);
-            return 0;
-        } else if (switches && arg == "--csv") {
-            o.csv = true;
-        } else if (switches && (arg == "--by-name" || arg == "--by-size")) {
-            o.sortType = arg == "--by-name" ? kSortByName : kSortBySize;
-        } else if (switches && (arg == "--exact" || arg == "--clusters")) {
-            o.dispByCluster = arg == "--clusters" ? 1 : 0;
-        } else if (switches && arg.starts_with("--base=")) {
-            std::string_view v = arg.substr(7);
-            if (v != "folder" && v != "drive") {
-                return UsageError("--base must be folder or drive");
+            continue;
+        }
+        Parsed parsed = Parsed::kFolder;
+        if (switches) {
+            if (std::optional<int> status = ParseSwitch(arg, argv[i + 1], o, &parsed)) {
+                return status;
             }
-            o.baseUnit = v == "drive" ? 1 : 0;
-        } else if (switches && arg.starts_with("--depth=")) {
-            o.depth = ParseCount(arg.substr(8));
-            if (!o.depth) {
-                return UsageError("--depth needs a number of levels (0 or more), not \"" +
-                                  std::string(arg.substr(8)) + "\"");
-            }
-        } else if (switches && arg.starts_with("--ambiguous-width=")) {
-            std::string_view v = arg.substr(18);
-            if (v != "1" && v != "2") {
-                return UsageError("--ambiguous-width must be 1 or 2");
-            }
-            o.ambiguousWidth = v == "2" ? 2 : 1;
-        } else if (switches && arg.starts_with("--encoding=")) {
-            std::string_view v = arg.substr(11);
-            if (v == "cp932") {
-                o.encoding = ReportEncoding::kCp932;
-            } else if (v == "utf-8" || v == "utf8") {
-                o.encoding = ReportEncoding::kUtf8;
-            } else {
-                return UsageError("--encoding must be cp932 or utf-8");
-            }
-        } else if (switches && arg.starts_with("--threads=")) {
-            std::optional<int> n = ParseCount(arg.substr(10));
-            if (!n) {
-                return UsageError("--threads needs a number of threads (0: one per core), not \"" +
-                                  std::string(arg.substr(10)) + "\"");
-            }
-            o.threads = *n;
-        } else if (switches && arg.starts_with("--largest=")) {
-            std::optional<int> n = ParseCount(arg.substr(10));
-            if (!n || *n < 1) {
-                return UsageError("--largest needs a number of files (1 or more), not \"" +
-                                  std::string(arg.substr(10)) + "\"");
-            }
-            o.largest = static_cast<std::size_t>(*n);
-        } else if (switches && arg.starts_with("--hard-links=")) {
-            std::string_view v = arg.substr(13);
-            if (v != "each" && v != "once") {
-                return UsageError("--hard-links must be each or once");
-            }
-            o.scan.hardLinksOnce = v == "once";
-        } else if (switches && arg.starts_with("--exclude=")) {
-            if (arg.size() == 10) {
-                return UsageError("--exclude needs a PATTERN");
-            }
-            o.scan.excludes.emplace_back(arg.substr(10));
-        } else if (switches && arg.starts_with("--exclude-from=")) {
-            std::string file(arg.substr(15));
-            std::string text;
-            if (std::string reason = ReadPatternFile(file, &text); !reason.empty()) {
-                std::fprintf(stderr, "tamrisk-report: %s: %s\n", file.c_str(), reason.c_str());
-                return 1;
-            }
-            for (std::string& pattern : ParsePatternLines(text)) {
-                o.scan.excludes.push_back(std::move(pattern));
-            }
-        } else if (switches && arg == "--cross-file-systems") {
-            o.scan.crossFileSystems = true;
-        } else if (switches && (arg == "-o" || arg.starts_with("--output="))) {
-            if (arg == "-o") {
-                if (i + 1 >= argc) {
-                    return UsageError("-o needs a FILE");
-                }
-                o.output = argv[++i];
-            } else {
-                o.output = std::string(arg.substr(9));
-            }
-            if (o.output.empty()) {
-                return UsageError("-o needs a FILE");
-            }
-        } else if (switches && arg == "--summary") {
-            o.summary = true;
-        } else if (switches && arg == "--quiet") {
-            o.quiet = true;
-        } else if (switches && arg.starts_with('-') && arg != "-") {
-            return UsageError("unknown option " + std::string(arg));
-        } else if (!haveFolder) {
+        }
+        if (parsed == Parsed::kSwitchAndNext) {
+            ++i;
+        } else if (parsed == Parsed::kFolder && haveFolder) {
+            return UsageError("only one FOLDER may be given");
+        } else if (parsed == Parsed::kFolder) {
             o.folder = std::string(arg);
             haveFolder = true;
-        } else {
-            return UsageError("only one FOLDER may be given");
         }
     }
     if (!haveFolder) {
         return UsageError("no FOLDER given");
     }
+    o.scan.excludes = ExcludeRules(std::move(o.excludes));
     return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    if (std::optional<int> status = ParseArguments(argc, argv, o)) {
-        return *status;
-    }
+// FOLDER is a folder, and the output can be written; else the exit status.
+std::optional<int> CheckFolderAndOutput(const Options& o) {
     EntryStat st;
     if (int error = o.folder.empty() ? ENOENT : RealFileSystem().StatPath(o.folder, true, &st);
         error != 0) {
@@ -293,7 +373,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tamrisk-report: %s: Not a folder\n", o.folder.c_str());
         return 1;
     }
-
     if (!o.output.empty()) {
         // Refuse an output that cannot be written before spending a scan on it. The check's probe
         // is gone again and the file itself is made only after the scan, so that neither turns up
@@ -304,8 +383,12 @@ int main(int argc, char** argv) {
         }
         AtomicFileWriter::RemoveTemporaryOnSignals();
     }
+    return std::nullopt;
+}
 
-    const int ambiguousWidth = o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth();
+// Scans FOLDER with the progress line on a terminal's stderr; the time it took into `elapsed`.
+ScanResult Scan(const Options& o, int ambiguousWidth, TreeCtrl* tree,
+                std::chrono::duration<double, std::milli>* elapsed) {
     ScanRequest request;
     request.folder = RootName(o.folder);
     request.threads = o.threads;
@@ -323,90 +406,140 @@ int main(int argc, char** argv) {
             job.Run(request);  // no thread to spare: the scan runs here, without the line
         }
     }
-    TreeCtrl tree;
-    ScanResult result = job.TakeResult(&tree);
-    auto elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    ScanResult result = job.TakeResult(tree);
+    *elapsed = std::chrono::steady_clock::now() - start;
+    return result;
+}
 
-    // The output goes out in pieces as it is made, to a file only once complete.
-    std::optional<AtomicFileWriter> file;
-    if (!o.output.empty()) {
-        file.emplace(o.output);
+// Where the output goes: in pieces as it is made, to stdout, or to -o's file once complete.
+class Output {
+  public:
+    explicit Output(const std::string& path) {
+        if (!path.empty()) {
+            m_file.emplace(path);
+        }
     }
-    int writeError = 0;
-    auto write = [&](std::string_view chunk) {
-        if (file) {
-            return file->Write(chunk);
+
+    bool Write(std::string_view chunk) {
+        if (m_file) {
+            return m_file->Write(chunk);
         }
         if (!WriteStdout(chunk)) {
-            writeError = errno;
+            m_writeError = errno;
             return false;
         }
         return true;
-    };
-    std::vector<std::string> unreadable = result.unreadable;
-    ReportEncoding encoding = o.encoding.value_or(
-        o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8 : ReportEncoding::kCp932);
-    if (o.summary) {
-        const FolderInfo* root = result.m_folders.empty() ? nullptr : &result.m_folders[0];
-        char line[320];
-        int n = std::snprintf(line, sizeof(line),
-                              "bytes=%.0f allocated=%.0f files=%lld folders=%lld cluster=%u",
-                              root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
-                              static_cast<long long>(result.m_nFiles),
-                              static_cast<long long>(result.m_nFolders), result.m_nBytesPerCluster);
-        if (o.scan.hardLinksOnce) {
-            // What counting each link once kept out of the totals.
-            n += std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n),
-                               " hardlink_bytes=%llu hardlink_files=%lld",
-                               static_cast<unsigned long long>(result.hardLinkBytes),
-                               static_cast<long long>(result.hardLinkFiles));
-        }
-        std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n), " elapsed_ms=%.1f\n",
-                      elapsed.count());
-        write(line);
-    } else if (o.largest != 0) {
-        if (o.csv) {
-            WriteLargestFilesCsv(result, encoding, write);
-        } else {
-            WriteLargestFiles(result, encoding, write);
-        }
-    } else {
-        g_nBaseUnit = o.baseUnit;
-        g_nDispByCluster = o.dispByCluster;
-        CTamriskDoc doc;
-        doc.AdoptScan(std::move(result), std::move(tree));
-        SortTree(doc, o.sortType);
-        if (o.depth) {
-            ExpandToDepth(doc.GetTreeCtrl(), *o.depth);
-        } else {
-            ExpandAllFolders(doc.GetTreeCtrl());
-        }
-        if (o.csv) {
-            WriteCsvTo(doc, encoding, write);
-        } else {
-            WriteReport(doc, encoding, write, ambiguousWidth);
-        }
     }
 
-    if (file) {
-        FileWriteResult written = file->Commit();
-        if (!written.ok) {
-            std::fprintf(stderr, "tamrisk-report: %s\n", written.message.c_str());
-            return 1;
+    // The file made complete; false, with the reason on stderr, when it or stdout failed.
+    bool Finish() {
+        if (m_file) {
+            FileWriteResult written = m_file->Commit();
+            if (!written.ok) {
+                std::fprintf(stderr, "tamrisk-report: %s\n", written.message.c_str());
+            }
+            return written.ok;
         }
-    } else if (writeError != 0) {
-        std::fprintf(stderr, "tamrisk-report: cannot write the output: %s\n",
-                     std::strerror(writeError));
+        if (m_writeError != 0) {
+            std::fprintf(stderr, "tamrisk-report: cannot write the output: %s\n",
+                         std::strerror(m_writeError));
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    std::optional<AtomicFileWriter> m_file;
+    int m_writeError = 0;
+};
+
+// One line of totals, for scripts and benchmarks.
+void WriteSummary(const Options& o, const ScanResult& result, double elapsedMs, Output& out) {
+    const FolderInfo* root = result.m_folders.empty() ? nullptr : &result.m_folders[0];
+    char line[320];
+    int n = std::snprintf(line, sizeof(line),
+                          "bytes=%.0f allocated=%.0f files=%lld folders=%lld cluster=%u",
+                          root ? root->dSize : 0.0, root ? root->dAllocSize : 0.0,
+                          static_cast<long long>(result.m_nFiles),
+                          static_cast<long long>(result.m_nFolders), result.m_nBytesPerCluster);
+    if (o.scan.hardLinksOnce) {
+        // What counting each link once kept out of the totals.
+        n += std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n),
+                           " hardlink_bytes=%llu hardlink_files=%lld",
+                           static_cast<unsigned long long>(result.hardLinkBytes),
+                           static_cast<long long>(result.hardLinkFiles));
+    }
+    std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n), " elapsed_ms=%.1f\n",
+                  elapsedMs);
+    out.Write(line);
+}
+
+// The text report or the CSV of the folders, ordered and expanded as asked.
+void WriteFolders(const Options& o, ScanResult result, TreeCtrl tree, ReportEncoding encoding,
+                  int ambiguousWidth, Output& out) {
+    auto write = [&](std::string_view chunk) { return out.Write(chunk); };
+    CTamriskDoc doc(DisplayRule{.m_nDispByCluster = o.dispByCluster, .m_nBaseUnit = o.baseUnit});
+    doc.AdoptScan(std::move(result), std::move(tree));
+    SortTree(doc, o.sortType);
+    if (o.depth) {
+        ExpandToDepth(doc.GetTreeCtrl(), *o.depth);
+    } else {
+        ExpandAllFolders(doc.GetTreeCtrl());
+    }
+    if (o.csv) {
+        WriteCsvTo(doc, encoding, write);
+    } else {
+        WriteReport(doc, encoding, write, ambiguousWidth);
+    }
+}
+
+// 1 after naming the folders that could not be read completely, 0 when there are none.
+int ReportUnreadable(const std::vector<std::string>& unreadable) {
+    if (unreadable.empty()) {
+        return 0;
+    }
+    std::fprintf(stderr, "tamrisk-report: %zu folder(s) could not be read:\n", unreadable.size());
+    for (const std::string& path : unreadable) {
+        std::fprintf(stderr, "  %s\n", path.c_str());
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (std::optional<int> status = ParseArguments(argc, argv, o)) {
+        return *status;
+    }
+    if (std::optional<int> status = CheckFolderAndOutput(o)) {
+        return *status;
+    }
+    const int ambiguousWidth = o.ambiguousWidth != 0 ? o.ambiguousWidth : LocaleAmbiguousWidth();
+    TreeCtrl tree;
+    std::chrono::duration<double, std::milli> elapsed;
+    ScanResult result = Scan(o, ambiguousWidth, &tree, &elapsed);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "tamrisk-report: %s: %s\n", o.folder.c_str(), result.error.c_str());
         return 1;
     }
-    if (!unreadable.empty()) {
-        std::fprintf(stderr, "tamrisk-report: %zu folder(s) could not be read:\n",
-                     unreadable.size());
-        for (const std::string& path : unreadable) {
-            std::fprintf(stderr, "  %s\n", path.c_str());
-        }
+
+    Output out(o.output);
+    const std::vector<std::string> unreadable = result.unreadable;
+    const ReportEncoding encoding = o.encoding.value_or(
+        o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8 : ReportEncoding::kCp932);
+    auto write = [&](std::string_view chunk) { return out.Write(chunk); };
+    if (o.summary) {
+        WriteSummary(o, result, elapsed.count(), out);
+    } else if (o.largest != 0 && o.csv) {
+        WriteLargestFilesCsv(result, encoding, write);
+    } else if (o.largest != 0) {
+        WriteLargestFiles(result, encoding, write);
+    } else {
+        WriteFolders(o, std::move(result), std::move(tree), encoding, ambiguousWidth, out);
+    }
+    if (!out.Finish()) {
         return 1;
     }
-    return 0;
+    return ReportUnreadable(unreadable);
 }

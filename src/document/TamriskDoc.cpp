@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/Settings.h"
 #include "scan/ScanWorker.h"
+#include "scan/TextHelpers.h"
 #include "views/TreeOrdering.h"
 
 namespace tamrisk {
@@ -40,9 +40,34 @@ std::int64_t ChangedCount(std::int64_t count, std::int64_t gone, std::int64_t ca
     return std::max<std::int64_t>(0, count - gone + came);
 }
 
+// A change of rows as the observer hears of it: its two calls.
+struct RowChange {
+    void (TreeEditObserver::*begin)(TreeItem parent, int first, int last);
+    void (TreeEditObserver::*end)();
+};
+constexpr RowChange kRemoveRows{&TreeEditObserver::BeginRemoveRows,
+                                &TreeEditObserver::EndRemoveRows};
+constexpr RowChange kInsertRows{&TreeEditObserver::BeginInsertRows,
+                                &TreeEditObserver::EndInsertRows};
+
+// Runs `change`, which removes or inserts rows first..last of `parent`, between the observer's
+// two calls (none when there are no rows).
+template <typename Change>
+void ChangeRows(TreeEditObserver* observer, RowChange kind, TreeItem parent, int first, int last,
+                Change change) {
+    const bool tell = observer && first <= last;
+    if (tell) {
+        (observer->*kind.begin)(parent, first, last);
+    }
+    change();
+    if (tell) {
+        (observer->*kind.end)();
+    }
+}
+
 }  // namespace
 
-CTamriskDoc::CTamriskDoc() : m_nDispByCluster(g_nDispByCluster) {
+CTamriskDoc::CTamriskDoc(const DisplayRule& rule) : DisplayRule(rule) {
     m_nFiles = 0;
     m_nFolders = 0;
 }
@@ -80,19 +105,7 @@ int CTamriskDoc::FindFolder(int start, TreeItem item) const {
 }
 
 TreeItem CTamriskDoc::NextListedItem(TreeItem item) const {
-    if (m_tree.ItemHasChildren(item) && m_tree.IsExpanded(item)) {
-        return m_tree.GetChildItem(item);
-    }
-    for (;;) {
-        TreeItem next = m_tree.GetNextSiblingItem(item);
-        if (next != TreeItem::kNone) {
-            return next;
-        }
-        item = m_tree.GetParentItem(item);
-        if (item == TreeItem::kNone) {
-            return TreeItem::kNone;
-        }
-    }
+    return m_tree.NextInPreorder(item, TreeItem::kNone, m_tree.IsExpanded(item));
 }
 
 ScanRequest CTamriskDoc::RescanRequest(int index) const {
@@ -100,13 +113,7 @@ ScanRequest CTamriskDoc::RescanRequest(int index) const {
     const auto at = static_cast<std::size_t>(index);
     request.folder = m_folders.PathOf(at);
     request.options = options;
-    const std::string root = m_folders.PathOf(0);
-    if (index != 0 && request.folder.size() > root.size()) {
-        request.pathInResult = request.folder.substr(root.size());
-        if (!request.pathInResult.starts_with('/')) {
-            request.pathInResult.insert(request.pathInResult.begin(), '/');
-        }
-    }
+    request.pathInResult = PathBelow(m_folders.PathOf(0), request.folder);
     request.clusterBytes =
         geometry.ClusterBytes();  // the scan's own, whatever drive is selected since
     return request;
@@ -114,22 +121,20 @@ ScanRequest CTamriskDoc::RescanRequest(int index) const {
 
 std::vector<std::int32_t> CTamriskDoc::SubtreeRecords(int index) const {
     std::vector<std::int32_t> records;
-    if (index < 0 || static_cast<std::size_t>(index) >= m_folders.size() ||
-        FolderArray::IsFree(m_folders[static_cast<std::size_t>(index)])) {
+    if (!IsRecord(index)) {
         return records;
     }
-    std::vector<TreeItem> stack{m_folders[static_cast<std::size_t>(index)].hItem};
-    while (!stack.empty()) {
-        const TreeItem item = stack.back();
-        stack.pop_back();
+    for (TreeItem item : m_tree.Preorder(m_folders[static_cast<std::size_t>(index)].hItem)) {
         if (int r = FindFolder(0, item); r >= 0) {
             records.push_back(r);
         }
-        for (int row = m_tree.GetChildCount(item); row-- > 0;) {
-            stack.push_back(m_tree.GetChildAt(item, row));
-        }
     }
     return records;
+}
+
+bool CTamriskDoc::IsRecord(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_folders.size() &&
+           !FolderArray::IsFree(m_folders[static_cast<std::size_t>(index)]);
 }
 
 bool CTamriskDoc::PreorderBefore(int a, int b) const {
@@ -164,6 +169,14 @@ void CTamriskDoc::AddToChain(int index, double bytes, double allocBytes) {
         r.dSize += bytes;
         r.dAllocSize += allocBytes;
     }
+}
+
+void CTamriskDoc::ChangeCounts(std::int64_t foldersGone, std::int64_t foldersCame,
+                               std::int64_t filesGone, std::int64_t filesCame) {
+    if (m_nFolders >= 0) {
+        m_nFolders = std::max<std::int64_t>(0, m_nFolders - foldersGone + foldersCame);
+    }
+    m_nFiles = ChangedCount(m_nFiles, filesGone, filesCame);
 }
 
 void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observer) {
@@ -204,7 +217,7 @@ void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observe
     }
 }
 
-void CTamriskDoc::ForgetRecords(const std::vector<std::int32_t>& records) {
+void CTamriskDoc::ForgetRecords(std::span<const std::int32_t> records) {
     for (std::int32_t r : records) {
         const auto id = static_cast<std::uint32_t>(m_folders[static_cast<std::size_t>(r)].hItem);
         if (id < m_recordOfItem.size()) {
@@ -248,210 +261,257 @@ void CTamriskDoc::CompactNamesIfWasteful() {
     });
 }
 
+// What ReplaceSubtree keeps of the subtree it replaces: its records, and by name what was open
+// and where the followed items were, to be found again in the new one.
+struct CTamriskDoc::OldSubtree {
+    struct Node {
+        std::string_view name;
+        int parent;  // -1 for the folder itself
+        bool open;
+    };
+    // In pre-order, the folder first; records likewise.
+    std::vector<Node> nodes;
+    std::vector<std::vector<int>> children;
+    std::vector<std::int32_t> records;
+    // The item that shows each node's folder after the change (kNone: gone).
+    std::vector<TreeItem> newOf;
+    // Each followed item and its node; -1 while it is not in the subtree.
+    std::unordered_map<std::uint32_t, int> followed;
+    // The files directly in the folders of the subtree (-1: too many to count).
+    std::int64_t files = 0;
+};
+
 bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, int sortType,
                                  TreeEditObserver* observer, std::vector<TreeItem>* follow) {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_folders.size() ||
-        FolderArray::IsFree(m_folders[static_cast<std::size_t>(index)]) || scan.m_folders.empty()) {
+    if (!IsRecord(index) || scan.m_folders.empty()) {
         return false;
     }
     const auto at = static_cast<std::size_t>(index);
     const TreeItem folderItem = m_folders[at].hItem;
-    const std::int32_t folderLevel = m_folders[at].nLevel;
     const std::string path = m_folders.PathOf(at);
     // The folder's size changes before its ancestors' do (AddToChain).
     m_tree.SettleOrderAround(folderItem);
+    OldSubtree old = TakeOldSubtree(folderItem, follow);
+    // The folder's own record is the first, and stays.
+    ChangeRows(observer, kRemoveRows, folderItem, 0, m_tree.GetChildCount(folderItem) - 1, [&] {
+        ForgetRecords(std::span(old.records).subspan(1));
+        m_tree.DeleteChildren(folderItem);
+    });
+    const std::vector<std::int32_t> recordOf =
+        InsertScan(index, scan, tree, old, sortType, observer, follow);
+    TakeFolderFigures(index, scan, tree);
+    TakeCounts(index, old, scan);
+    MergeUnreadable(path, std::move(scan.unreadable));
+    MergeLargestFiles(std::move(old.records), std::move(scan.largestFiles), recordOf);
+    ReorderChain(index, sortType, observer);
+    CompactNamesIfWasteful();
+    return true;
+}
 
-    // The old subtree: its records, and by name what was open and where the followed items
-    // were, to be found again in the new one.
-    struct OldNode {
-        std::string_view name;
-        int parent;
-        bool open;
-    };
-    std::vector<OldNode> nodes;
-    std::vector<std::int32_t> oldRecords;
-    std::unordered_map<std::uint32_t, int> followed;
+CTamriskDoc::OldSubtree CTamriskDoc::TakeOldSubtree(TreeItem folder,
+                                                    const std::vector<TreeItem>* follow) const {
+    OldSubtree old;
     if (follow) {
         for (TreeItem item : *follow) {
-            followed.emplace(static_cast<std::uint32_t>(item), -1);
+            old.followed.emplace(static_cast<std::uint32_t>(item), -1);
         }
     }
-    {
-        std::vector<std::pair<TreeItem, int>> stack{{folderItem, -1}};
-        while (!stack.empty()) {
-            const auto [item, parentNode] = stack.back();
-            stack.pop_back();
-            const int node = static_cast<int>(nodes.size());
-            nodes.push_back({m_tree.GetItemText(item), parentNode,
+    // The node of the current item's ancestor at each depth.
+    std::vector<int> chain;
+    for (TreeCtrl::PreorderWalk walk(m_tree, folder); !walk.Done(); walk.Next()) {
+        const TreeItem item = walk.Item();
+        const auto depth = static_cast<std::size_t>(walk.Depth());
+        const int node = static_cast<int>(old.nodes.size());
+        const int parent = depth == 0 ? -1 : chain[depth - 1];
+        chain.resize(depth + 1);
+        chain[depth] = node;
+        old.nodes.push_back({m_tree.GetItemText(item), parent,
                              m_tree.ItemHasChildren(item) && m_tree.IsExpanded(item)});
-            if (int r = FindFolder(0, item); r >= 0) {
-                oldRecords.push_back(r);
-            }
-            if (auto f = followed.find(static_cast<std::uint32_t>(item)); f != followed.end()) {
-                f->second = node;
-            }
-            for (int row = m_tree.GetChildCount(item); row-- > 0;) {
-                stack.emplace_back(m_tree.GetChildAt(item, row), node);
-            }
+        old.children.emplace_back();
+        if (parent >= 0) {
+            old.children[static_cast<std::size_t>(parent)].push_back(node);
+        }
+        if (int r = FindFolder(0, item); r >= 0) {
+            old.records.push_back(r);
+        }
+        if (auto f = old.followed.find(static_cast<std::uint32_t>(item)); f != old.followed.end()) {
+            f->second = node;
         }
     }
-    const double oldSize = m_folders[at].dSize;
-    const double oldAlloc = m_folders[at].dAllocSize;
-    const auto oldBelow = static_cast<std::int64_t>(oldRecords.size()) - 1;
-    const std::int64_t oldFiles = FilesIn(m_folders, oldRecords);
+    old.newOf.assign(old.nodes.size(), TreeItem::kNone);
+    old.newOf[0] = folder;
+    old.files = FilesIn(m_folders, old.records);
+    return old;
+}
 
-    const int oldRows = m_tree.GetChildCount(folderItem);
-    if (oldRows > 0 && observer) {
-        observer->BeginRemoveRows(folderItem, 0, oldRows - 1);
-    }
-    ForgetRecords(std::vector<std::int32_t>(oldRecords.begin() + 1, oldRecords.end()));
-    m_tree.DeleteChildren(folderItem);
-    if (oldRows > 0 && observer) {
-        observer->EndRemoveRows();
-    }
+std::vector<std::int32_t> CTamriskDoc::InsertScan(int index, ScanResult& scan, const TreeCtrl& tree,
+                                                  OldSubtree& old, int sortType,
+                                                  TreeEditObserver* observer,
+                                                  std::vector<TreeItem>* follow) {
+    const TreeItem folderItem = m_folders[static_cast<std::size_t>(index)].hItem;
+    const TreeItem scanRoot = scan.m_folders[0].hItem;
+    AdoptScanNames(scan);
+    std::vector<std::int32_t> recordOf(scan.m_folders.size(), -1);
+    recordOf[0] = index;
+    const int newRows = tree.IsValid(scanRoot) ? tree.GetChildCount(scanRoot) : 0;
+    ChangeRows(observer, kInsertRows, folderItem, 0, newRows - 1, [&] {
+        if (newRows > 0) {
+            GraftScan(index, scan, tree, recordOf);
+            ReopenByName(old);
+            SortLevelsBelow(folderItem, sortType);
+        }
+        if (follow) {
+            MoveFollowed(old, *follow);
+        }
+    });
+    return recordOf;
+}
 
+void CTamriskDoc::MoveFollowed(const OldSubtree& old, std::vector<TreeItem>& follow) {
+    for (TreeItem& item : follow) {
+        auto f = old.followed.find(static_cast<std::uint32_t>(item));
+        if (f == old.followed.end() || f->second < 0) {
+            continue;  // outside the subtree: it stays
+        }
+        // A folder that is gone: its nearest ancestor that stayed.
+        int node = f->second;
+        while (old.newOf[static_cast<std::size_t>(node)] == TreeItem::kNone) {
+            node = old.nodes[static_cast<std::size_t>(node)].parent;
+        }
+        item = old.newOf[static_cast<std::size_t>(node)];
+    }
+}
+
+void CTamriskDoc::AdoptScanNames(ScanResult& scan) {
     const FolderArray& from = scan.m_folders;
-    const TreeItem scanRoot = from[0].hItem;
     std::size_t usedBytes = 0;
     for (std::size_t i = 1; i < from.size(); ++i) {
         usedBytes += from[i].strName.size();
     }
-    // The names stay where the scan stored them; the root's (the path) is not used.
+    // The root's name (the path) is not used.
     m_folders.AdoptNames(std::move(scan.m_folders.Names()), usedBytes, from[0].strName.size());
-    const int newRows = tree.IsValid(scanRoot) ? tree.GetChildCount(scanRoot) : 0;
-    if (newRows > 0 && observer) {
-        observer->BeginInsertRows(folderItem, 0, newRows - 1);
+}
+
+void CTamriskDoc::GraftScan(int index, const ScanResult& scan, const TreeCtrl& tree,
+                            std::vector<std::int32_t>& recordOf) {
+    const FolderArray& from = scan.m_folders;
+    const TreeItem folderItem = m_folders[static_cast<std::size_t>(index)].hItem;
+    const std::int32_t folderLevel = m_folders[static_cast<std::size_t>(index)].nLevel;
+    const std::vector<TreeItem> copyOf = m_tree.GraftChildren(folderItem, tree, from[0].hItem);
+    m_recordOfItem.resize(m_tree.HandleLimit(), -1);
+    // The scan's records are in pre-order: each parent is placed before its children.
+    for (std::size_t i = 1; i < from.size(); ++i) {
+        const FolderInfo& r = from[i];
+        const std::int32_t placed = m_folders.Place(r.strName, folderLevel + r.nLevel,
+                                                    recordOf[static_cast<std::size_t>(r.nParent)]);
+        FolderInfo& rec = m_folders[static_cast<std::size_t>(placed)];
+        rec.dSize = r.dSize;
+        rec.dAllocSize = r.dAllocSize;
+        rec.nFiles = r.nFiles;
+        const auto source = static_cast<std::uint32_t>(r.hItem);
+        rec.hItem = source < copyOf.size() ? copyOf[source] : TreeItem::kNone;
+        if (rec.hItem != TreeItem::kNone) {
+            m_recordOfItem[static_cast<std::uint32_t>(rec.hItem)] = placed;
+        }
+        recordOf[i] = placed;
     }
-    std::vector<std::int32_t> recordOf(from.size(), -1);
-    recordOf[0] = index;
-    if (newRows > 0) {
-        const std::vector<TreeItem> copyOf = m_tree.GraftChildren(folderItem, tree, scanRoot);
-        m_recordOfItem.resize(m_tree.HandleLimit(), -1);
-        // The scan's records are in pre-order: each parent is placed before its children.
-        for (std::size_t i = 1; i < from.size(); ++i) {
-            const FolderInfo& r = from[i];
-            const std::int32_t placed = m_folders.Place(
-                r.strName, folderLevel + r.nLevel, recordOf[static_cast<std::size_t>(r.nParent)]);
-            FolderInfo& rec = m_folders[static_cast<std::size_t>(placed)];
-            rec.dSize = r.dSize;
-            rec.dAllocSize = r.dAllocSize;
-            rec.nFiles = r.nFiles;
-            const auto source = static_cast<std::uint32_t>(r.hItem);
-            rec.hItem = source < copyOf.size() ? copyOf[source] : TreeItem::kNone;
-            if (rec.hItem != TreeItem::kNone) {
-                m_recordOfItem[static_cast<std::uint32_t>(rec.hItem)] = placed;
-            }
-            recordOf[i] = placed;
+}
+
+void CTamriskDoc::ReopenByName(OldSubtree& old) {
+    std::unordered_map<std::string_view, int> byName;
+    // For each depth of the walk: the old node of each child of the current item's ancestor
+    // there (-1: a folder that is new).
+    std::vector<std::vector<int>> childNodes;
+    for (TreeCtrl::PreorderWalk walk(m_tree, old.newOf[0]); !walk.Done();) {
+        const auto depth = static_cast<std::size_t>(walk.Depth());
+        const int node =
+            depth == 0
+                ? 0
+                : childNodes[depth - 1][static_cast<std::size_t>(m_tree.GetItemRow(walk.Item()))];
+        if (node < 0 || old.children[static_cast<std::size_t>(node)].empty()) {
+            walk.Next(false);  // nothing below it was there before
+            continue;
         }
-        // What was open is open again where the same names are; the followed items go along.
-        std::vector<std::vector<int>> oldChildren(nodes.size());
-        for (std::size_t n = 1; n < nodes.size(); ++n) {
-            oldChildren[static_cast<std::size_t>(nodes[n].parent)].push_back(static_cast<int>(n));
+        childNodes.resize(std::max(childNodes.size(), depth + 1));
+        ReopenChildren(walk.Item(), node, old, byName, childNodes[depth]);
+        walk.Next();
+    }
+}
+
+void CTamriskDoc::ReopenChildren(TreeItem item, int node, OldSubtree& old,
+                                 std::unordered_map<std::string_view, int>& byName,
+                                 std::vector<int>& nodeOfRow) {
+    byName.clear();
+    for (int k : old.children[static_cast<std::size_t>(node)]) {
+        byName.emplace(old.nodes[static_cast<std::size_t>(k)].name, k);
+    }
+    const int rows = m_tree.GetChildCount(item);
+    nodeOfRow.assign(static_cast<std::size_t>(rows), -1);
+    for (int row = 0; row < rows; ++row) {
+        const TreeItem c = m_tree.GetChildAt(item, row);
+        auto found = byName.find(m_tree.GetItemText(c));
+        if (found == byName.end()) {
+            continue;
         }
-        std::vector<TreeItem> newOf(nodes.size(), TreeItem::kNone);
-        newOf[0] = folderItem;
-        std::vector<std::pair<int, TreeItem>> pairs{{0, folderItem}};
-        std::unordered_map<std::string_view, int> byName;
-        while (!pairs.empty()) {
-            const auto [node, item] = pairs.back();
-            pairs.pop_back();
-            const std::vector<int>& kids = oldChildren[static_cast<std::size_t>(node)];
-            if (kids.empty()) {
-                continue;
-            }
-            byName.clear();
-            for (int k : kids) {
-                byName.emplace(nodes[static_cast<std::size_t>(k)].name, k);
-            }
-            for (TreeItem c = m_tree.GetChildItem(item); c != TreeItem::kNone;
-                 c = m_tree.GetNextSiblingItem(c)) {
-                auto found = byName.find(m_tree.GetItemText(c));
-                if (found == byName.end()) {
-                    continue;
-                }
-                const int k = found->second;
-                newOf[static_cast<std::size_t>(k)] = c;
-                m_tree.ExpandItem(c, nodes[static_cast<std::size_t>(k)].open
-                                         ? TreeCtrl::Expand::kExpand
-                                         : TreeCtrl::Expand::kCollapse);
-                pairs.emplace_back(k, c);
-            }
-        }
-        if (follow) {
-            for (TreeItem& item : *follow) {
-                auto f = followed.find(static_cast<std::uint32_t>(item));
-                if (f == followed.end() || f->second < 0) {
-                    continue;  // outside the subtree: it stays
-                }
-                int node = f->second;
-                while (newOf[static_cast<std::size_t>(node)] == TreeItem::kNone) {
-                    node = nodes[static_cast<std::size_t>(node)].parent;
-                }
-                item = newOf[static_cast<std::size_t>(node)];
-            }
-        }
-        // Each new level in the chosen order, as a fresh scan's.
-        std::vector<TreeItem> stack{folderItem};
-        while (!stack.empty()) {
-            const TreeItem item = stack.back();
-            stack.pop_back();
-            if (!m_tree.ItemHasChildren(item)) {
-                continue;
-            }
+        const auto k = static_cast<std::size_t>(found->second);
+        nodeOfRow[static_cast<std::size_t>(row)] = found->second;
+        old.newOf[k] = c;
+        m_tree.ExpandItem(
+            c, old.nodes[k].open ? TreeCtrl::Expand::kExpand : TreeCtrl::Expand::kCollapse);
+    }
+}
+
+void CTamriskDoc::SortLevelsBelow(TreeItem folder, int sortType) {
+    for (TreeItem item : m_tree.Preorder(folder)) {
+        if (m_tree.GetChildCount(item) > 1) {
             OrderLevel(*this, item, sortType);
-            for (TreeItem c = m_tree.GetChildItem(item); c != TreeItem::kNone;
-                 c = m_tree.GetNextSiblingItem(c)) {
-                stack.push_back(c);
-            }
-        }
-    } else if (follow) {
-        for (TreeItem& item : *follow) {
-            auto f = followed.find(static_cast<std::uint32_t>(item));
-            if (f != followed.end() && f->second > 0) {
-                item = folderItem;
-            }
         }
     }
-    if (newRows > 0 && observer) {
-        observer->EndInsertRows();
-    }
+}
 
-    // The folder's own figures and image; its ancestors change by the difference.
-    FolderInfo& folder = m_folders[at];
-    folder.dSize = from[0].dSize;
-    folder.dAllocSize = from[0].dAllocSize;
-    folder.nFiles = from[0].nFiles;
+void CTamriskDoc::TakeFolderFigures(int index, const ScanResult& scan, const TreeCtrl& tree) {
+    const FolderInfo& root = scan.m_folders[0];
+    FolderInfo& folder = m_folders[static_cast<std::size_t>(index)];
+    const double oldSize = folder.dSize;
+    const double oldAlloc = folder.dAllocSize;
+    folder.dSize = root.dSize;
+    folder.dAllocSize = root.dAllocSize;
+    folder.nFiles = root.nFiles;
     AddToChain(folder.nParent, folder.dSize - oldSize, folder.dAllocSize - oldAlloc);
-    const int scanImage = tree.IsValid(scanRoot) ? tree.GetItemImage(scanRoot) : 0;
+    const int scanImage = tree.IsValid(root.hItem) ? tree.GetItemImage(root.hItem) : 0;
     const int image = index == 0 || scanImage == kImageIncompleteFolder ? scanImage : 0;
-    m_tree.SetItemImage(folderItem, image, image);
+    m_tree.SetItemImage(folder.hItem, image, image);
+}
 
-    const auto newBelow = static_cast<std::int64_t>(from.size()) - 1;
-    if (m_nFolders >= 0) {
-        m_nFolders = std::max<std::int64_t>(0, m_nFolders - oldBelow + newBelow);
+void CTamriskDoc::TakeCounts(int index, const OldSubtree& old, const ScanResult& scan) {
+    if (index != 0) {
+        ChangeCounts(static_cast<std::int64_t>(old.records.size()) - 1,
+                     static_cast<std::int64_t>(scan.m_folders.size()) - 1, old.files,
+                     scan.m_nFiles);
+        return;
     }
-    if (index == 0) {
-        // The whole result scanned again: its counts and drive figures are the new scan's.
-        m_nFiles = scan.m_nFiles;
-        m_nFolders = scan.m_nFolders;
-        m_nBytesPerCluster = scan.m_nBytesPerCluster;
-        m_dCapacity = scan.m_dCapacity;
-        m_dScanCapacity = scan.m_dScanCapacity;
-        m_dUsed = scan.m_dUsed;
-        geometry = scan.geometry;
-        geometryKnown = scan.geometryKnown;
-        cancelled = scan.cancelled;
-    } else {
-        m_nFiles = ChangedCount(m_nFiles, oldFiles, scan.m_nFiles);
-    }
+    // The whole result scanned again: its counts and drive figures are the new scan's.
+    m_nFiles = scan.m_nFiles;
+    m_nFolders = scan.m_nFolders;
+    m_nBytesPerCluster = scan.m_nBytesPerCluster;
+    m_dCapacity = scan.m_dCapacity;
+    m_dScanCapacity = scan.m_dScanCapacity;
+    m_dUsed = scan.m_dUsed;
+    geometry = scan.geometry;
+    geometryKnown = scan.geometryKnown;
+    cancelled = scan.cancelled;
+}
 
+void CTamriskDoc::MergeUnreadable(const std::string& path, std::vector<std::string>&& found) {
     const std::size_t place = DropUnreadableBelow(path);
     unreadable.insert(unreadable.begin() + static_cast<std::ptrdiff_t>(place),
-                      std::make_move_iterator(scan.unreadable.begin()),
-                      std::make_move_iterator(scan.unreadable.end()));
+                      std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+}
 
-    DropLargestFilesIn(std::move(oldRecords));
-    for (LargeFile& f : scan.largestFiles) {
+void CTamriskDoc::MergeLargestFiles(std::vector<std::int32_t> gone, std::vector<LargeFile>&& found,
+                                    const std::vector<std::int32_t>& recordOf) {
+    DropLargestFilesIn(std::move(gone));
+    for (LargeFile& f : found) {
         if (f.folder >= 0 && static_cast<std::size_t>(f.folder) < recordOf.size() &&
             recordOf[static_cast<std::size_t>(f.folder)] >= 0) {
             f.folder = recordOf[static_cast<std::size_t>(f.folder)];
@@ -468,15 +528,10 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
     if (largestFiles.size() > options.largestFiles) {
         largestFiles.resize(options.largestFiles);
     }
-
-    ReorderChain(index, sortType, observer);
-    CompactNamesIfWasteful();
-    return true;
 }
 
 bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* observer) {
-    if (index <= 0 || static_cast<std::size_t>(index) >= m_folders.size() ||
-        FolderArray::IsFree(m_folders[static_cast<std::size_t>(index)])) {
+    if (index == 0 || !IsRecord(index)) {
         return false;
     }
     const FolderInfo& folder = m_folders[static_cast<std::size_t>(index)];
@@ -485,28 +540,17 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
     const double size = folder.dSize;
     const double alloc = folder.dAllocSize;
     const std::string path = m_folders.PathOf(static_cast<std::size_t>(index));
-    const std::vector<std::int32_t> records = SubtreeRecords(index);
+    std::vector<std::int32_t> records = SubtreeRecords(index);
     const std::int64_t files = FilesIn(m_folders, records);
-
-    const TreeItem parentItem = m_tree.GetParentItem(item);
     const int row = m_tree.GetItemRow(item);
-    if (observer) {
-        observer->BeginRemoveRows(parentItem, row, row);
-    }
-    ForgetRecords(records);
-    m_tree.DeleteItem(item);
-    if (observer) {
-        observer->EndRemoveRows();
-    }
-
+    ChangeRows(observer, kRemoveRows, m_tree.GetParentItem(item), row, row, [&] {
+        ForgetRecords(records);
+        m_tree.DeleteItem(item);
+    });
     AddToChain(parent, -size, -alloc);
-    if (m_nFolders >= 0) {
-        m_nFolders =
-            std::max<std::int64_t>(0, m_nFolders - static_cast<std::int64_t>(records.size()));
-    }
-    m_nFiles = ChangedCount(m_nFiles, files, 0);
+    ChangeCounts(static_cast<std::int64_t>(records.size()), 0, files, 0);
     DropUnreadableBelow(path);
-    DropLargestFilesIn(records);
+    DropLargestFilesIn(std::move(records));
     ReorderChain(parent, sortType, observer);
     CompactNamesIfWasteful();
     return true;
@@ -514,23 +558,19 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
 
 bool CTamriskDoc::RemoveFile(int index, std::uint64_t size, std::uint64_t allocSize,
                              std::string_view name, int sortType, TreeEditObserver* observer) {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_folders.size() ||
-        FolderArray::IsFree(m_folders[static_cast<std::size_t>(index)])) {
+    if (!IsRecord(index)) {
         return false;
     }
-    const FolderInfo& folder = m_folders[static_cast<std::size_t>(index)];
+    FolderInfo& folder = m_folders[static_cast<std::size_t>(index)];
     const auto bytes = static_cast<double>(size);
     const auto alloc = static_cast<double>(allocSize);
     if (bytes > folder.dSize || alloc > folder.dAllocSize) {
         return false;  // not a file this folder counted
     }
     AddToChain(index, -bytes, -alloc);
-    if (m_nFiles > 0) {
-        --m_nFiles;
-    }
-    if (FolderInfo& own = m_folders[static_cast<std::size_t>(index)];
-        own.nFiles > 0 && own.nFiles != FolderInfo::kManyFiles) {
-        --own.nFiles;
+    ChangeCounts(0, 0, 1, 0);
+    if (folder.nFiles > 0 && folder.nFiles != FolderInfo::kManyFiles) {
+        --folder.nFiles;
     }
     auto it = std::find_if(largestFiles.begin(), largestFiles.end(), [&](const LargeFile& f) {
         return f.folder == index && f.size == size && f.name == name;
@@ -543,7 +583,7 @@ bool CTamriskDoc::RemoveFile(int index, std::uint64_t size, std::uint64_t allocS
 }
 
 double CTamriskDoc::PercentBase() const {
-    if (g_nBaseUnit != 0) {
+    if (m_nBaseUnit != 0) {
         return m_dScanCapacity;
     }
     return m_folders.empty() ? 0.0 : DisplayedSize(m_folders[0]);

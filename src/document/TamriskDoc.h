@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "document/DisplayRule.h"
 #include "platform/TreeCtrl.h"
 #include "scan/FolderInfo.h"
 #include "scan/ScanJob.h"
@@ -29,16 +32,16 @@ class TreeEditObserver {
 };
 
 // The document: the result of the last scan (its records and totals, inherited from ScanResult),
-// the tree of its folders, and the cluster flag that decides which of a folder's two totals is
-// shown. It also holds what the outputs share: the look-up from a tree item to its record, the
-// walk over the listed folders, and the rules for the displayed size and the percentage.
-class CTamriskDoc : public ScanResult {
+// the tree of its folders, and the display rule (inherited from DisplayRule: the cluster flag
+// m_nDispByCluster, which the cluster command flips, and the percentage base m_nBaseUnit). It also
+// holds what the outputs share: the look-up from a tree item to its record, the walk over the
+// listed folders, and the rules for the displayed size and the percentage.
+class CTamriskDoc : public ScanResult, public DisplayRule {
   public:
-    // Takes the cluster flag from the DispByCluster setting.
-    CTamriskDoc();
+    explicit CTamriskDoc(const DisplayRule& rule = {});
 
-    // 1: a folder's displayed size is dAllocSize; 0: dSize.
-    int m_nDispByCluster = 1;
+    const DisplayRule& GetDisplayRule() const { return *this; }
+    void SetDisplayRule(const DisplayRule& rule) { static_cast<DisplayRule&>(*this) = rule; }
 
     TreeCtrl& GetTreeCtrl() { return m_tree; }
     const TreeCtrl& GetTreeCtrl() const { return m_tree; }
@@ -85,11 +88,8 @@ class CTamriskDoc : public ScanResult {
     // The listed folder after `item` in listing order, or kNone at the end.
     TreeItem NextListedItem(TreeItem item) const;
 
-    double DisplayedSize(const FolderInfo& record) const {
-        return m_nDispByCluster == 1 ? record.dAllocSize : record.dSize;
-    }
-    // 100 %: the scanned drive's capacity when the BaseUnit setting is not 0, otherwise the
-    // displayed size of the scan root. Only meaningful when m_folders is not empty.
+    // 100 %: the scanned drive's capacity when m_nBaseUnit is not 0, otherwise the displayed size
+    // of the scan root. Only meaningful when m_folders is not empty.
     double PercentBase() const;
     // displayed size / base * 100, or 0 when the base is not above 0.
     static double Percentage(double displayedSize, double base) {
@@ -109,10 +109,12 @@ class CTamriskDoc : public ScanResult {
     // The same while f returns true; false when f stopped the walk.
     template <typename F>
     bool ForEachListedWhile(F f) const {
-        for (TreeItem item = m_tree.GetRootItem(); item != TreeItem::kNone;
-             item = NextListedItem(item)) {
-            int index = FindFolder(0, item);
-            if (!f(item, index < 0 ? nullptr : &m_folders[static_cast<std::size_t>(index)])) {
+        // Into a folder's sub-folders only where it is open.
+        for (TreeCtrl::PreorderWalk walk(m_tree, TreeItem::kNone); !walk.Done();
+             walk.Next(m_tree.IsExpanded(walk.Item()))) {
+            int index = FindFolder(0, walk.Item());
+            if (!f(walk.Item(),
+                   index < 0 ? nullptr : &m_folders[static_cast<std::size_t>(index)])) {
                 return false;
             }
         }
@@ -131,13 +133,61 @@ class CTamriskDoc : public ScanResult {
     void SetPathName(const std::string& path);
 
   private:
+    struct OldSubtree;
+
+    // Whether `index` is the index of a live record.
+    bool IsRecord(int index) const;
+
+    // ReplaceSubtree's steps, in the order it takes them. What it keeps of the subtree it
+    // replaces, walked before it goes.
+    OldSubtree TakeOldSubtree(TreeItem folder, const std::vector<TreeItem>* follow) const;
+    // The scan's records and items below the folder of record `index`, each level in the
+    // order of `sortType`, what was open open again, the followed items moved along; returns
+    // the record of each of the scan's records (-1: none).
+    std::vector<std::int32_t> InsertScan(int index, ScanResult& scan, const TreeCtrl& tree,
+                                         OldSubtree& old, int sortType, TreeEditObserver* observer,
+                                         std::vector<TreeItem>* follow);
+    // The scan's names, kept where the scan stored them.
+    void AdoptScanNames(ScanResult& scan);
+    // Places the scan's records below record `index` and grafts its items below the folder's.
+    void GraftScan(int index, const ScanResult& scan, const TreeCtrl& tree,
+                   std::vector<std::int32_t>& recordOf);
+    // Opens again what was open, where the same names are, and notes in old.newOf where each
+    // old folder is now.
+    void ReopenByName(OldSubtree& old);
+    // The children of `item` that have a namesake among the old children of `node` take its
+    // open state; `nodeOfRow` gets each child's old node (-1: none). `byName`: room to work in.
+    void ReopenChildren(TreeItem item, int node, OldSubtree& old,
+                        std::unordered_map<std::string_view, int>& byName,
+                        std::vector<int>& nodeOfRow);
+    // Orders every level below `folder` as a fresh scan's.
+    void SortLevelsBelow(TreeItem folder, int sortType);
+    // Each followed item of the old subtree becomes the item of the same folder, or of its
+    // nearest ancestor that stayed.
+    static void MoveFollowed(const OldSubtree& old, std::vector<TreeItem>& follow);
+    // The folder's own figures and image from the scan's root; its ancestors change by the
+    // difference.
+    void TakeFolderFigures(int index, const ScanResult& scan, const TreeCtrl& tree);
+    // The counts after the folder's subtree changed; for the root the new scan's own figures.
+    void TakeCounts(int index, const OldSubtree& old, const ScanResult& scan);
+    // The scan's incomplete folders in place of those at or below `path`.
+    void MergeUnreadable(const std::string& path, std::vector<std::string>&& found);
+    // The scan's largest files in place of those in the folders `gone`, largest first, ties in
+    // pre-order, at most options.largestFiles.
+    void MergeLargestFiles(std::vector<std::int32_t> gone, std::vector<LargeFile>&& found,
+                           const std::vector<std::int32_t>& recordOf);
+
     // Adds to the totals of record `index` and of every ancestor.
     void AddToChain(int index, double bytes, double allocBytes);
+    // The folder and file counts after folders and files went and came; a count not known (-1)
+    // stays so, and none drops below 0.
+    void ChangeCounts(std::int64_t foldersGone, std::int64_t foldersCame, std::int64_t filesGone,
+                      std::int64_t filesCame);
     // Puts the children of each ancestor of record `from` (and of `from`'s parent) back in order
     // when the size order may have changed there.
     void ReorderChain(int from, int sortType, TreeEditObserver* observer);
     // Frees the records of `records` and forgets their items.
-    void ForgetRecords(const std::vector<std::int32_t>& records);
+    void ForgetRecords(std::span<const std::int32_t> records);
     // Drops the incomplete folders at or below `path`; returns where the first one was.
     std::size_t DropUnreadableBelow(const std::string& path);
     // Drops the largest files that lie in the folders `records`.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "resources/Resources.h"
 #include "scan/TextHelpers.h"
@@ -54,7 +55,7 @@ std::string GroupedCount(std::int64_t value) {
 
 std::string ReadyPaneText(const ScanResult& result) {
     std::vector<std::string> parts;
-    if (!result.options.excludes.empty()) {
+    if (!result.options.excludes.Empty()) {
         parts.push_back("除外あり");
     }
     if (result.options.hardLinksOnce) {
@@ -106,10 +107,55 @@ int ChooserHeight(int rows, int rowHeight, int sampleHeight) {
     return (rows - 1) * rowHeight + 5 * sampleHeight;
 }
 
+namespace {
+
+// A drive button's place: its row, its left edge in the drive area, its width.
+struct ButtonPlace {
+    int row, left, width;
+};
+
+// The buttons of widths `wanted` in rows: a row ends after `wrap` of them or before one that does
+// not fit in `room`; a button wider than the room is narrowed to it. `areaWidth` grows to the
+// widest row.
+std::vector<ButtonPlace> PlaceInRows(const std::vector<int>& wanted, int room, int wrap,
+                                     int* areaWidth) {
+    std::vector<ButtonPlace> places;
+    int row = 0;
+    int x = 0;
+    int inRow = 0;
+    for (int want : wanted) {
+        const int w = std::min(want, room);
+        if (inRow > 0 && (inRow == wrap || x + w > room)) {
+            ++row;
+            x = 0;
+            inRow = 0;
+        }
+        places.push_back({row, x, w});
+        x += w;
+        ++inRow;
+        *areaWidth = std::max(*areaWidth, x);
+    }
+    return places;
+}
+
+// The width the buttons may take: what the chooser at its full width leaves; where that leaves
+// the widest button no room, the chooser gives up width down to its usable least before any
+// caption is cut. `fixed`: the gaps and the frame; `width` 0 or less: no limit.
+int ButtonRoom(int width, int fixed, int widest, int narrowest, const PanelMetrics& m) {
+    if (width <= 0) {
+        return std::max(1 << 30, narrowest);
+    }
+    int room = width - fixed - m.listWidth;
+    if (room < widest) {
+        room = std::min(widest, width - fixed - m.listMinWidth);
+    }
+    return std::max(room, narrowest);
+}
+
+}  // namespace
+
 PanelLayout LayOutDrivePanel(int perRow, int width, const PanelMetrics& m) {
     PanelLayout l;
-    const int n = static_cast<int>(m.captionWidths.size());
-    const int wrap = std::max(perRow, 1);
     const int narrowest = DriveButtonWidth(m.minCaptionWidth, m.imageWidth);
     std::vector<int> wanted;
     int widest = narrowest;
@@ -119,43 +165,20 @@ PanelLayout LayOutDrivePanel(int perRow, int width, const PanelMetrics& m) {
     }
     // Two gaps and the chooser's sunken frame besides the drive area and the chooser.
     const int fixed = 2 * m.separatorWidth + 4;
-    const bool limited = width > 0;
-    int room = limited ? width - fixed - m.listWidth : 1 << 30;
-    if (limited && room < widest) {
-        // The chooser gives up width down to its usable least before any caption is cut.
-        room = std::min(widest, width - fixed - m.listMinWidth);
-    }
-    room = std::max(room, narrowest);
-
-    // The buttons in rows: a row ends after `wrap` of them or before one that does not fit.
-    struct Place {
-        int row, left, width;
-    };
-    std::vector<Place> places;
-    int row = 0;
-    int x = 0;
-    int inRow = 0;
+    const int room = ButtonRoom(width, fixed, widest, narrowest, m);
     int areaWidth = narrowest;
-    for (int i = 0; i < n; ++i) {
-        const int w = std::min(wanted[static_cast<std::size_t>(i)], room);
-        if (inRow > 0 && (inRow == wrap || x + w > room)) {
-            ++row;
-            x = 0;
-            inRow = 0;
-        }
-        places.push_back({row, x, w});
-        x += w;
-        ++inRow;
-        areaWidth = std::max(areaWidth, x);
-    }
-    l.rows = row + 1;  // no drive at all: the panel still has START and the chooser
+    const std::vector<ButtonPlace> places =
+        PlaceInRows(wanted, room, std::max(perRow, 1), &areaWidth);
+
+    // No drive at all: the panel still has START and the chooser.
+    l.rows = places.empty() ? 1 : places.back().row + 1;
     l.rowHeight = DriveRowHeight(m.imageHeight, m.captionHeight);
     l.extra = (l.rows - 1) * l.rowHeight;
     // The tool bar's buttons are as large as the framed chooser; its separators as high.
     const int itemHeight = ChooserHeight(l.rows, l.rowHeight, m.sampleHeight) + 4;
     l.driveArea = {0, 0, areaWidth, itemHeight};
     const int H = itemHeight;
-    for (const Place& p : places) {
+    for (const ButtonPlace& p : places) {
         PanelRect r;
         r.left = l.driveArea.left + p.left;
         r.right = r.left + p.width;
@@ -165,9 +188,9 @@ PanelLayout LayOutDrivePanel(int perRow, int width, const PanelMetrics& m) {
     }
     l.start = {l.driveArea.left, l.driveArea.top + l.extra + (H - l.extra) / 2, l.driveArea.right,
                l.driveArea.bottom};
-    const int listWidth = limited ? std::clamp(width - fixed - areaWidth,
-                                               std::min(m.listMinWidth, m.listWidth), m.listWidth)
-                                  : m.listWidth;
+    const int listWidth = width > 0 ? std::clamp(width - fixed - areaWidth,
+                                                 std::min(m.listMinWidth, m.listWidth), m.listWidth)
+                                    : m.listWidth;
     const int frameLeft = l.driveArea.right + m.separatorWidth;
     l.listFrame = {frameLeft, 0, frameLeft + listWidth + 4, itemHeight};
     l.list = {l.listFrame.left + 2, l.listFrame.top + 2, l.listFrame.right - 2,
@@ -177,12 +200,27 @@ PanelLayout LayOutDrivePanel(int perRow, int width, const PanelMetrics& m) {
     return l;
 }
 
+int DriveIndex(const std::vector<std::string>& driveNames, const std::string& path) {
+    const auto it = std::find(driveNames.begin(), driveNames.end(), path);
+    return it == driveNames.end() ? -1 : static_cast<int>(it - driveNames.begin());
+}
+
+bool IsDriveName(const std::vector<std::string>& driveNames, const std::string& path) {
+    return DriveIndex(driveNames, path) >= 0;
+}
+
 bool IsUsableStartFolder(const std::string& path, const std::vector<std::string>& driveNames,
                          bool existingFolder) {
-    if (existingFolder) {
-        return true;
+    return existingFolder || IsDriveName(driveNames, path);
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::string resolved = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        resolved = real;
+        std::free(real);
     }
-    return std::find(driveNames.begin(), driveNames.end(), path) != driveNames.end();
+    return resolved;
 }
 
 }  // namespace tamrisk

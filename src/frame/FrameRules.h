@@ -86,8 +86,15 @@ int ChooserHeight(int rows, int rowHeight, int sampleHeight);
 // is narrowed to it (its caption is then elided further).
 PanelLayout LayOutDrivePanel(int perRow, int width, const PanelMetrics& m);
 
+// The index of the drive named `path` in `driveNames`, -1 when `path` names none.
+int DriveIndex(const std::vector<std::string>& driveNames, const std::string& path);
+// Whether `path` is a drive's name: a whole drive, not a folder of one.
+bool IsDriveName(const std::vector<std::string>& driveNames, const std::string& path);
 // The start folder from the command line is kept when it is an existing folder or a drive's name.
 bool IsUsableStartFolder(const std::string& path, const std::vector<std::string>& driveNames,
                          bool existingFolder);
+// `path` with its symbolic links followed, as the folder chooser lists it; `path` itself when it
+// cannot be resolved (it is missing, or unreadable on the way).
+std::string ResolvedPath(const std::string& path);
 
 }  // namespace tamrisk

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -24,13 +23,12 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <algorithm>
-#include <cstdlib>
-#include <system_error>
 
 #include "app/AboutDialog.h"
 #include "app/Help.h"
 #include "app/Settings.h"
 #include "document/CsvExport.h"
+#include "document/FolderFilesOf.h"
 #include "document/LargestFilesList.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
@@ -43,18 +41,18 @@
 #include "frame/StatusPaneStrip.h"
 #include "options/OptionSheet1.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileSystem.h"
 #include "resources/DriveImages.h"
 #include "resources/Resources.h"
 #include "scan/ProgressDialog.h"
 #include "scan/ScanResult.h"
-#include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
 #include "views/CommandMenu.h"
+#include "views/FolderFilesDialog.h"
 #include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
 #include "views/TamriskView.h"
 #include "views/TreeOrdering.h"
+#include "views/TreemapView.h"
 
 namespace tamrisk {
 
@@ -187,6 +185,10 @@ bool CMainFrame::event(QEvent* event) {
             if (!event->spontaneous()) {
                 activateWindow();
             }
+            if (m_treemapSizeWanted) {
+                m_treemapSizeWanted = false;
+                SizeTreemap();
+            }
             FitToFrame();
             break;
         case QEvent::Move:
@@ -203,7 +205,12 @@ bool CMainFrame::event(QEvent* event) {
 bool CMainFrame::OnCreateClient() {
     const int W = static_cast<int>(g_rcWindow.Width());
     g_nSplitterPos = ValidateSplitterPos(g_nSplitterPos, W);
-    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    // The treemap goes below the tree and the graph; while it is hidden, the client area is their
+    // splitter alone, as it always was.
+    m_resultSplitter = new QSplitter(Qt::Vertical, this);
+    m_resultSplitter->setObjectName("resultSplitter");
+    m_resultSplitter->setChildrenCollapsible(false);
+    m_wndSplitter = new QSplitter(Qt::Horizontal, m_resultSplitter);
     m_wndSplitter->setObjectName("splitter");
     m_wndSplitter->setChildrenCollapsible(false);
     m_driveImages = DriveImageStrip(palette().color(QPalette::Text));
@@ -218,7 +225,19 @@ bool CMainFrame::OnCreateClient() {
     m_wndSplitter->setStretchFactor(0, 0);
     m_wndSplitter->setStretchFactor(1, 1);
     m_wndSplitter->setSizes({g_nSplitterPos, std::max(1, W - g_nSplitterPos)});
-    setCentralWidget(m_wndSplitter);
+    m_treemap = new CTreemapView(m_doc, m_resultSplitter);
+    m_treemap->setObjectName("treemap");
+    m_treemap->SetScanJob(&m_scanJob);
+    m_resultSplitter->addWidget(m_wndSplitter);
+    m_resultSplitter->addWidget(m_treemap);
+    // A taller or lower window changes the panes above; the map keeps its height.
+    m_resultSplitter->setStretchFactor(0, 1);
+    m_resultSplitter->setStretchFactor(1, 0);
+    m_treemap->hide();
+    if (g_bTreemap == 1) {
+        ShowTreemap(true);
+    }
+    setCentralWidget(m_resultSplitter);
     connect(m_view, &CTamriskView::FolderDropped, this, &CMainFrame::OnFolderDropped);
     connect(m_view, &CTamriskView::DroppedNotAFolder, this,
             [this] { m_services.notice(Text(kStrDropFolder), Text(kStrNotice), false); });
@@ -233,35 +252,14 @@ void CMainFrame::BuildMenus() {
     for (const MenuPopup& popup : MainMenu()) {
         QMenu* menu = menuBar()->addMenu(Text(popup.text));
         m_menus.push_back(menu);
-        for (const MenuItem& item : popup.items) {
-            if (item.id == 0) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(Text(item.text));
-            action->setData(item.id);
-            action->setEnabled(!item.greyed);
-            std::string_view prompt = CommandPrompt(item.id);
-            if (!prompt.empty()) {
-                std::string_view status = prompt.substr(0, prompt.find('\n'));
-                action->setStatusTip(Text(status));
-            }
-            switch (item.id) {
-                case kCmdToggleCluster:
-                case kCmdSortByName:
-                case kCmdSortBySize:
-                case kCmdViewToolBar:
-                case kCmdViewStatusBar:
-                    action->setCheckable(true);
-                    break;
-                default:
-                    break;
-            }
-            const int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-            m_actions[id] = action;
-        }
+        KeepActions(FillCommandMenu(menu, popup.items, this, [this](int id) { OnCommand(id); }));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::OnInitMenuPopup);
+    }
+}
+
+void CMainFrame::KeepActions(const std::vector<QAction*>& actions) {
+    for (QAction* action : actions) {
+        m_actions[action->data().toInt()].push_back(action);
     }
 }
 
@@ -276,7 +274,12 @@ void CMainFrame::BuildAccelerators() {
 
 QAction* CMainFrame::Action(int command) const {
     auto it = m_actions.find(command);
-    return it == m_actions.end() ? nullptr : it->second;
+    return it == m_actions.end() ? nullptr : it->second.front();
+}
+
+std::vector<QAction*> CMainFrame::Actions(int command) const {
+    auto it = m_actions.find(command);
+    return it == m_actions.end() ? std::vector<QAction*>() : it->second;
 }
 
 QMenu* CMainFrame::Menu(int index) const {
@@ -290,10 +293,13 @@ void CMainFrame::OnInitMenuPopup() {
         a->setChecked(m_doc->m_nDispByCluster == 1);
     }
     if (QAction* a = Action(kCmdSortByName)) {
-        a->setChecked(m_nSortType == 1);
+        a->setChecked(m_nSortType == kSortByName);
     }
     if (QAction* a = Action(kCmdSortBySize)) {
-        a->setChecked(m_nSortType == 2);
+        a->setChecked(m_nSortType == kSortBySize);
+    }
+    if (QAction* a = Action(kCmdTreemap)) {
+        a->setChecked(m_treemap && !m_treemap->isHidden());
     }
     if (QAction* a = Action(kCmdViewToolBar)) {
         a->setChecked(m_wndToolBar && m_wndToolBar->isVisible());
@@ -331,10 +337,8 @@ void CMainFrame::BuildDrivePanel() {
     m_listFolder->Create(imageHeight);
     m_listFolder->SetImageList(m_driveImages, 2);
     m_listFolder->SetDriveTypeOf([this](const std::string& path) {
-        auto it = std::find(m_driveNames.begin(), m_driveNames.end(), path);
-        return it == m_driveNames.end()
-                   ? 0
-                   : m_driveTypes[static_cast<std::size_t>(it - m_driveNames.begin())];
+        const int index = DriveIndex(m_driveNames, path);
+        return index < 0 ? 0 : m_driveTypes[static_cast<std::size_t>(index)];
     });
     m_listFolder->setToolTip(Text(kStrTipFolderList));
     connect(m_listFolder, &CFolderListBox::SelectionShown, this, &CMainFrame::UpdateFolderTitle);
@@ -529,12 +533,8 @@ void CMainFrame::OnFolderListed() {
     // that holds the folder it shows is the current drive.
     const std::string drive =
         GetDriveSpec(m_listFolder->ShownFolder(), PathStyle::kPosix, &m_driveNames);
-    auto it = std::find(m_driveNames.begin(), m_driveNames.end(), drive);
-    if (it == m_driveNames.end()) {
-        return;
-    }
-    const int index = static_cast<int>(it - m_driveNames.begin());
-    if (index != m_nCurrentDrive) {
+    const int index = DriveIndex(m_driveNames, drive);
+    if (index >= 0 && index != m_nCurrentDrive) {
         MakeDriveCurrent(index);
     }
 }
@@ -548,20 +548,16 @@ void CMainFrame::CheckDriveButton(int index) {
 void CMainFrame::SelectFolder(const std::string& path) {
     // The chooser lists real folders only: a symbolic link (given on the command line, dropped)
     // is followed to the folder it names, on whatever drive that is.
-    std::string copy = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        copy = real;
-        std::free(real);
-    }
+    std::string copy = ResolvedPath(path);
     while (copy.size() > 1 && copy.back() == '/') {
         copy.pop_back();
     }
-    std::string drive = GetDriveSpec(copy, PathStyle::kPosix, &m_driveNames);
-    auto it = std::find(m_driveNames.begin(), m_driveNames.end(), drive);
-    if (it == m_driveNames.end()) {
+    const int drive =
+        DriveIndex(m_driveNames, GetDriveSpec(copy, PathStyle::kPosix, &m_driveNames));
+    if (drive < 0) {
         return;  // no drive holds it
     }
-    if (SelectDrive(static_cast<int>(it - m_driveNames.begin())) == 1) {
+    if (SelectDrive(drive) == 1) {
         m_listFolder->ListFolder(copy, true);
     }
 }
@@ -610,9 +606,19 @@ void CMainFrame::Notice(const QString& text, bool warning) {
 }
 
 void CMainFrame::CyclePane(int step) {
-    QWidget* panes[2] = {m_wndSplitter->widget(0), m_wndSplitter->widget(1)};
-    int current = panes[1]->hasFocus() || panes[1]->isAncestorOf(focusWidget()) ? 1 : 0;
-    panes[(current + step + 2) % 2]->setFocus();
+    std::vector<QWidget*> panes = {m_wndSplitter->widget(0), m_wndSplitter->widget(1)};
+    if (!m_treemap->isHidden()) {
+        panes.push_back(m_treemap);
+    }
+    const int n = static_cast<int>(panes.size());
+    int current = 0;
+    for (int i = 1; i < n; ++i) {
+        QWidget* pane = panes[static_cast<std::size_t>(i)];
+        if (pane->hasFocus() || pane->isAncestorOf(focusWidget())) {
+            current = i;
+        }
+    }
+    panes[static_cast<std::size_t>((current + step + n) % n)]->setFocus();
 }
 
 void CMainFrame::OnCommand(int command, long long param) {
@@ -635,21 +641,10 @@ void CMainFrame::OnCommand(int command, long long param) {
             OnToggleCluster();
             break;
         case kCmdExpandAll:
-            if (!Scanning()) {
-                m_view->ExpandAllFolders();
-            }
-            break;
         case kCmdFoldFolders:
-            if (!Scanning()) {
-                m_view->FoldFolders();
-            }
-            break;
         case kCmdSortByName:
         case kCmdSortBySize:
-            if (!Scanning()) {
-                m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
-                SortTree(m_nSortType);
-            }
+            OnOrderCommand(command);
             break;
         case kCmdSaveCsv:
             OnSaveCsv();
@@ -663,6 +658,9 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdLargestFiles:
             OnLargestFiles();
             break;
+        case kCmdTreemap:
+            OnToggleTreemap();
+            break;
         case kCmdAppAbout:
             OnAppAbout();
             break;
@@ -670,8 +668,7 @@ void CMainFrame::OnCommand(int command, long long param) {
             OnHelp();
             break;
         case kCmdFileNew:
-            m_doc->OnNewDocument(kStrUntitled);
-            SetDocumentTitle(PathText(m_doc->m_strTitle));
+            OnFileNew();
             break;
         case kCmdFileOpen:
             OnFileOpen();
@@ -702,6 +699,7 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdRescanFolder:
         case kCmdScanFolderAsNew:
         case kCmdTrashFolder:
+        case kCmdFolderFiles:
             OnFolderCommand(command);
             break;
         default:
@@ -709,6 +707,32 @@ void CMainFrame::OnCommand(int command, long long param) {
             // and nothing to print.
             break;
     }
+}
+
+void CMainFrame::OnOrderCommand(int command) {
+    if (Scanning()) {
+        return;  // the tree being filled is not the document's yet
+    }
+    switch (command) {
+        case kCmdExpandAll:
+            m_view->ExpandAllFolders();
+            break;
+        case kCmdFoldFolders:
+            m_view->FoldFolders();
+            break;
+        case kCmdSortByName:
+        case kCmdSortBySize:
+            m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
+            SortTree(m_nSortType);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::OnFileNew() {
+    m_doc->OnNewDocument(kStrUntitled);
+    SetDocumentTitle(PathText(m_doc->m_strTitle));
 }
 
 void CMainFrame::EnableResultCommands(bool enable) {
@@ -731,29 +755,28 @@ void CMainFrame::OnStartScan() {
     }
     ScanRequest request;
     request.folder = folder;
-    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
     request.options = ScanOptionsFromSettings();
-    request.showFolder = g_bNoShowFolder == 0;
-    request.fileSystem = m_services.fileSystem;
+    ApplyScanSettings(request);
     // The walk writes only its own fresh result, so it may start before the previous one goes;
     // when no thread can be had (a process limit), the previous result stays.
     std::string why;
+    const Timestamp start = ScanTimes::StartNow();
     if (!m_scanJob.Start(request, &why)) {
         Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
         return;
     }
+    m_scanStart = start;
 
-    m_pProgressDlg = new CProgressDialog(&m_scanJob, this);
-    const bool wholeDrive =
-        std::find(m_driveNames.begin(), m_driveNames.end(), folder) != m_driveNames.end();
-    if (!wholeDrive) {
-        // The bar measures clusters against the drive's used space: a folder has no such measure.
-        m_pProgressDlg->HideProgressBar();
-    }
-    m_pProgressDlg->show();
+    m_pProgressDlg = ShowProgress(&m_scanJob, folder).release();
 
-    // The previous result goes as the walk starts.
+    // The previous result goes as the walk starts, and what shows or names its folders with it.
     m_view->BeginLiveList();
+    m_treemap->Clear();
+    if (m_folderFiles) {
+        m_folderFiles->hide();
+    }
+    m_listedItem = TreeItem::kNone;
+    m_listedPath.clear();
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
     if (m_largestFiles) {
@@ -763,9 +786,48 @@ void CMainFrame::OnStartScan() {
     m_graph->RepaintAll();
 
     // Nothing reads the model while the walk writes it: the commands on it wait for the end.
-    m_btnStart->setEnabled(false);
-    EnableResultCommands(false);
+    HoldChanges(true);
     m_scanTimer->start();
+}
+
+void CMainFrame::ApplyScanSettings(ScanRequest& request) const {
+    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
+    request.showFolder = g_bNoShowFolder == 0;
+    request.fileSystem = m_services.fileSystem;
+}
+
+std::unique_ptr<CProgressDialog> CMainFrame::ShowProgress(ScanJob* job, const std::string& folder) {
+    auto dialog = std::make_unique<CProgressDialog>(job, this);
+    if (!IsDriveName(m_driveNames, folder)) {
+        // The bar measures clusters against the drive's used space: a folder has no such measure.
+        dialog->HideProgressBar();
+    }
+    dialog->show();
+    return dialog;
+}
+
+void CMainFrame::HoldChanges(bool hold) {
+    m_btnStart->setEnabled(!hold);
+    EnableResultCommands(!hold && m_resultEnabled);
+}
+
+void CMainFrame::FollowResult() {
+    m_graph->RepaintAll();
+    UpdateStatusPanes();
+    if (m_largestFiles) {
+        m_largestFiles->Reload();
+    }
+}
+
+void CMainFrame::FollowChangeInPlace(const std::vector<TreeItem>& kept) {
+    FollowResult();
+    m_treemap->ResultChanged(kept.at(0));
+    // A handle the edit freed may now be another folder's: the tree's current item tells.
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
+    m_listedItem = kept.at(1);
+    if (m_folderFiles) {
+        m_folderFiles->ResultChanged();
+    }
 }
 
 void CMainFrame::PollScan() {
@@ -798,18 +860,20 @@ void CMainFrame::OnScanFinished() {
     }
     TreeCtrl tree;
     ScanResult result = m_scanJob.TakeResult(&tree);  // waits for the walk's last step
+    const std::string failure = result.error;
     m_doc->AdoptScan(std::move(result), std::move(tree));
-    m_btnStart->setEnabled(true);
+    m_scanTimes.NewScan(m_scanStart);
     // A result with records enables the commands on it for good; an empty one (cancelled before
     // the root was read) leaves them as they were before the scan.
     m_resultEnabled = m_resultEnabled || !m_doc->m_folders.empty();
-    EnableResultCommands(m_resultEnabled);
+    HoldChanges(false);
     tamrisk::SortTree(*m_doc, m_nSortType);
     m_view->ShowResult();
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
+    m_treemap->ShowResult();
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
+    FollowResult();
+    if (!failure.empty()) {
+        Notice(Text(kStrScanFailed) + "\n" + QString::fromStdString(failure), true);
     }
 }
 
@@ -846,16 +910,18 @@ void CMainFrame::SortTree(int sortType) {
 }
 
 void CMainFrame::OnToggleCluster() {
-    // While a scan runs, the flag alone: the tree being filled is not the document's yet, and the
-    // end of the scan orders it with the flag as it then is.
-    m_doc->m_nDispByCluster = m_doc->m_nDispByCluster == 1 ? 0 : 1;
     if (Scanning()) {
-        return;
+        // The flag alone: the tree being filled is not the document's yet, and the end of the
+        // scan orders it with the flag as it then is.
+        ToggleCluster(*m_doc, m_nSortType, [](int) {});
+    } else {
+        ToggleCluster(*m_doc, m_nSortType, [this](int sortType) { SortTree(sortType); });
+        m_graph->RepaintAll();
     }
-    if (m_nSortType == kSortBySize) {
-        SortTree(kSortBySize);  // the keys have changed
+    m_treemap->DisplayRuleChanged();
+    if (m_folderFiles) {
+        m_folderFiles->SetClusterSizes(m_doc->m_nDispByCluster == 1);
     }
-    m_graph->RepaintAll();
 }
 
 namespace {
@@ -964,7 +1030,11 @@ void CMainFrame::OnFileOpen() {
 
 void CMainFrame::OnOptions() {
     OptionServices services;
-    services.repaintGraph = [this] { m_graph->RepaintAll(); };
+    services.repaintGraph = [this] {
+        m_doc->m_nBaseUnit = g_nBaseUnit;  // the sheet's OK: the base may have changed
+        m_graph->RepaintAll();
+        m_treemap->DisplayRuleChanged();  // the base, the threshold, the colours
+    };
     services.run = m_services.runOptions;
     services.message = [this](const QString& text, const QString& caption, QWidget*) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
@@ -1018,6 +1088,10 @@ void CMainFrame::StoreSettings() {
     if (m_wndSplitter && m_wndSplitter->count() > 0) {
         g_nSplitterPos = m_wndSplitter->sizes().value(0, g_nSplitterPos);
     }
+    if (m_treemap) {
+        g_bTreemap = m_treemap->isHidden() ? 0 : 1;
+        KeepTreemapHeight();
+    }
     g_nSortType = m_nSortType;
     g_nDispByCluster = m_doc->m_nDispByCluster;
 }
@@ -1033,52 +1107,85 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::BuildFolderMenu() {
     m_pathActions = new CPathActions(this, m_services.pathActions);
+    m_results = std::make_unique<CResultActions>(ResultActionsHostFor());
     m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName("folderMenu");
-    // The keys work wherever the result is shown: in the tree and in the graph.
-    for (QAction* action : FillCommandMenu(m_folderMenu, FolderContextMenu(), m_wndSplitter,
-                                           [this](int id) { OnCommand(id); })) {
-        m_actions[action->data().toInt()] = action;
-    }
+    // The keys work wherever the result is shown: in the tree, in the graph and in the map.
+    KeepActions(FillCommandMenu(m_folderMenu, FolderContextMenu(), m_resultSplitter,
+                                [this](int id) { OnCommand(id); }));
     connect(m_view, &CTamriskView::ContextMenuRequested, this, &CMainFrame::ShowFolderMenu);
     connect(m_view, &CTamriskView::CurrentItemChanged, this, &CMainFrame::UpdateFolderCommands);
-    m_rescanTimer = new QTimer(this);
-    m_rescanTimer->setInterval(20);
-    connect(m_rescanTimer, &QTimer::timeout, this, &CMainFrame::PollRescan);
+    // The map and the tree share the current folder: what one chooses, the other shows.
+    connect(m_view, &CTamriskView::CurrentItemChanged, this,
+            [this] { m_treemap->SetCurrentItem(m_view->CurrentItem()); });
+    connect(m_treemap, &CTreemapView::FolderSelected, this,
+            [this](TreeItem item) { m_view->RevealFolder(item); });
+    connect(m_treemap, &CTreemapView::ContextMenuRequested, this,
+            [this](TreeItem item, const QPoint& global) {
+                m_view->RevealFolder(item);  // the menu acts on the tree's current folder
+                ShowFolderMenu(item, global);
+            });
+    connect(m_treemap, &CTreemapView::FilesTileActivated, this, &CMainFrame::OnFolderFiles);
+    // The tile under the mouse in the first pane's place, as a menu item's prompt is shown; what
+    // the pane said comes back when the mouse leaves.
+    connect(m_treemap, &CTreemapView::TileHovered, this, [this](const QString& text) {
+        if (text.isEmpty()) {
+            m_wndStatusBar->clearMessage();
+        } else {
+            m_wndStatusBar->showMessage(text);
+        }
+    });
     UpdateFolderCommands();
 }
 
-int CMainFrame::CurrentRecord() const {
-    if (!m_view || m_view->ShowsLiveList() || Scanning()) {
-        return -1;
-    }
-    return m_doc->FindFolder(0, m_view->CurrentItem());
-}
-
-bool CMainFrame::CanTrash(int record) const {
-    if (record <= 0) {
-        return false;  // the scanned folder itself
-    }
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    return std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end();
+ResultActionsHost CMainFrame::ResultActionsHostFor() {
+    ResultActionsHost host;
+    host.doc = m_doc;
+    host.view = m_view;
+    host.scan = &m_scanJob;
+    host.pathActions = m_pathActions;
+    host.fileSystem = m_services.fileSystem;
+    host.sortType = [this] { return m_nSortType; };
+    host.isDrive = [this](const std::string& path) { return IsDriveName(m_driveNames, path); };
+    host.scanSettings = [this](ScanRequest& request) { ApplyScanSettings(request); };
+    host.showProgress = [this](ScanJob* job, const std::string& folder) {
+        return ShowProgress(job, folder);
+    };
+    host.notice = [this](const QString& text, bool warning) { Notice(text, warning); };
+    host.holdChanges = [this](bool hold) { HoldChanges(hold); };
+    host.times = &m_scanTimes;
+    host.keptItems = [this] { return std::vector<TreeItem>{m_treemap->ZoomRoot(), m_listedItem}; };
+    host.resultChanged = [this](const std::vector<TreeItem>& kept) { FollowChangeInPlace(kept); };
+    host.selectFolder = [this](const std::string& path) {
+        SelectFolder(path);
+        return m_listFolder->SelectedText();
+    };
+    host.startScan = [this] { OnCommand(kCmdStartScan); };
+    return host;
 }
 
 void CMainFrame::UpdateFolderCommands() {
     if (m_largestFiles) {
-        m_largestFiles->SetChangeable(!Scanning() && !Rescanning());
+        m_largestFiles->SetChangeable(m_results->MayChange());
+    }
+    if (m_folderFiles) {
+        m_folderFiles->SetChangeable(m_results->MayChange());
     }
     if (!m_folderMenu) {
         return;
     }
-    const int record = CurrentRecord();
+    const int record = m_results->CurrentRecord();
     const bool folder = record >= 0;
     // Only a result no scan is changing may be changed.
-    const bool changeable = folder && !Scanning() && !Rescanning();
+    const bool changeable = folder && m_results->MayChange();
     Action(kCmdOpenFolder)->setEnabled(folder);
     Action(kCmdCopyPath)->setEnabled(folder);
+    for (QAction* a : Actions(kCmdFolderFiles)) {
+        a->setEnabled(folder);  // in the view menu and in the folder's
+    }
     Action(kCmdRescanFolder)->setEnabled(changeable);
     Action(kCmdScanFolderAsNew)->setEnabled(changeable);
-    Action(kCmdTrashFolder)->setEnabled(changeable && CanTrash(record));
+    Action(kCmdTrashFolder)->setEnabled(changeable && m_results->CanTrash(record));
 }
 
 void CMainFrame::ShowFolderMenu(TreeItem item, const QPoint& global) {
@@ -1090,7 +1197,7 @@ void CMainFrame::ShowFolderMenu(TreeItem item, const QPoint& global) {
 }
 
 void CMainFrame::OnFolderCommand(int command) {
-    const int record = CurrentRecord();
+    const int record = m_results->CurrentRecord();
     if (record < 0) {
         return;
     }
@@ -1103,204 +1210,19 @@ void CMainFrame::OnFolderCommand(int command) {
             m_pathActions->CopyPath(path);
             break;
         case kCmdRescanFolder:
-            OnRescanFolder();
+            m_results->RescanCurrent();
             break;
         case kCmdScanFolderAsNew:
-            OnScanFolderAsNew();
+            m_results->ScanCurrentAsNew();
             break;
         case kCmdTrashFolder:
-            OnTrashFolder();
+            m_results->TrashCurrent();
+            break;
+        case kCmdFolderFiles:
+            OnFolderFiles(m_doc->m_folders[static_cast<std::size_t>(record)].hItem);
             break;
         default:
             break;
-    }
-}
-
-namespace {
-
-// Whether `path` is still a folder: false when it is missing, or a file or a symbolic link now
-// (the scanned folder itself may be reached through a link: its user named it). `device` gets
-// the device it is on, 0 when it cannot be examined (but is there).
-bool FolderStillThere(FileSystem& fs, const std::string& path, bool isRoot, std::uint64_t* device) {
-    *device = 0;
-    EntryStat st;
-    const int error = fs.StatPath(path, isRoot, &st);
-    if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
-        return false;
-    }
-    if (error != 0) {
-        return true;
-    }
-    *device = st.device;
-    return st.isDirectory;
-}
-
-}  // namespace
-
-void CMainFrame::OnRescanFolder() {
-    const int record = CurrentRecord();
-    if (record < 0 || Scanning() || Rescanning()) {
-        return;
-    }
-    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    std::uint64_t device = 0;
-    if (!FolderStillThere(fs, path, record == 0, &device)) {
-        Notice(Text(kStrFolderGone) + "\n" + PathText(path), true);
-        return;
-    }
-    // A folder on another file system was recorded but not read: so would a fresh scan leave it.
-    std::uint64_t rootDevice = 0;
-    if (record > 0 && !m_doc->options.crossFileSystems &&
-        FolderStillThere(fs, m_doc->m_folders.PathOf(0), true, &rootDevice) && device != 0 &&
-        rootDevice != 0 && device != rootDevice) {
-        Notice(Text(kStrOtherFileSystem) + "\n" + PathText(path), false);
-        return;
-    }
-    ScanRequest request = m_doc->RescanRequest(record);
-    request.threads = m_services.scanThreads != 0 ? m_services.scanThreads : g_nScanThreads;
-    request.showFolder = g_bNoShowFolder == 0;
-    request.fileSystem = m_services.fileSystem;
-    std::string why;
-    if (!m_rescanJob.Start(request, &why)) {
-        Notice(Text(kStrScanNotStarted) + "\n" + QString::fromStdString(why), true);
-        return;
-    }
-    m_rescanItem = m_doc->m_folders[static_cast<std::size_t>(record)].hItem;
-    m_rescanPath = path;
-    m_pProgressDlg = new CProgressDialog(&m_rescanJob, this);
-    if (std::find(m_driveNames.begin(), m_driveNames.end(), path) == m_driveNames.end()) {
-        m_pProgressDlg->HideProgressBar();
-    }
-    m_pProgressDlg->show();
-    // The result stays on screen and may be read; nothing changes it until the rescan ends.
-    m_btnStart->setEnabled(false);
-    EnableResultCommands(false);
-    m_rescanTimer->start();
-}
-
-void CMainFrame::PollRescan() {
-    if (Rescanning() && m_rescanJob.Ended()) {
-        FinishRescan();
-    }
-}
-
-void CMainFrame::CancelRescan() {
-    if (Rescanning()) {
-        m_rescanJob.Cancel();
-        FinishRescan();
-    }
-}
-
-void CMainFrame::FinishRescan() {
-    if (!Rescanning()) {
-        return;
-    }
-    m_rescanTimer->stop();
-    if (m_pProgressDlg) {
-        m_pProgressDlg->close();
-        delete m_pProgressDlg;
-        m_pProgressDlg = nullptr;
-    }
-    TreeCtrl tree;
-    ScanResult result = m_rescanJob.TakeResult(&tree);  // waits for the walk's last step
-    m_btnStart->setEnabled(true);
-    FileSystem& fs = m_services.fileSystem ? *m_services.fileSystem : RealFileSystem();
-    const int record = m_doc->FindFolder(0, m_rescanItem);
-    // A cancelled rescan, or one of a folder that went meanwhile, leaves the records as they were.
-    if (result.cancelled || record < 0 || result.m_folders.empty()) {
-        EnableResultCommands(m_resultEnabled);
-        return;
-    }
-    std::uint64_t device = 0;
-    if (!FolderStillThere(fs, m_rescanPath, record == 0, &device)) {
-        EnableResultCommands(m_resultEnabled);
-        Notice(Text(kStrFolderGone) + "\n" + PathText(m_rescanPath), true);
-        return;
-    }
-    std::vector<TreeItem> follow = {m_view->TopItem(), m_view->CurrentItem()};
-    m_doc->ReplaceSubtree(record, std::move(result), std::move(tree), m_nSortType, &m_view->Model(),
-                          &follow);
-    m_view->Model().ItemChanged(m_rescanItem);
-    m_view->ShowEdit(m_rescanItem, follow[0], follow[1]);
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
-    }
-    EnableResultCommands(m_resultEnabled);
-}
-
-void CMainFrame::OnScanFolderAsNew() {
-    const int record = CurrentRecord();
-    if (record < 0 || Scanning() || Rescanning()) {
-        return;
-    }
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    // As the user would: the folder chosen in the chooser, then START.
-    SelectFolder(path);
-    std::string expected = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        expected = real;
-        std::free(real);
-    }
-    if (m_listFolder->SelectedText() != expected) {
-        Notice(Text(kStrCannotSelect) + "\n" + PathText(path), true);
-        return;
-    }
-    OnCommand(kCmdStartScan);
-}
-
-namespace {
-
-// Whether `item` is `ancestor` or lies below it.
-bool IsAtOrBelow(const TreeCtrl& tree, TreeItem item, TreeItem ancestor) {
-    for (TreeItem at = item; at != TreeItem::kNone; at = tree.GetParentItem(at)) {
-        if (at == ancestor) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-void CMainFrame::OnTrashFolder() {
-    const int record = CurrentRecord();
-    if (record < 0 || Scanning() || Rescanning()) {
-        return;
-    }
-    if (!CanTrash(record)) {
-        Notice(Text(kStrNotTrashable), false);
-        return;
-    }
-    const FolderInfo& folder = m_doc->m_folders[static_cast<std::size_t>(record)];
-    const std::string path = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
-    if (!m_pathActions->AskAndMoveToTrash(path, true, m_doc->DisplayedSize(folder),
-                                          m_doc->m_nDispByCluster == 1)) {
-        return;
-    }
-    // The view stays where it was; the folder's place goes to its next sibling, else the one
-    // before it, else its parent.
-    const TreeCtrl& tree = m_doc->GetTreeCtrl();
-    const TreeItem item = folder.hItem;
-    TreeItem current = tree.GetNextSiblingItem(item);
-    if (current == TreeItem::kNone) {
-        current = tree.GetPrevSiblingItem(item);
-    }
-    if (current == TreeItem::kNone) {
-        current = tree.GetParentItem(item);
-    }
-    TreeItem top = m_view->TopItem();
-    if (IsAtOrBelow(tree, top, item)) {
-        top = tree.GetParentItem(item);
-    }
-    m_doc->RemoveSubtree(record, m_nSortType, &m_view->Model());
-    m_view->ShowEdit(TreeItem::kNone, top, current);
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
     }
 }
 
@@ -1324,30 +1246,141 @@ void CMainFrame::OnFileCommand(int command, int file) {
     }
 }
 
+// ---- The treemap pane.
+
+void CMainFrame::OnToggleTreemap() {
+    ShowTreemap(m_treemap->isHidden());
+}
+
+void CMainFrame::ShowTreemap(bool show) {
+    if (show != m_treemap->isHidden()) {
+        return;
+    }
+    if (!show) {
+        KeepTreemapHeight();
+        const bool hadFocus = m_treemap->hasFocus();
+        m_treemap->hide();
+        if (hadFocus) {
+            m_view->setFocus();
+        }
+        return;
+    }
+    m_treemap->SetCurrentItem(m_view->CurrentItem());
+    m_treemap->show();
+    // Before the window is shown its client area is not laid out yet.
+    m_treemapSizeWanted = !m_resultSplitter->isVisible();
+    if (!m_treemapSizeWanted) {
+        SizeTreemap();
+    }
+}
+
+void CMainFrame::KeepTreemapHeight() {
+    if (!m_treemap->isHidden() && !m_treemapSizeWanted) {
+        g_nTreemapHeight = m_resultSplitter->sizes().value(1, g_nTreemapHeight);
+    }
+}
+
+void CMainFrame::SizeTreemap() {
+    const int total = m_resultSplitter->height();
+    int height = g_nTreemapHeight;
+    if (height <= 0 || height >= total) {
+        height = total / 2;
+    }
+    m_resultSplitter->setSizes({std::max(1, total - height), std::max(1, height)});
+}
+
+// ---- The files of one folder.
+
+int CMainFrame::ListedRecord() const {
+    if (Scanning() || m_listedItem == TreeItem::kNone) {
+        return -1;
+    }
+    const int record = m_doc->FindFolder(0, m_listedItem);
+    if (record < 0 || m_doc->m_folders.PathOf(static_cast<std::size_t>(record)) != m_listedPath) {
+        return -1;  // gone, or its handle now another folder's
+    }
+    return record;
+}
+
+void CMainFrame::OnFolderFiles(TreeItem item) {
+    const int record = Scanning() ? -1 : m_doc->FindFolder(0, item);
+    if (record < 0) {
+        return;
+    }
+    if (!m_folderFiles) {
+        m_folderFiles = new CFolderFilesDialog(this);
+        m_folderFiles->setObjectName("folderFiles");
+        connect(m_folderFiles, &CFolderFilesDialog::FileCommand, this,
+                &CMainFrame::OnListedFileCommand);
+    }
+    m_listedItem = item;
+    m_listedPath = m_doc->m_folders.PathOf(static_cast<std::size_t>(record));
+    m_folderFiles->SetClusterSizes(m_doc->m_nDispByCluster == 1);
+    m_folderFiles->SetChangeable(!Scanning() && !Rescanning());
+    // Asked at each listing and each change: the figures it compares with are the result's then.
+    m_folderFiles->ShowFolder([this]() -> std::optional<ResultFolderFiles> {
+        const int listed = ListedRecord();
+        if (listed < 0) {
+            return std::nullopt;
+        }
+        ResultFolderFiles files =
+            FolderFilesOf(*m_doc, listed, m_scanTimes.Of(m_doc->GetTreeCtrl(), m_listedItem));
+        files.request.fileSystem = m_services.fileSystem;  // where the scans read
+        return files;
+    });
+    m_folderFiles->show();
+    m_folderFiles->raise();
+    m_folderFiles->activateWindow();
+}
+
+void CMainFrame::OnListedFileCommand(int command, const ListedFile& file) {
+    switch (command) {
+        case kCmdOpenFile:
+            m_pathActions->OpenInFileManager(file.path, false);
+            break;
+        case kCmdCopyFilePath:
+            m_pathActions->CopyPath(file.path);
+            break;
+        case kCmdTrashFile: {
+            const int record = ListedRecord();
+            if (record < 0) {
+                return;  // no result to take it from (the window then says so)
+            }
+            const ListedFile gone = file;  // the window's rows change below
+            if (m_results->TrashFileOf(record, gone.path, gone.size, gone.allocSize, gone.name,
+                                       gone.inResult)) {
+                m_folderFiles->FileRemoved(gone.index);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool CMainFrame::Rescanning() const {
+    return m_results && m_results->Rescanning();
+}
+
+const ScanJob& CMainFrame::RescanJob() const {
+    return m_results->RescanJob();
+}
+
+void CMainFrame::CancelRescan() {
+    if (m_results) {
+        m_results->CancelRescan();
+    }
+}
+
+CProgressDialog* CMainFrame::ProgressDialog() const {
+    if (m_pProgressDlg || !m_results) {
+        return m_pProgressDlg;
+    }
+    return m_results->ProgressDialog();
+}
+
 bool CMainFrame::TrashFile(const LargeFile& file) {
-    if (Scanning() || Rescanning() || file.folder < 0 ||
-        static_cast<std::size_t>(file.folder) >= m_doc->m_folders.size() ||
-        FolderArray::IsFree(m_doc->m_folders[static_cast<std::size_t>(file.folder)])) {
-        return false;
-    }
-    const LargeFile gone = file;  // `file` may be an entry of the list that is about to change
-    const double size = m_doc->m_nDispByCluster == 1 ? static_cast<double>(gone.allocSize)
-                                                     : static_cast<double>(gone.size);
-    if (!m_pathActions->AskAndMoveToTrash(LargeFilePath(*m_doc, gone), false, size,
-                                          m_doc->m_nDispByCluster == 1)) {
-        return false;
-    }
-    const TreeItem top = m_view->TopItem();
-    const TreeItem current = m_view->CurrentItem();
-    m_doc->RemoveFile(gone.folder, gone.size, gone.allocSize, gone.name, m_nSortType,
-                      &m_view->Model());
-    m_view->ShowEdit(TreeItem::kNone, top, current);
-    m_graph->RepaintAll();
-    UpdateStatusPanes();
-    if (m_largestFiles) {
-        m_largestFiles->Reload();
-    }
-    return true;
+    return m_results->TrashFile(file);
 }
 
 }  // namespace tamrisk

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "document/ScanTimes.h"
 #include "frame/PathActions.h"
+#include "frame/ResultActions.h"
 #include "platform/DiskGeometry.h"
 #include "platform/DriveList.h"
 #include "platform/TreeCtrl.h"
@@ -28,14 +30,17 @@ namespace tamrisk {
 
 class CDriveButton;
 class CDrivePanel;
+class CFolderFilesDialog;
 class CFolderListBox;
 class CProgressDialog;
 class CStatusPaneStrip;
 class CTamriskDoc;
 class CTamriskList;
 class CTamriskView;
+class CTreemapView;
 class FileSystem;
 struct LargeFile;
+struct ListedFile;
 struct ScanResult;
 
 // The start folder given on the command line, rewritten with its folders' names as on disk;
@@ -67,9 +72,10 @@ struct FrameServices {
 
 // The program's one window and its hub: the menu, the tool bar with the drive panel (drive
 // buttons, START, the folder chooser), the splitter with the folder tree on the left and the share
-// graph on the right, and the status bar with the drive's figures. Every command of the menu, the
-// accelerators and the panel reaches OnCommand. It restores its place and the splitter from the
-// settings variables and gives them back when it closes.
+// graph on the right, below them the treemap when it is asked for, and the status bar with the
+// drive's figures. Every command of the menu, the accelerators and the panel reaches OnCommand. It
+// restores its place, the splitter and the map's pane from the settings variables and gives them
+// back when it closes.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
   public:
@@ -104,9 +110,17 @@ class CMainFrame : public QMainWindow {
 
     CTamriskDoc* Document() const { return m_doc; }
     CFolderListBox* FolderList() const { return m_listFolder; }
+    // The action of a command (the main menu's where it is there and in a context menu), and all
+    // of them.
     QAction* Action(int command) const;
+    std::vector<QAction*> Actions(int command) const;
     QMenu* Menu(int index) const;
     QSplitter* Splitter() const { return m_wndSplitter; }
+    // The client area: the splitter of the tree and the graph above, the treemap below.
+    QSplitter* ResultSplitter() const { return m_resultSplitter; }
+    CTreemapView* Treemap() const { return m_treemap; }
+    // The window of a folder's own files; null until first asked for.
+    CFolderFilesDialog* FolderFiles() const { return m_folderFiles; }
     QLabel* StatusPane(int index) const { return m_panes[index]; }
     const std::vector<CDriveButton*>& DriveButtons() const { return m_driveButtons; }
     QPushButton* StartButton() const { return m_btnStart; }
@@ -116,7 +130,8 @@ class CMainFrame : public QMainWindow {
         return m_largestFiles;
     }
     CTamriskList* GraphView() const { return m_graph; }
-    CProgressDialog* ProgressDialog() const { return m_pProgressDlg; }
+    // The dialog of the running scan or rescan; null when none runs.
+    CProgressDialog* ProgressDialog() const;
     bool Scanning() const { return m_scanJob.Running(); }
     const ScanJob& Job() const { return m_scanJob; }
     // Stops a running scan: raises the cancel flag, waits for the walk to end and takes its
@@ -125,19 +140,21 @@ class CMainFrame : public QMainWindow {
 
     // A rescan of one folder of the result runs; the result is shown and read meanwhile, but not
     // changed.
-    bool Rescanning() const { return m_rescanJob.Running(); }
-    const ScanJob& RescanJob() const { return m_rescanJob; }
+    bool Rescanning() const;
+    const ScanJob& RescanJob() const;
     // Stops a running rescan; the result stays as it was.
     void CancelRescan();
     // The context menu of a folder of the result, and the actions it shares with other lists.
     QMenu* FolderMenu() const { return m_folderMenu; }
     CPathActions* PathActions() const { return m_pathActions; }
-    // One of the result's largest files to the trash, after asking: its bytes leave its folder
-    // and the ancestors, the file count drops, it leaves the largest files, the views follow.
-    // False when it did not go (refused, failed, or a scan runs).
+    // One of the result's largest files to the trash, after asking (CResultActions::TrashFile).
     bool TrashFile(const LargeFile& file);
     // A command of the largest-files list's menu for the document's file `file`.
     void OnFileCommand(int command, int file);
+    // The files of folder `item` of the result, in their window.
+    void OnFolderFiles(TreeItem item);
+    // A command of that window's menu for a file it lists.
+    void OnListedFileCommand(int command, const ListedFile& file);
 
     // The selected drive and its geometry, as the last successful selection left them.
     std::string m_strDrive;
@@ -148,7 +165,7 @@ class CMainFrame : public QMainWindow {
     // The first fixed drive, or empty and -1.
     std::string m_strDefaultDrive;
     int m_nDefaultDrive = -1;
-    // 1: by name, 2: by size.
+    // kSortByName or kSortBySize (any other value sorts by size).
     int m_nSortType;
     std::vector<std::string> m_driveNames;
     std::vector<int> m_driveTypes;
@@ -164,6 +181,8 @@ class CMainFrame : public QMainWindow {
     void FitToFrame();
     bool OnCreateClient();
     void BuildMenus();
+    // Makes `actions` reachable by their command numbers (Action).
+    void KeepActions(const std::vector<QAction*>& actions);
     void BuildAccelerators();
     void EnumerateDrives();
     void BuildDrivePanel();
@@ -184,7 +203,31 @@ class CMainFrame : public QMainWindow {
     // On a timer while a scan runs: the live list and the walk's end.
     void PollScan();
     void EnableResultCommands(bool enable);
-    // The commands on the result.
+    // The window's part of a scan's request: the thread count, whether the folder being read is
+    // shown, the file system.
+    void ApplyScanSettings(ScanRequest& request) const;
+    // The progress dialog of `job`, shown, with its bar only for a whole drive.
+    std::unique_ptr<CProgressDialog> ShowProgress(ScanJob* job, const std::string& folder);
+    // While a scan or a rescan runs (`hold`), START and the commands on the result wait; after
+    // it, the commands on a result that has records are enabled.
+    void HoldChanges(bool hold);
+    // After the result changed: the graph, the status panes and the largest files follow.
+    void FollowResult();
+    // After a change in place (CResultActions): that, and the map and the list of a folder's
+    // files; `kept` as ResultActionsHost::resultChanged gives them.
+    void FollowChangeInPlace(const std::vector<TreeItem>& kept);
+    // The treemap pane shown or hidden, and at which height it comes.
+    void OnToggleTreemap();
+    void ShowTreemap(bool show);
+    // The map's pane at its stored height, or half the client area when that does not fit.
+    void SizeTreemap();
+    // The shown pane's height into the setting (not before the window was laid out).
+    void KeepTreemapHeight();
+    // The record of the folder whose files are listed; -1 when it is no longer in the result (or
+    // a scan runs).
+    int ListedRecord() const;
+    // The commands on the result. Expand all, fold and the orders do nothing while a scan runs.
+    void OnOrderCommand(int command);
     void SortTree(int sortType);
     void OnToggleCluster();
     void OnCopyToClipboard();
@@ -192,6 +235,7 @@ class CMainFrame : public QMainWindow {
     void OnFileSave();
     bool SaveReport(const std::string& path);
     void OnSaveCsv();
+    void OnFileNew();
     void OnFileOpen();
     void OnFolderDropped(const QString& path);
     void OnOptions();
@@ -201,20 +245,17 @@ class CMainFrame : public QMainWindow {
     void OnHelp();
     // The commands on the current folder of the result.
     void BuildFolderMenu();
+    ResultActionsHost ResultActionsHostFor();
     void ShowFolderMenu(TreeItem item, const QPoint& global);
     void UpdateFolderCommands();
-    int CurrentRecord() const;
-    bool CanTrash(int record) const;
     void OnFolderCommand(int command);
-    void OnRescanFolder();
-    void PollRescan();
-    void FinishRescan();
-    void OnScanFolderAsNew();
-    void OnTrashFolder();
 
     CTamriskDoc* m_doc;
     Services m_services;
+    QSplitter* m_resultSplitter = nullptr;
     QSplitter* m_wndSplitter = nullptr;
+    CTreemapView* m_treemap = nullptr;
+    bool m_treemapSizeWanted = false;  // shown before the window was: sized when it is
     QToolBar* m_wndToolBar = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     CDrivePanel* m_panel = nullptr;
@@ -222,7 +263,7 @@ class CMainFrame : public QMainWindow {
     QPushButton* m_btnStart = nullptr;
     QPixmap m_driveImages;
     std::vector<CDriveButton*> m_driveButtons;
-    std::map<int, QAction*> m_actions;
+    std::map<int, std::vector<QAction*>> m_actions;  // in the order they were made
     std::vector<QMenu*> m_menus;
     QLabel* m_panes[6] = {};
     CStatusPaneStrip* m_paneStrip = nullptr;
@@ -237,17 +278,21 @@ class CMainFrame : public QMainWindow {
     class CLargestFilesDialog* m_largestFiles = nullptr;  // made when first asked for
     // A running scan and its dialog; the timer polls the job for the live list and the end.
     ScanJob m_scanJob;
+    Timestamp m_scanStart;  // of the running scan
+    // When the result's figures of each folder were taken.
+    ScanTimes m_scanTimes;
     CProgressDialog* m_pProgressDlg = nullptr;
     class QTimer* m_scanTimer = nullptr;
     bool m_resultEnabled = false;  // a scan produced records: the result commands stay enabled
-    // A rescan of one folder: the job, the folder's item (which stays while the rescan runs) and
-    // its path, and the timer that polls for its end.
-    ScanJob m_rescanJob;
-    TreeItem m_rescanItem = TreeItem::kNone;
-    std::string m_rescanPath;
-    class QTimer* m_rescanTimer = nullptr;
     QMenu* m_folderMenu = nullptr;
     CPathActions* m_pathActions = nullptr;
+    // Rescan, trash and scan as new; made with the folder menu.
+    std::unique_ptr<CResultActions> m_results;
+    // The window of a folder's files (made when first asked for), the folder's item and its path
+    // (a freed item's handle may come back for another folder).
+    CFolderFilesDialog* m_folderFiles = nullptr;
+    TreeItem m_listedItem = TreeItem::kNone;
+    std::string m_listedPath;
 };
 
 }  // namespace tamrisk

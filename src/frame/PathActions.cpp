@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
@@ -54,6 +55,23 @@ std::string NameOf(const std::string& path) {
 
 QString Bytes(double size) {
     return Text(InsertThousandsCommas(FormatWhole(size))) + " Bytes";
+}
+
+// The trash's size as the message after a move gives it, on a line of its own; `complete`: all
+// of the trash was read.
+QString SizeLine(double bytes, bool complete) {
+    return "\n" + Text(kStrTrashSize) + Bytes(bytes) +
+           (complete ? QString() : Text(kStrTrashSizeAtLeast));
+}
+
+// The size line from a finished measure of the trash; empty when there was no trash to read.
+QString MeasuredSize(const ScanResult& result, bool clusterSizes) {
+    if (result.m_folders.size() == 0) {
+        return {};
+    }
+    const FolderInfo& root = result.m_folders[0];
+    return SizeLine(clusterSizes ? root.dAllocSize : root.dSize,
+                    !result.cancelled && result.unreadable.empty());
 }
 
 QDBusConnection Bus(const QString& address) {
@@ -107,14 +125,23 @@ struct CPathActions::OpenRequest {
     bool defaultChecked = false;
 };
 
-struct CPathActions::TrashSize {
-    double bytes = 0;
-    bool known = false;     // a walk could be started
-    bool complete = false;  // it read all of the trash in time
+// The scan's own walk over the trash, on its threads. A file of several links is counted once, as
+// emptying the trash frees it once.
+struct CPathActions::TrashMeasure {
+    ScanJob job;
+    QString text;  // the message, without the size
+    bool clusterSizes = false;
+    QElapsedTimer clock;
+    bool told = false;  // the wait is over: the message went with what was counted by then
 };
 
 CPathActions::CPathActions(QWidget* parent, PathActionServices services)
-    : QObject(parent), m_parent(parent), m_services(std::move(services)) {
+    : QObject(parent),
+      m_parent(parent),
+      m_services(std::move(services)),
+      m_trashPoll(new QTimer(this)) {
+    m_trashPoll->setInterval(20);
+    connect(m_trashPoll, &QTimer::timeout, this, &CPathActions::PollTrashMeasures);
     if (!m_services.confirm) {
         m_services.confirm = [this](const QString& text, const QString& caption) {
             QMessageBox box(QMessageBox::Question, caption, text,
@@ -302,56 +329,70 @@ bool CPathActions::AskAndMoveToTrash(const std::string& path, bool isFolder, dou
         m_services.notice(text, Text(kStrTrashCaption), true);
         return false;
     }
-    // Told once the caller has taken the entry out of what the window shows.
-    QTimer::singleShot(0, this, [this, result, name, isFolder, clusterSizes] {
-        QString text = Text(isFolder ? kStrTrashedFolder : kStrTrashedFile).arg(name) +
-                       Text(kStrTrashFreesLater);
-        if (!result.trashDir.empty()) {
-            text += "\n\n" + Text(result.trashDir);
-            const TrashSize trash = MeasureTrash(result.trashDir, clusterSizes);
-            if (trash.known) {
-                text += "\n" + Text(kStrTrashSize) + Bytes(trash.bytes) +
-                        (trash.complete ? QString() : Text(kStrTrashSizeAtLeast));
-            }
-        }
-        m_services.notice(text, Text(kStrTrashCaption), false);
-    });
+    const QString text =
+        Text(isFolder ? kStrTrashedFolder : kStrTrashedFile).arg(name) + Text(kStrTrashFreesLater);
+    if (result.trashDir.empty()) {
+        TellSoon(text);
+    } else {
+        TellWithTrashSize(result.trashDir, clusterSizes, text + "\n\n" + Text(result.trashDir));
+    }
     return true;
 }
 
-// The scan's own walk, on its threads, waited for briefly: a huge trash holds the window no
-// longer than that and is reported as at least what was counted. A file of several links is
-// counted once, as emptying the trash frees it once.
-CPathActions::TrashSize CPathActions::MeasureTrash(const std::string& trashDir, bool clusterSizes) {
-    TreeCtrl tree;
-    if (!m_trashMeasure) {
-        m_trashMeasure = std::make_unique<ScanJob>();
-    } else if (m_trashMeasure->Running()) {
-        m_trashMeasure->TakeResult(&tree);  // the walk cut short last time, ended by now
-    }
+void CPathActions::TellWithTrashSize(const std::string& trashDir, bool clusterSizes,
+                                     const QString& text) {
+    auto measure = std::make_unique<TrashMeasure>();
+    measure->text = text;
+    measure->clusterSizes = clusterSizes;
     ScanRequest request;
     request.folder = trashDir + "/files";
     request.showFolder = false;
     request.options.hardLinksOnce = true;
-    TrashSize size;
-    if (!m_trashMeasure->Start(request)) {
-        return size;
+    request.fileSystem = m_services.trashFileSystem;
+    if (!measure->job.Start(request)) {
+        TellSoon(text);  // without the size
+        return;
     }
-    size.known = true;
-    if (!m_trashMeasure->WaitFor(m_services.trashMeasureMs)) {
-        m_trashMeasure->Cancel();
-        size.bytes = static_cast<double>(m_trashMeasure->Counts().bytes);
-        return size;
+    measure->clock.start();
+    m_trashMeasures.push_back(std::move(measure));
+    m_trashPoll->start();
+}
+
+void CPathActions::TellSoon(const QString& text) {
+    // Once the caller has taken the entry out of what the window shows.
+    QTimer::singleShot(0, this,
+                       [this, text] { m_services.notice(text, Text(kStrTrashCaption), false); });
+}
+
+void CPathActions::PollTrashMeasures() {
+    std::vector<QString> messages;
+    for (auto it = m_trashMeasures.begin(); it != m_trashMeasures.end();) {
+        TrashMeasure& measure = **it;
+        if (measure.job.Ended()) {
+            TreeCtrl tree;
+            const ScanResult result = measure.job.TakeResult(&tree);
+            if (!measure.told) {
+                messages.push_back(measure.text + MeasuredSize(result, measure.clusterSizes));
+            }
+            it = m_trashMeasures.erase(it);
+            continue;
+        }
+        if (!measure.told && measure.clock.elapsed() >= m_services.trashMeasureMs) {
+            // A huge trash: at least what was counted; its walk is stopped and ends meanwhile.
+            measure.job.Cancel();
+            measure.told = true;
+            messages.push_back(measure.text +
+                               SizeLine(static_cast<double>(measure.job.Counts().bytes), false));
+        }
+        ++it;
     }
-    const ScanResult result = m_trashMeasure->TakeResult(&tree);
-    if (result.m_folders.size() == 0) {
-        size.known = false;
-        return size;
+    if (m_trashMeasures.empty()) {
+        m_trashPoll->stop();
     }
-    const FolderInfo& root = result.m_folders[0];
-    size.bytes = clusterSizes ? root.dAllocSize : root.dSize;
-    size.complete = !result.cancelled && result.unreadable.empty();
-    return size;
+    // After the list is settled: a message box runs events, this poll among them.
+    for (const QString& text : messages) {
+        m_services.notice(text, Text(kStrTrashCaption), false);
+    }
 }
 
 }  // namespace tamrisk

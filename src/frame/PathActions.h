@@ -6,15 +6,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Trash.h"
 
 class QDBusMessage;
+class QTimer;
 class QWidget;
 
 namespace tamrisk {
 
-class ScanJob;
+class FileSystem;
 
 // What the actions ask of the desktop, replaceable for tests.
 struct PathActionServices {
@@ -32,9 +34,11 @@ struct PathActionServices {
     // not answered by then is left to do it in its own time: nothing else is asked, so that a
     // late file manager never makes a second window.
     int busWaitMs = 3000;
-    // How long the window waits for the trash's size after a move; a bigger trash is reported
-    // as at least what was counted by then.
+    // How long the message after a move waits for the trash's size, which is measured while the
+    // window goes on; a bigger trash is reported as at least what was counted by then.
     int trashMeasureMs = 500;
+    // The file system the trash is measured on; null: the real one.
+    FileSystem* trashFileSystem = nullptr;
 };
 
 // How a request to show a folder or a file ended; each ends exactly once.
@@ -71,8 +75,9 @@ class CPathActions : public QObject {
     void CopyPath(const std::string& path);
     // Asks, naming the entry and its size (`size` bytes), then moves it to the trash and says
     // that the space comes free only when the trash is emptied, and how large that trash now is
-    // (cluster-rounded with `clusterSizes`). True when it went; otherwise the user has been told
-    // why (unless they said no) and nothing changed.
+    // (cluster-rounded with `clusterSizes`). That is said once the trash is measured or the wait
+    // for it is over, after the call has returned. True when it went; otherwise the user has been
+    // told why (unless they said no) and nothing changed.
     bool AskAndMoveToTrash(const std::string& path, bool isFolder, double size, bool clusterSizes);
 
     // file:// and the path, every byte but the unreserved ones and '/' percent-encoded.
@@ -84,7 +89,7 @@ class CPathActions : public QObject {
 
   private:
     struct OpenRequest;
-    struct TrashSize;
+    struct TrashMeasure;
 
     void AskServices(std::shared_ptr<OpenRequest> request);
     void TryFileManager(std::shared_ptr<OpenRequest> request);
@@ -96,12 +101,18 @@ class CPathActions : public QObject {
     // Sends `call` and hands the answer to `done`; `answered` is false when none came in time.
     void Ask(const OpenRequest& request, const QDBusMessage& call,
              std::function<void(const QDBusMessage& reply, bool answered)> done);
-    TrashSize MeasureTrash(const std::string& trashDir, bool clusterSizes);
+    // Says `text`, the message after a move, with the size of the trash at `trashDir` once it is
+    // measured or the wait for it is over.
+    void TellWithTrashSize(const std::string& trashDir, bool clusterSizes, const QString& text);
+    void PollTrashMeasures();
+    void TellSoon(const QString& text);
 
     QWidget* m_parent;
     PathActionServices m_services;
-    // The walk that measures the trash; one cut short by the wait may still be ending.
-    std::unique_ptr<ScanJob> m_trashMeasure;
+    // The walks that measure the trash after a move: those whose message is still to come, and
+    // those cut short by the wait that are still ending.
+    std::vector<std::unique_ptr<TrashMeasure>> m_trashMeasures;
+    QTimer* m_trashPoll;
 };
 
 }  // namespace tamrisk

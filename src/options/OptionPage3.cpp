@@ -10,6 +10,7 @@
 #include "options/OptionFields.h"
 #include "resources/DialogLayout.h"
 #include "resources/Resources.h"
+#include "scan/ScanThreads.h"
 
 namespace tamrisk {
 
@@ -63,7 +64,7 @@ bool COptionPage3::DoDataExchange(bool saveAndValidate) {
         return false;
     }
     m_nLargestFiles = static_cast<unsigned>(*largestValue);
-    m_nScanThreads = static_cast<unsigned>(*threadsValue);
+    m_nScanThreads = static_cast<unsigned>(ClampScanThreads(static_cast<int>(*threadsValue)));
     m_bHardLinksOnce = links->isChecked() ? 1 : 0;
     m_bCrossFileSystems = cross->isChecked() ? 1 : 0;
     m_strExcludePatterns = patterns->toPlainText().toStdString();
@@ -79,7 +80,7 @@ bool COptionPage3::OnInitDialog() {
         int most;
     } spins[] = {
         {kLargestFilesSpin, kLargestFiles, m_nLargestFiles, 100000},
-        {kScanThreadsSpin, kScanThreads, m_nScanThreads, 1024},
+        {kScanThreadsSpin, kScanThreads, m_nScanThreads, MostScanThreads()},
     };
     for (const auto& s : spins) {
         auto* spin = ControlAs<QAbstractSlider>(s.spin);

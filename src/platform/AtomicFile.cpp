@@ -333,66 +333,90 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 }
 
 FileWriteResult AtomicFileWriter::RewriteInPlace() {
-    // Every block the new content needs is reserved before the first old byte is overwritten:
-    // what cannot be reserved refuses the save while the old file is whole.
     struct stat old;
     if (fstat(m_targetFd, &old) != 0) {
         Fail(errno);
         return m_failure;
     }
-    if (m_written > 0 &&
-        fallocate(m_targetFd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(m_written)) != 0) {
-        int error = errno;
-        (void)ftruncate(m_targetFd, old.st_size);  // gives back what was reserved past the end
-        Fail(error, "cannot reserve room to rewrite it in place (" +
-                        std::string(error == EOPNOTSUPP ? "the file system cannot reserve room"
-                                                        : std::strerror(error)) +
-                        "); the old file was left as it was");
+    if (!ReserveInPlace(old.st_size)) {
         return m_failure;
     }
-    auto buffer = std::make_unique_for_overwrite<char[]>(1 << 20);
-    // From the first overwritten byte on, a signal that ends the process would leave the new
-    // head over the old tail: it waits until the file holds the new content alone.
-    std::optional<HeldSignals> held(std::in_place);
-    for (std::uint64_t at = 0; at < m_written;) {
-        ssize_t n = pread(m_fd, buffer.get(), 1 << 20, static_cast<off_t>(at));
-        if (n <= 0) {
-            Fail(n < 0 ? errno : EIO);
-            if (at == 0) {
-                (void)ftruncate(m_targetFd, old.st_size);
-            }
+    {
+        // From the first overwritten byte on, a signal that ends the process would leave the new
+        // head over the old tail: it waits until the file holds the new content alone.
+        HeldSignals held;
+        if (!CopyInPlace(old.st_size)) {
             return m_failure;
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = pwrite(m_targetFd, buffer.get() + done, static_cast<std::size_t>(n - done),
-                               static_cast<off_t>(at + static_cast<std::uint64_t>(done)));
-            if (w <= 0) {
-                if (w < 0 && errno == EINTR) {
-                    continue;
-                }
-                Fail(w < 0 ? errno : ENOSPC);
-                return m_failure;
-            }
-            done += w;
-            if (auto hook = g_inPlaceWriteHook.load()) {
-                hook(at + static_cast<std::uint64_t>(done));
-            }
+        // Cut off what is left of the old content.
+        if (ftruncate(m_targetFd, static_cast<off_t>(m_written)) != 0) {
+            Fail(errno);
+            return m_failure;
         }
-        at += static_cast<std::uint64_t>(n);
-    }
-    // Cut off what is left of the old content.
-    if (ftruncate(m_targetFd, static_cast<off_t>(m_written)) != 0) {
-        Fail(errno);
-        return m_failure;
     }
     // The file is whole: a signal may act now, during the sync, which can take long and which the
     // kernel finishes on its own.
-    held.reset();
     if (fsync(m_targetFd) != 0) {
         Fail(errno);
         return m_failure;
     }
     return {true, 0, {}};
+}
+
+// Every block the new content needs is reserved before the first old byte is overwritten: what
+// cannot be reserved refuses the save while the old file is whole.
+bool AtomicFileWriter::ReserveInPlace(off_t oldSize) {
+    if (m_written == 0 ||
+        fallocate(m_targetFd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(m_written)) == 0) {
+        return true;
+    }
+    int error = errno;
+    (void)ftruncate(m_targetFd, oldSize);  // gives back what was reserved past the end
+    Fail(error, "cannot reserve room to rewrite it in place (" +
+                    std::string(error == EOPNOTSUPP ? "the file system cannot reserve room"
+                                                    : std::strerror(error)) +
+                    "); the old file was left as it was");
+    return false;
+}
+
+// The new content over the old, from the temporary file; `oldSize` is given back when a failure
+// comes before anything was overwritten.
+bool AtomicFileWriter::CopyInPlace(off_t oldSize) {
+    auto buffer = std::make_unique_for_overwrite<char[]>(1 << 20);
+    for (std::uint64_t at = 0; at < m_written;) {
+        ssize_t n = pread(m_fd, buffer.get(), 1 << 20, static_cast<off_t>(at));
+        if (n <= 0) {
+            Fail(n < 0 ? errno : EIO);
+            if (at == 0) {
+                (void)ftruncate(m_targetFd, oldSize);
+            }
+            return false;
+        }
+        if (!WriteInPlaceAt(buffer.get(), static_cast<std::size_t>(n), at)) {
+            return false;
+        }
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::WriteInPlaceAt(const char* bytes, std::size_t size, std::uint64_t at) {
+    for (std::size_t done = 0; done < size;) {
+        ssize_t w = pwrite(m_targetFd, bytes + done, size - done,
+                           static_cast<off_t>(at + static_cast<std::uint64_t>(done)));
+        if (w <= 0) {
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            Fail(w < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+        if (auto hook = g_inPlaceWriteHook.load()) {
+            hook(at + static_cast<std::uint64_t>(done));
+        }
+    }
+    return true;
 }
 
 FileWriteResult AtomicFileWriter::Commit() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +57,9 @@ class AtomicFileWriter {
   private:
     void Fail(int error, const std::string& reason = {});
     FileWriteResult RewriteInPlace();
+    bool ReserveInPlace(off_t oldSize);
+    bool CopyInPlace(off_t oldSize);
+    bool WriteInPlaceAt(const char* bytes, std::size_t size, std::uint64_t at);
     void Discard();
 
     std::string m_path;   // as given, for messages

@@ -58,10 +58,7 @@ class ChunkedVector {
   private:
     // Whole pages: blocks are mapped apart from the heap, so that a result that goes leaves the
     // process at once rather than a heap of some thread that will not use it again.
-    static std::size_t BlockBytes() {
-        const std::size_t page = PageSize();
-        return (kBlock * sizeof(T) + page - 1) / page * page;
-    }
+    static std::size_t BlockBytes() { return RoundUpToPages(kBlock * sizeof(T)); }
     struct FreeBlock {
         void operator()(T* block) const { UnmapPages(block, BlockBytes()); }
     };

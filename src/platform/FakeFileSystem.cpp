@@ -36,6 +36,18 @@ FakeFileSystem::NodeId FakeFileSystem::AddFile(NodeId parent, const std::string&
     return Add(parent, name, false, size, flags);
 }
 
+void FakeFileSystem::Move(NodeId node, NodeId newParent, const std::string& newName) {
+    Node& n = m_nodes[static_cast<std::size_t>(node)];
+    Node& from = m_nodes[static_cast<std::size_t>(n.parent)];
+    from.byName.erase(n.name);
+    from.children.erase(std::find(from.children.begin(), from.children.end(), node));
+    n.name = newName;
+    n.parent = newParent;
+    Node& to = m_nodes[static_cast<std::size_t>(newParent)];
+    to.children.push_back(node);
+    to.byName.emplace(n.name, node);
+}
+
 int FakeFileSystem::PeakOpenHandles() const {
     std::lock_guard lock(m_mutex);
     return m_peakOpen;
@@ -94,32 +106,28 @@ FileSystem::Opened FakeFileSystem::OpenNode(NodeId node) {
     return {h, 0};
 }
 
+FakeFileSystem::NodeId FakeFileSystem::NodeOf(Handle dir) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_open.find(dir);
+    return it == m_open.end() ? -1 : it->second.node;
+}
+
 FileSystem::Opened FakeFileSystem::OpenPath(const std::string& path) {
     return OpenNode(Resolve(path));
 }
 
 FileSystem::Opened FakeFileSystem::OpenAt(Handle dir, const char* name) {
-    NodeId folder;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_open.find(dir);
-        if (it == m_open.end()) {
-            return {kInvalid, EBADF};
-        }
-        folder = it->second.node;
+    const NodeId folder = NodeOf(dir);
+    if (folder < 0) {
+        return {kInvalid, EBADF};
     }
     return OpenNode(Child(folder, name));
 }
 
 FileSystem::Opened FakeFileSystem::OpenParent(Handle dir) {
-    NodeId folder;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_open.find(dir);
-        if (it == m_open.end()) {
-            return {kInvalid, EBADF};
-        }
-        folder = it->second.node;
+    const NodeId folder = NodeOf(dir);
+    if (folder < 0) {
+        return {kInvalid, EBADF};
     }
     NodeId parent = m_nodes[static_cast<std::size_t>(folder)].parent;
     return OpenNode(parent < 0 ? folder : parent);
@@ -181,14 +189,9 @@ int FakeFileSystem::StatAt(Handle dir, const char* name, EntryStat* stat) {
     if (m_onStat) {
         m_onStat();
     }
-    NodeId folder;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_open.find(dir);
-        if (it == m_open.end()) {
-            return EBADF;
-        }
-        folder = it->second.node;
+    const NodeId folder = NodeOf(dir);
+    if (folder < 0) {
+        return EBADF;
     }
     NodeId node = Child(folder, name);
     if (node < 0 || (m_nodes[static_cast<std::size_t>(node)].flags & kVanishes)) {
@@ -200,6 +203,7 @@ int FakeFileSystem::StatAt(Handle dir, const char* name, EntryStat* stat) {
     }
     stat->size = n.size;
     stat->isDirectory = n.isFolder;
+    stat->type = n.isFolder ? FileType::kDirectory : FileType::kRegular;
     stat->device = 1;
     stat->inode = static_cast<std::uint64_t>(node) + 1;
     return 0;
@@ -218,6 +222,7 @@ int FakeFileSystem::StatPath(const std::string& path, bool, EntryStat* stat) {
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     stat->size = n.size;
     stat->isDirectory = n.isFolder;
+    stat->type = n.isFolder ? FileType::kDirectory : FileType::kRegular;
     return 0;
 }
 

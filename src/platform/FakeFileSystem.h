@@ -38,6 +38,9 @@ class FakeFileSystem final : public FileSystem {
     NodeId Root() const { return 0; }
     NodeId AddFolder(NodeId parent, const std::string& name, unsigned flags = 0);
     NodeId AddFile(NodeId parent, const std::string& name, std::uint64_t size, unsigned flags = 0);
+    // Moves an entry into `newParent` as `newName`, as rename(2) does: it keeps its identity, and
+    // a new entry may take its old name. Not while another thread uses the file system.
+    void Move(NodeId node, NodeId newParent, const std::string& newName);
 
     void SetGeometry(std::optional<DiskGeometry> geometry) { m_geometry = geometry; }
     void SetDriveType(int type) { m_driveType = type; }
@@ -87,6 +90,8 @@ class FakeFileSystem final : public FileSystem {
     NodeId Resolve(const std::string& path) const;
     NodeId Child(NodeId folder, const char* name) const;
     Opened OpenNode(NodeId node);
+    // The node an open handle stands for, or -1.
+    NodeId NodeOf(Handle dir) const;
 
     std::string m_rootPath;
     std::deque<Node> m_nodes;

@@ -39,12 +39,28 @@ struct DirPage {
     std::vector<DirEntry> entries;
 };
 
+// What a stat found an entry to be.
+enum class FileType : std::uint8_t {
+    kRegular,
+    kDirectory,
+    kSymlink,
+    kFifo,
+    kSocket,
+    kCharDevice,
+    kBlockDevice,
+    kOther,
+};
+
 struct EntryStat {
     std::uint64_t size = 0;
     bool isDirectory = false;
+    FileType type = FileType::kRegular;
     std::uint32_t links = 1;  // hard links
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // The last change of the entry's content (of a folder: of its entries), since the epoch.
+    std::int64_t mtime = 0;
+    std::uint32_t mtimeNsec = 0;
 };
 
 struct FileIdentity {

@@ -276,66 +276,111 @@ XdgDirs XdgDirs::FromEnvironment() {
     return dirs;
 }
 
-std::optional<DesktopEntry> DefaultApplication(const std::string& mimeType, const XdgDirs& dirs) {
-    const std::vector<Level> levels = Levels(dirs);
-    std::map<std::string, KeyFile> lists;
-    for (const Level& level : levels) {
-        for (const std::string& path : level.lists) {
-            lists.emplace(path, ReadKeyFile(path));
-        }
-    }
-    Installed installed(dirs);
+namespace {
 
-    for (const Level& level : levels) {
-        for (const std::string& path : level.lists) {
-            for (const std::string& id :
-                 List(Value(lists[path], "Default Applications", mimeType))) {
-                if (const auto& entry = installed.Find(id)) {
-                    return entry;
-                }
+// The application for one MIME type, looked up over the levels, most important first.
+class ApplicationLookup {
+  public:
+    ApplicationLookup(const std::string& mimeType, const XdgDirs& dirs)
+        : m_type(mimeType), m_levels(Levels(dirs)), m_installed(dirs) {
+        for (const Level& level : m_levels) {
+            for (const std::string& path : level.lists) {
+                m_lists.emplace(path, ReadKeyFile(path));
             }
         }
     }
 
-    // No usable default: the most preferred association. What a level removes, it removes for
-    // itself and every level below it.
-    std::set<std::string> removed;
-    for (const Level& level : levels) {
-        for (const std::string& path : level.lists) {
-            for (std::string& id : List(Value(lists[path], "Removed Associations", mimeType))) {
-                removed.insert(std::move(id));
-            }
-        }
-        for (const std::string& path : level.lists) {
-            for (const std::string& id : List(Value(lists[path], "Added Associations", mimeType))) {
-                if (removed.count(id) == 0) {
-                    if (const auto& entry = installed.Find(id)) {
+    // The first installed application that a list names as the default.
+    std::optional<DesktopEntry> Default() {
+        for (const Level& level : m_levels) {
+            for (const std::string& path : level.lists) {
+                for (const std::string& id : Listed(path, "Default Applications")) {
+                    if (const auto& entry = m_installed.Find(id)) {
                         return entry;
                     }
                 }
             }
         }
+        return std::nullopt;
+    }
+
+    // With no usable default: the most preferred association. What a level removes, it removes
+    // for itself and every level below it.
+    std::optional<DesktopEntry> Associated() {
+        for (const Level& level : m_levels) {
+            for (const std::string& path : level.lists) {
+                for (std::string& id : Listed(path, "Removed Associations")) {
+                    m_removed.insert(std::move(id));
+                }
+            }
+            if (auto entry = Added(level)) {
+                return entry;
+            }
+            if (auto entry = Claimed(level)) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::vector<std::string> Listed(const std::string& path, const char* group) {
+        return List(Value(m_lists[path], group, m_type));
+    }
+
+    std::optional<DesktopEntry> Added(const Level& level) {
+        for (const std::string& path : level.lists) {
+            for (const std::string& id : Listed(path, "Added Associations")) {
+                if (m_removed.count(id) != 0) {
+                    continue;
+                }
+                if (const auto& entry = m_installed.Find(id)) {
+                    return entry;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The first application of the level's own folder that claims the type.
+    std::optional<DesktopEntry> Claimed(const Level& level) {
         if (level.apps.empty()) {
-            continue;
+            return std::nullopt;
         }
         std::vector<std::string> claims;
         const std::string cache = level.apps + "/mimeinfo.cache";
         if (IsFile(cache)) {
-            claims = List(Value(ReadKeyFile(cache), "MIME Cache", mimeType));
+            claims = List(Value(ReadKeyFile(cache), "MIME Cache", m_type));
         } else {
-            EntriesClaiming(level.apps, "", mimeType, 0, &claims);
+            EntriesClaiming(level.apps, "", m_type, 0, &claims);
             std::sort(claims.begin(), claims.end());
         }
         for (const std::string& id : claims) {
-            const auto& entry = installed.Find(id);
+            const auto& entry = m_installed.Find(id);
             // An entry of this folder that a higher one has replaced speaks there, not here.
-            if (removed.count(id) == 0 && entry &&
+            if (m_removed.count(id) == 0 && entry &&
                 entry->path.compare(0, level.apps.size() + 1, level.apps + "/") == 0) {
                 return entry;
             }
         }
+        return std::nullopt;
     }
-    return std::nullopt;
+
+    const std::string& m_type;
+    const std::vector<Level> m_levels;
+    std::map<std::string, KeyFile> m_lists;
+    Installed m_installed;
+    std::set<std::string> m_removed;
+};
+
+}  // namespace
+
+std::optional<DesktopEntry> DefaultApplication(const std::string& mimeType, const XdgDirs& dirs) {
+    ApplicationLookup lookup(mimeType, dirs);
+    if (auto entry = lookup.Default()) {
+        return entry;
+    }
+    return lookup.Associated();
 }
 
 bool IsDiskAnalyzer(const DesktopEntry& entry) {

@@ -10,6 +10,11 @@ namespace tamrisk {
 
 // The system's page size.
 std::size_t PageSize();
+// `bytes` rounded up to whole pages.
+inline std::size_t RoundUpToPages(std::size_t bytes) {
+    const std::size_t page = PageSize();
+    return (bytes + page - 1) / page * page;
+}
 // `bytes` (a multiple of the page size) of zero-filled, page-aligned memory; throws
 // std::bad_alloc when the system refuses. Pages cost nothing until they are first written.
 void* MapPages(std::size_t bytes);

@@ -34,6 +34,32 @@ bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The entry of one record of a getdents64 buffer.
+inline DirEntry EntryOf(const LinuxDirent64* d) {
+    // The kernel pads a record to 8 bytes after the name's NUL, so that NUL lies in the record's
+    // last eight name bytes (the padding itself is not cleared).
+    std::size_t room = d->d_reclen - offsetof(LinuxDirent64, d_name);
+    std::size_t from = room > 8 ? room - 8 : 0;
+    const void* nul = std::memchr(d->d_name + from, '\0', room - from);
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - d->d_name)
+                             : std::strlen(d->d_name);
+    EntryKind kind = d->d_type == DT_DIR       ? EntryKind::kDirectory
+                     : d->d_type == DT_UNKNOWN ? EntryKind::kUnknown
+                                               : EntryKind::kOther;
+    return {d->d_name, static_cast<std::uint32_t>(length), kind};
+}
+
+// The entries of the first `bytes` of the page's buffer, "." and ".." left out.
+inline void AddEntries(DirPage& page, long bytes) {
+    for (long off = 0; off < bytes;) {
+        const auto* d = reinterpret_cast<const LinuxDirent64*>(page.buffer.get() + off);
+        off += d->d_reclen;
+        if (!IsDotOrDotDot(d->d_name)) {
+            page.entries.push_back(EntryOf(d));
+        }
+    }
+}
+
 // Opens every component of a path in turn, so that a path longer than PATH_MAX still works.
 int OpenLongPath(const std::string& path, int lastFlags) {
     int fd = path.starts_with('/') ? open("/", kDirFlags) : open(".", kDirFlags);
@@ -61,10 +87,34 @@ Opened Result(int fd) {
     return fd >= 0 ? Opened{fd, 0} : Opened{FileSystem::kInvalid, errno};
 }
 
+FileType TypeOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return FileType::kRegular;
+        case S_IFDIR:
+            return FileType::kDirectory;
+        case S_IFLNK:
+            return FileType::kSymlink;
+        case S_IFIFO:
+            return FileType::kFifo;
+        case S_IFSOCK:
+            return FileType::kSocket;
+        case S_IFCHR:
+            return FileType::kCharDevice;
+        case S_IFBLK:
+            return FileType::kBlockDevice;
+        default:
+            return FileType::kOther;
+    }
+}
+
 EntryStat FromStat(const struct stat& st) {
     EntryStat out;
     out.size = static_cast<std::uint64_t>(st.st_size);
     out.isDirectory = S_ISDIR(st.st_mode);
+    out.type = TypeOf(st.st_mode);
+    out.mtime = st.st_mtim.tv_sec;
+    out.mtimeNsec = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
     out.links = static_cast<std::uint32_t>(st.st_nlink);
     out.device = st.st_dev;
     out.inode = st.st_ino;
@@ -112,25 +162,7 @@ class PosixFileSystem final : public FileSystem {
             if (n == 0) {
                 return 0;
             }
-            for (long off = 0; off < n;) {
-                auto* d = reinterpret_cast<LinuxDirent64*>(page.buffer.get() + off);
-                off += d->d_reclen;
-                if (IsDotOrDotDot(d->d_name)) {
-                    continue;
-                }
-                // The kernel pads a record to 8 bytes after the name's NUL, so that NUL lies in
-                // the record's last eight name bytes (the padding itself is not cleared).
-                std::size_t room = d->d_reclen - offsetof(LinuxDirent64, d_name);
-                std::size_t from = room > 8 ? room - 8 : 0;
-                const void* nul = std::memchr(d->d_name + from, '\0', room - from);
-                std::size_t length =
-                    nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - d->d_name)
-                        : std::strlen(d->d_name);
-                EntryKind kind = d->d_type == DT_DIR       ? EntryKind::kDirectory
-                                 : d->d_type == DT_UNKNOWN ? EntryKind::kUnknown
-                                                           : EntryKind::kOther;
-                page.entries.push_back({d->d_name, static_cast<std::uint32_t>(length), kind});
-            }
+            AddEntries(page, n);
             if (!page.entries.empty()) {
                 return static_cast<int>(page.entries.size());
             }

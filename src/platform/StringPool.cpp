@@ -14,8 +14,7 @@ char* StringPool::Allocate(std::size_t size) {
     if (size > m_left) {
         if (size > kBlockSize / 4) {
             // A long text gets a block of its own, so the current block's tail is not wasted.
-            const std::size_t page = PageSize();
-            const std::size_t bytes = (size + page - 1) / page * page;
+            const std::size_t bytes = RoundUpToPages(size);
             m_blocks.emplace_back(static_cast<char*>(MapPages(bytes)), FreeBlock{bytes});
             m_reserved += bytes;
             return m_blocks.back().get();

@@ -232,78 +232,108 @@ std::string PercentEncodePath(std::string_view bytes) {
     return out;
 }
 
-TrashResult MoveToTrash(const std::string& path, const TrashHome& home) {
-    TrashResult result;
-    std::string entry = path;
-    while (entry.size() > 1 && entry.back() == '/') {
-        entry.pop_back();
-    }
-    const std::size_t slash = entry.find_last_of('/');
-    if (entry.empty() || entry == "/" || slash == std::string::npos) {
-        result.error = EINVAL;
-        return result;
-    }
-    const std::string name = entry.substr(slash + 1);
-    const std::string parent = RealPath(slash == 0 ? "/" : entry.substr(0, slash));
-    struct stat st {};
-    if (parent.empty() || lstat(entry.c_str(), &st) != 0) {
-        result.error = errno != 0 ? errno : ENOENT;
-        return result;
-    }
-    const std::string real = (parent == "/" ? "" : parent) + "/" + name;
+namespace {
 
+// The entry to move: the path as given without trailing slashes, and its real path (its folder
+// resolved, the entry itself not followed). 0, or the errno of the failure.
+int ResolveEntry(const std::string& path, std::string* entry, std::string* name,
+                 std::string* real) {
+    *entry = path;
+    while (entry->size() > 1 && entry->back() == '/') {
+        entry->pop_back();
+    }
+    const std::size_t slash = entry->find_last_of('/');
+    if (entry->empty() || *entry == "/" || slash == std::string::npos) {
+        return EINVAL;
+    }
+    *name = entry->substr(slash + 1);
+    const std::string parent = RealPath(slash == 0 ? "/" : entry->substr(0, slash));
+    struct stat st {};
+    if (parent.empty() || lstat(entry->c_str(), &st) != 0) {
+        return errno != 0 ? errno : ENOENT;
+    }
+    *real = (parent == "/" ? "" : parent) + "/" + *name;
+    return 0;
+}
+
+// The trash on the entry's own mount: the home trash when the home's data lies there, else the
+// one at the top of the mount. False with `result` saying why.
+bool OpenTrashFor(const std::string& real, const TrashHome& home, TrashDir* dir,
+                  TrashResult* result) {
     const std::vector<MountEntry> mounts = ParseMountInfo(ReadMountInfo());
     const std::string mount = MountPointOf(real, mounts);
     if (mount == real) {
-        result.error = EBUSY;  // a mount point itself does not move
-        return result;
+        result->error = EBUSY;  // a mount point itself does not move
+        return false;
     }
-    TrashDir dir;
     int error = 0;
     const bool homeMount = MountPointOf(RealPathOfNearestExisting(home.dataHome), mounts) == mount;
-    const bool opened = homeMount ? OpenHomeTrash(home, &dir, &error)
-                                  : OpenTopdirTrash(mount, home.uid, &dir, &error);
+    const bool opened = homeMount ? OpenHomeTrash(home, dir, &error)
+                                  : OpenTopdirTrash(mount, home.uid, dir, &error);
     if (!opened) {
-        result.error = error;
-        result.noTrash = true;
-        return result;
+        result->error = error;
+        result->noTrash = true;
     }
+    return opened;
+}
 
-    // "name", "name.2", ...: the first that neither the files nor the info folder has. The info
-    // file is made first (exclusively), so that two programs never pick the same name.
+// "name", "name.2", ...: the first that neither the files nor the info folder has. The info file
+// is made first (exclusively), so that two programs never pick the same name. Returns it open, or
+// an invalid one with the errno in `error`.
+Fd ReserveTrashName(const TrashDir& dir, const std::string& name, std::string* trashName,
+                    std::string* infoName, int* error) {
     const std::string base = name.substr(0, 255 - 16);
-    std::string trashName;
-    std::string infoName;
-    Fd info;
-    for (int n = 1; n < 100000 && !info.ok(); ++n) {
-        trashName = n == 1 ? base : base + "." + std::to_string(n);
-        infoName = trashName + ".trashinfo";
+    for (int n = 1; n < 100000; ++n) {
+        *trashName = n == 1 ? base : base + "." + std::to_string(n);
+        *infoName = *trashName + ".trashinfo";
         struct stat existing {};
-        if (fstatat(dir.files.get(), trashName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(dir.files.get(), trashName->c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             continue;
         }
-        info = Fd(openat(dir.info.get(), infoName.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!info.ok() && errno != EEXIST) {
-            result.error = errno;
-            return result;
+        Fd info(openat(dir.info.get(), infoName->c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (info.ok() || errno != EEXIST) {
+            *error = info.ok() ? 0 : errno;
+            return info;
         }
     }
-    if (!info.ok()) {
-        result.error = EEXIST;
-        return result;
-    }
-    // The home trash names the absolute path; a trash at the top of a mount names it from
-    // there, so that it still applies when the mount is mounted elsewhere.
+    *error = EEXIST;
+    return Fd();
+}
+
+// The info file's text. The home trash names the absolute path; a trash at the top of a mount
+// names it from there, so that it still applies when the mount is mounted elsewhere.
+std::string TrashInfo(const std::string& real, const TrashDir& dir) {
     std::string original = real;
     if (!dir.topdir.empty() && dir.topdir != "/") {
         original = real.substr(dir.topdir.size() + 1);
     } else if (!dir.topdir.empty()) {
         original = real.substr(1);
     }
-    const std::string text =
-        "[Trash Info]\nPath=" + PercentEncodePath(original) + "\nDeletionDate=" + Now() + "\n";
-    if (!WriteAll(info.get(), text) || fsync(info.get()) != 0) {
+    return "[Trash Info]\nPath=" + PercentEncodePath(original) + "\nDeletionDate=" + Now() + "\n";
+}
+
+}  // namespace
+
+TrashResult MoveToTrash(const std::string& path, const TrashHome& home) {
+    TrashResult result;
+    std::string entry;
+    std::string name;
+    std::string real;
+    if ((result.error = ResolveEntry(path, &entry, &name, &real)) != 0) {
+        return result;
+    }
+    TrashDir dir;
+    if (!OpenTrashFor(real, home, &dir, &result)) {
+        return result;
+    }
+    std::string trashName;
+    std::string infoName;
+    Fd info = ReserveTrashName(dir, name, &trashName, &infoName, &result.error);
+    if (!info.ok()) {
+        return result;
+    }
+    if (!WriteAll(info.get(), TrashInfo(real, dir)) || fsync(info.get()) != 0) {
         result.error = errno != 0 ? errno : EIO;
         unlinkat(dir.info.get(), infoName.c_str(), 0);
         return result;

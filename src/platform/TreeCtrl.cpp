@@ -121,25 +121,26 @@ std::uint32_t TreeCtrl::AllocateHandle() {
 
 std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
     EnsureIndex();
-    std::size_t released = 0;
-    std::vector<std::uint32_t> stack{static_cast<std::uint32_t>(item)};
-    while (!stack.empty()) {
-        const std::uint32_t id = stack.back();
-        stack.pop_back();
-        Item& it = m_items[id];
-        for (std::uint32_t i = 0; i < it.childCount; ++i) {
-            const std::uint32_t child = m_children[it.childBegin + i];
-            stack.push_back(child);
-            m_items[child].state |= kDeleted;
-            m_free.push_back(child);
-            std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
-            ++released;
-        }
+    // The walk reads the children arrays, so the items are marked and emptied after it; the
+    // free list itself keeps which they are.
+    const std::size_t first = m_free.size();
+    for (TreeItem at = Step<false>(item, item, true, nullptr); at != TreeItem::kNone;
+         at = Step<false>(at, item, true, nullptr)) {
+        m_free.push_back(static_cast<std::uint32_t>(at));
+    }
+    Item& top = At(item);
+    m_unusedChildSlots += top.childCount;
+    top.childCount = 0;
+    for (std::size_t i = first; i < m_free.size(); ++i) {
+        Item& it = m_items[m_free[i]];
+        it.state |= kDeleted;
         m_unusedChildSlots += it.childCount;
         it.childCount = 0;
+        std::push_heap(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       std::greater<>());
     }
     m_groupStamps.erase(static_cast<std::uint32_t>(item));
-    return released;
+    return m_free.size() - first;
 }
 
 std::size_t TreeCtrl::DeleteChildren(TreeItem item) {
@@ -183,26 +184,14 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         m_children.resize(m_children.size() + count);
         Touch(copy);
     };
-    struct Visit {
-        std::uint32_t source;
-        std::uint32_t parentCopy;
-        std::uint32_t row;
-    };
-    std::vector<Visit> stack;
-    auto pushChildren = [&](std::uint32_t sourceId, std::uint32_t copy) {
-        const Item& from = source.m_items[sourceId];
-        openArray(copy, from.childCount);
-        for (std::uint32_t row = from.childCount; row-- > 0;) {
-            stack.push_back({source.m_children[from.childBegin + row], copy, row});
-        }
-    };
-    pushChildren(static_cast<std::uint32_t>(sourceParent), static_cast<std::uint32_t>(parent));
+    openArray(static_cast<std::uint32_t>(parent), source.At(sourceParent).childCount);
     // Pre-order: a folder's handle is taken before those of its sub-folders and of its later
     // siblings, so handles grow as a scan's do.
-    while (!stack.empty()) {
-        const Visit v = stack.back();
-        stack.pop_back();
-        const Item& from = source.m_items[v.source];
+    PreorderWalk walk(source, sourceParent);
+    for (walk.Next(); !walk.Done(); walk.Next()) {
+        const auto sourceId = static_cast<std::uint32_t>(walk.Item());
+        const Item& from = source.m_items[sourceId];
+        const auto parentCopy = static_cast<std::uint32_t>(copyOf[from.parent]);
         const std::uint32_t id = AllocateHandle();
         Item& it = m_items[id];
         it.text = from.text;
@@ -212,14 +201,17 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         it.state = static_cast<std::uint8_t>(from.state & kExpanded);
         it.data = id;
         it.ordered = Generation();
-        it.parent = v.parentCopy;
-        it.row = v.row;
-        m_children[m_items[v.parentCopy].childBegin + v.row] = id;
-        copyOf[v.source] = static_cast<TreeItem>(id);
-        pushChildren(v.source, id);
+        it.parent = parentCopy;
+        it.row = from.row;
+        m_children[m_items[parentCopy].childBegin + from.row] = id;
+        copyOf[sourceId] = static_cast<TreeItem>(id);
+        openArray(id, from.childCount);
     }
     return copyOf;
 }
+
+TreeCtrl::PreorderWalk::PreorderWalk(const TreeCtrl& tree, TreeItem root)
+    : m_tree(tree), m_root(root), m_item(root == TreeItem::kNone ? tree.GetRootItem() : root) {}
 
 TreeItem TreeCtrl::GetChildItem(TreeItem item) const {
     return GetChildAt(item, 0);
@@ -379,12 +371,8 @@ std::uint64_t TreeCtrl::GroupStamp(TreeItem parent) const {
     return found == m_groupStamps.end() ? 0 : found->second;
 }
 
-void TreeCtrl::Settle(std::uint32_t parent) const {
-    Item& p = m_items[parent];
-    if (p.ordered == Generation()) {
-        return;
-    }
-    if (p.childCount > 1) {
+void TreeCtrl::SettleWaiting(std::uint32_t parent) const {
+    if (m_items[parent].childCount > 1) {
         EnsureIndex();
         SortByWaitingOrders(parent);
     }

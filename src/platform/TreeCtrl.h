@@ -148,6 +148,59 @@ class TreeCtrl {
         return id != 0 && id < m_items.size() && (m_items[id].state & kDeleted) == 0;
     }
 
+    // A walk over the subtree of `root` in pre-order: `root` first, then the subtree of each of
+    // its children in row order (kNone as root: every item, the top-level items at depth 0). It
+    // keeps no stack: each step climbs through the parents, so a chain of any depth walks in
+    // constant memory and the whole walk costs the items it passes. The tree may change on the
+    // way as long as the current item, its ancestors and the items still ahead keep their places:
+    // expanding, collapsing or sorting the children of the current item is fine. Children are
+    // met in the order asked for: an order waiting for them is applied as the walk reaches them.
+    class PreorderWalk {
+      public:
+        PreorderWalk(const TreeCtrl& tree, TreeItem root);
+
+        bool Done() const { return m_item == TreeItem::kNone; }
+        TreeItem Item() const { return m_item; }
+        // Levels below the walk's root: 0 for the root itself.
+        int Depth() const { return m_depth; }
+        // On to the next item: into the current item's children when `intoChildren`, else past
+        // everything below it.
+        void Next(bool intoChildren = true) {
+            m_item = m_tree.NextInPreorder(m_item, m_root, intoChildren, &m_depth);
+        }
+
+        // For a range-for over every item of the subtree.
+        struct End {};
+        class Iterator {
+          public:
+            explicit Iterator(PreorderWalk& walk) : m_walk(&walk) {}
+            TreeItem operator*() const { return m_walk->Item(); }
+            Iterator& operator++() {
+                m_walk->Next();
+                return *this;
+            }
+            bool operator==(End) const { return m_walk->Done(); }
+
+          private:
+            PreorderWalk* m_walk;
+        };
+        Iterator begin() { return Iterator(*this); }
+        End end() const { return {}; }
+
+      private:
+        const TreeCtrl& m_tree;
+        TreeItem m_root;
+        TreeItem m_item;
+        int m_depth = 0;
+    };
+    PreorderWalk Preorder(TreeItem root) const { return PreorderWalk(*this, root); }
+    // The item after `item` in the pre-order of the subtree of `root` (kNone: the whole tree):
+    // its first child when `intoChildren` and it has one, else the next sibling of the item or of
+    // its nearest ancestor below `root` that has one; kNone after the last. `depth`, when given,
+    // follows the levels gone down or up.
+    TreeItem NextInPreorder(TreeItem item, TreeItem root, bool intoChildren,
+                            int* depth = nullptr) const;
+
     // Builds the children arrays now rather than at the first query; the scan calls it before
     // handing the tree over, so that the user-interface thread finds it ready.
     void BuildIndex() const;
@@ -199,7 +252,12 @@ class TreeCtrl {
     // they outnumber the used ones.
     void CompactChildrenIfWasteful();
     // Applies the orders that wait for the children of `parent`.
-    void Settle(std::uint32_t parent) const;
+    void Settle(std::uint32_t parent) const {
+        if (m_items[parent].ordered != Generation()) {
+            SettleWaiting(parent);
+        }
+    }
+    void SettleWaiting(std::uint32_t parent) const;
     void SortByWaitingOrders(std::uint32_t parent) const;
     // The keys of each child of `parent` (see SortEntry), in a large group read in the order of
     // their handles.
@@ -216,6 +274,10 @@ class TreeCtrl {
         }
     }
     std::uint8_t Generation() const { return static_cast<std::uint8_t>(m_orders.size()); }
+    // NextInPreorder; kSettle false reads the children as they are stored, for what does not
+    // depend on their order and must not read their keys (a subtree being deleted).
+    template <bool kSettle>
+    TreeItem Step(TreeItem item, TreeItem root, bool intoChildren, int* depth) const;
 
     // Slot 0 stands for the invisible top level, the parent of the top-level items.
     mutable ChunkedVector<Item> m_items;
@@ -238,6 +300,47 @@ class TreeCtrl {
     };
     mutable SortScratch m_sortScratch;
 };
+
+// Inline: every walk over the tree takes one step of this per item.
+inline TreeItem TreeCtrl::NextInPreorder(TreeItem item, TreeItem root, bool intoChildren,
+                                         int* depth) const {
+    return Step<true>(item, root, intoChildren, depth);
+}
+
+template <bool kSettle>
+TreeItem TreeCtrl::Step(TreeItem item, TreeItem root, bool intoChildren, int* depth) const {
+    if (item == TreeItem::kNone) {
+        return TreeItem::kNone;  // past the end the walk stays there
+    }
+    EnsureIndex();
+    if (const Item& it = At(item); intoChildren && it.childCount != 0) {
+        if constexpr (kSettle) {
+            Settle(static_cast<std::uint32_t>(item));
+        }
+        if (depth) {
+            ++*depth;
+        }
+        return static_cast<TreeItem>(m_children[At(item).childBegin]);
+    }
+    // Up until an item with a later sibling; the root's own siblings lie outside the walk.
+    int up = 0;
+    for (auto at = static_cast<std::uint32_t>(item);
+         at != static_cast<std::uint32_t>(root) && at != 0; at = m_items[at].parent, ++up) {
+        if constexpr (kSettle) {
+            // A walk begun below an order that still waits: the rows are those of the order.
+            Settle(m_items[at].parent);
+        }
+        const Item& a = m_items[at];
+        const Item& p = m_items[a.parent];
+        if (a.row + 1 < p.childCount) {
+            if (depth) {
+                *depth -= up;
+            }
+            return static_cast<TreeItem>(m_children[p.childBegin + a.row + 1]);
+        }
+    }
+    return TreeItem::kNone;
+}
 
 template <typename Less>
 void TreeCtrl::SortChildrenBy(TreeItem parent, Less less) {

@@ -92,6 +92,97 @@ QPixmap HardDiskIcon() {
     return QPixmap::fromImage(FromArt(harddisk_xpm));
 }
 
+namespace {
+
+// The application icon's drawing grid, whose lines 0..15 are the centres of the outlines. Each
+// point is rounded to the pixel grid and shifted by half the outline width, so that the strokes
+// of straight edges cover whole pixels and the small sizes stay sharp.
+class IconGrid {
+  public:
+    IconGrid(QPainter& painter, int size)
+        : m_painter(painter),
+          m_line(std::max(1.0, std::round(size / 40.0))),
+          m_scale((size - m_line) / 15.0) {}
+
+    QPointF At(double x, double y) const {
+        return QPointF(m_line / 2 + std::round(x * m_scale), m_line / 2 + std::round(y * m_scale));
+    }
+    // For fills without an outline: whole pixels.
+    QPointF Pixel(double x, double y) const {
+        return QPointF(std::round(m_line / 2 + x * m_scale), std::round(m_line / 2 + y * m_scale));
+    }
+    void Shape(std::initializer_list<QPointF> points, const QColor& edge, const QBrush& fill) {
+        m_painter.setPen(QPen(edge, m_line, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        m_painter.setBrush(fill);
+        m_painter.drawPolygon(QPolygonF(points));
+    }
+    QPainter& Painter() { return m_painter; }
+
+  private:
+    QPainter& m_painter;
+    double m_line;
+    double m_scale;
+};
+
+QBrush Gradient(QPointF from, QPointF to, const QColor& a, const QColor& b) {
+    QLinearGradient g(from, to);
+    g.setColorAt(0, a);
+    g.setColorAt(1, b);
+    return QBrush(g);
+}
+
+// The drive, as the drive buttons show it: a box seen from the front, a little above and to the
+// right.
+constexpr double kLeft = 0, kRight = 12, kFront = 11, kBottom = 15, kDepth = 3;
+const QColor kEdge(48, 48, 48);
+
+void DrawDriveTopAndSide(IconGrid& grid) {
+    grid.Shape({grid.At(kLeft, kFront), grid.At(kLeft + kDepth, kFront - kDepth),
+                grid.At(kRight + kDepth, kFront - kDepth), grid.At(kRight, kFront)},
+               kEdge,
+               Gradient(grid.At(0, kFront - kDepth), grid.At(0, kFront), QColor(196, 196, 196),
+                        Qt::white));
+    grid.Shape({grid.At(kRight, kFront), grid.At(kRight + kDepth, kFront - kDepth),
+                grid.At(kRight + kDepth, kBottom - kDepth), grid.At(kRight, kBottom)},
+               kEdge, QColor(128, 128, 128));
+}
+
+// The share graph standing on the drive: two large shares and a small one, in the graph's
+// default colours.
+void DrawShareBars(IconGrid& grid) {
+    struct Bar {
+        double x, top;
+        QColor edge, light, dark;
+    };
+    const Bar bars[] = {
+        {2, 0, QColor(128, 0, 0), QColor(255, 64, 64), QColor(208, 16, 16)},
+        {6, 3, QColor(128, 0, 0), QColor(255, 64, 64), QColor(208, 16, 16)},
+        {10, 6, QColor(0, 96, 0), QColor(32, 224, 32), QColor(0, 168, 0)},
+    };
+    for (const Bar& bar : bars) {
+        const double base = kFront - 1.5;
+        grid.Shape({grid.At(bar.x, bar.top), grid.At(bar.x + 3, bar.top), grid.At(bar.x + 3, base),
+                    grid.At(bar.x, base)},
+                   bar.edge,
+                   Gradient(grid.At(bar.x, 0), grid.At(bar.x + 3, 0), bar.light, bar.dark));
+    }
+}
+
+void DrawDriveFront(IconGrid& grid) {
+    grid.Shape({grid.At(kLeft, kFront), grid.At(kRight, kFront), grid.At(kRight, kBottom),
+                grid.At(kLeft, kBottom)},
+               kEdge,
+               Gradient(grid.At(0, kFront), grid.At(0, kBottom), QColor(236, 236, 236),
+                        QColor(168, 168, 168)));
+    // Its lamp.
+    QPainter& painter = grid.Painter();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 208, 0));
+    painter.drawRect(QRectF(grid.Pixel(8, 12.5), grid.Pixel(10.5, 13.5)));
+}
+
+}  // namespace
+
 QPixmap ApplicationIconPixmap(int size) {
     if (size <= 0) {
         return {};
@@ -104,66 +195,10 @@ QPixmap ApplicationIconPixmap(int size) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-
-    // Drawn on a grid whose lines 0..15 are the centres of the outlines. Each point is rounded to
-    // the pixel grid and shifted by half the outline width, so that the strokes of straight edges
-    // cover whole pixels and the small sizes stay sharp.
-    const double line = std::max(1.0, std::round(size / 40.0));
-    const double scale = (size - line) / 15.0;
-    auto at = [&](double x, double y) {
-        return QPointF(line / 2 + std::round(x * scale), line / 2 + std::round(y * scale));
-    };
-    // For fills without an outline: whole pixels.
-    auto pixel = [&](double x, double y) {
-        return QPointF(std::round(line / 2 + x * scale), std::round(line / 2 + y * scale));
-    };
-    auto shape = [&](std::initializer_list<QPointF> points, const QColor& edge,
-                     const QBrush& fill) {
-        painter.setPen(QPen(edge, line, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
-        painter.setBrush(fill);
-        painter.drawPolygon(QPolygonF(points));
-    };
-    auto gradient = [](QPointF from, QPointF to, const QColor& a, const QColor& b) {
-        QLinearGradient g(from, to);
-        g.setColorAt(0, a);
-        g.setColorAt(1, b);
-        return QBrush(g);
-    };
-    const QColor edge(48, 48, 48);
-
-    // The drive, as the drive buttons show it: a box seen from the front, a little above and to
-    // the right.
-    const double left = 0, right = 12, front = 11, bottom = 15, depth = 3;
-    shape({at(left, front), at(left + depth, front - depth), at(right + depth, front - depth),
-           at(right, front)},
-          edge, gradient(at(0, front - depth), at(0, front), QColor(196, 196, 196), Qt::white));
-    shape({at(right, front), at(right + depth, front - depth), at(right + depth, bottom - depth),
-           at(right, bottom)},
-          edge, QColor(128, 128, 128));
-
-    // The share graph standing on it: two large shares and a small one, in the graph's default
-    // colours.
-    struct Bar {
-        double x, top;
-        QColor edge, light, dark;
-    };
-    const Bar bars[] = {
-        {2, 0, QColor(128, 0, 0), QColor(255, 64, 64), QColor(208, 16, 16)},
-        {6, 3, QColor(128, 0, 0), QColor(255, 64, 64), QColor(208, 16, 16)},
-        {10, 6, QColor(0, 96, 0), QColor(32, 224, 32), QColor(0, 168, 0)},
-    };
-    for (const Bar& bar : bars) {
-        const double base = front - 1.5;
-        shape({at(bar.x, bar.top), at(bar.x + 3, bar.top), at(bar.x + 3, base), at(bar.x, base)},
-              bar.edge, gradient(at(bar.x, 0), at(bar.x + 3, 0), bar.light, bar.dark));
-    }
-
-    shape({at(left, front), at(right, front), at(right, bottom), at(left, bottom)}, edge,
-          gradient(at(0, front), at(0, bottom), QColor(236, 236, 236), QColor(168, 168, 168)));
-    // Its lamp.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 208, 0));
-    painter.drawRect(QRectF(pixel(8, 12.5), pixel(10.5, 13.5)));
+    IconGrid grid(painter, size);
+    DrawDriveTopAndSide(grid);
+    DrawShareBars(grid);
+    DrawDriveFront(grid);
     painter.end();
     return QPixmap::fromImage(image);
 }

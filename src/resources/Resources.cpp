@@ -8,42 +8,63 @@
 namespace tamrisk {
 
 const std::vector<MenuPopup>& MainMenu() {
+    constexpr unsigned G = kItemGreyed;
+    constexpr unsigned C = kItemCheckable;
     static const std::vector<MenuPopup> menu = {
         {"ﾌｧｲﾙ(&F)",
          {
-             {kCmdFileSaveAs, "名前を付けて保存(&A)...", true},
-             {kCmdSaveCsv, "名前を付けて保存(CSV形式)(&C)", true},
-             {0, "", false},
-             {kCmdAppExit, "Tamriskの終了(&X)", false},
+             {kCmdFileSaveAs, "名前を付けて保存(&A)...", "",
+              "調査結果をテキストの報告として名前を付けて保存します\n名前を付けて保存", G},
+             {kCmdSaveCsv, "名前を付けて保存(CSV形式)(&C)", "",
+              "調査結果を CSV 形式で保存します\nCSV形式で保存", G},
+             {0, "", "", ""},
+             {kCmdAppExit, "Tamriskの終了(&X)", "", "アプリケーションを終了します\n終了"},
          }},
         {"編集(&E)",
          {
-             {kCmdCopyToClipboard, "クリップボードにコピー(&C)", true},
+             {kCmdCopyToClipboard, "クリップボードにコピー(&C)", "",
+              "クリップボードにコピー\nコピー", G},
          }},
         {"表示(&V)",
          {
-             {kCmdToggleCluster, "クラスタを考慮する(&C)", false},
-             {0, "", false},
-             {kCmdExpandAll, "全フォルダを展開する(&O)", true},
-             {kCmdFoldFolders, "フォルダをたたむ(&F)", true},
-             {0, "", false},
-             {kCmdSortByName, "名前順(&N)", true},
-             {kCmdSortBySize, "サイズ順(&O)", true},
-             {0, "", false},
-             {kCmdDriveInfo, "ドライブ情報(&D)", false},
-             {kCmdLargestFiles, "大きいファイル一覧(&L)", true},
-             {0, "", false},
-             {kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", false},
-             {kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", false},
+             {kCmdToggleCluster, "クラスタを考慮する(&C)", "",
+              "クラスタサイズを考慮する\nクラスタサイズを考慮する／しない", C},
+             {0, "", "", ""},
+             {kCmdExpandAll, "全フォルダを展開する(&O)", "",
+              "すべてのフォルダを展開します\n全フォルダを展開", G},
+             {kCmdFoldFolders, "フォルダをたたむ(&F)", "", "フォルダをたたみます\nフォルダをたたむ",
+              G},
+             {0, "", "", ""},
+             {kCmdSortByName, "名前順(&N)", "", "フォルダを名前順に並べます\n名前順", G | C},
+             {kCmdSortBySize, "サイズ順(&O)", "", "フォルダをサイズ順に並べます\nサイズ順", G | C},
+             {0, "", "", ""},
+             {kCmdDriveInfo, "ドライブ情報(&D)", "",
+              "選択したドライブの情報を表示します\nドライブ情報"},
+             {kCmdLargestFiles, "大きいファイル一覧(&L)", "",
+              "調べたフォルダの中の大きいファイルを一覧にします\n大きいファイル一覧", G},
+             {kCmdFolderFiles, "このフォルダのファイル(&I)", "",
+              "選んだフォルダの中のファイルをディスクから読んで一覧にします\nこのフォルダのファイ"
+              "ル",
+              G},
+             {0, "", "", ""},
+             {kCmdTreemap, "ツリーマップ(&M)", "",
+              "フォルダの大きさを面積で表す図の表示/"
+              "非表示を切り替えます\nツリーマップの表示切り替え",
+              C},
+             {kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", "",
+              "ツール バーの表示/非表示を切り替えます\nツール バーの表示切り替え", C},
+             {kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "",
+              "ステータス バーの表示/非表示を切り替えます\nステータス バーの表示切り替え", C},
          }},
         {"設定(&S)",
          {
-             {kCmdOptions, "オプション(&O)", false},
+             {kCmdOptions, "オプション(&O)", "", "オプションを設定します\nオプション"},
          }},
         {"ﾍﾙﾌﾟ(&H)",
          {
-             {kCmdHelp, "ヘルプ(&H)", false},
-             {kCmdAppAbout, "ﾊﾞｰｼﾞｮﾝ情報(Tamrisk) (&A)...", false},
+             {kCmdHelp, "ヘルプ(&H)", "", "ヘルプを表示します\nヘルプ"},
+             {kCmdAppAbout, "ﾊﾞｰｼﾞｮﾝ情報(Tamrisk) (&A)...", "",
+              "プログラムの情報、バージョン、著作権を表示します\nバージョン情報"},
          }},
     };
     return menu;
@@ -60,12 +81,14 @@ const std::vector<Accelerator>& MainAccelerators() {
     return table;
 }
 
-const std::vector<FolderMenuItem>& FolderContextMenu() {
-    static const std::vector<FolderMenuItem> menu = {
+const std::vector<MenuItem>& FolderContextMenu() {
+    static const std::vector<MenuItem> menu = {
         {kCmdOpenFolder, "ファイルマネージャで開く(&O)", "",
          "このフォルダをファイルマネージャで開きます"},
         {kCmdCopyPath, "パスをコピー(&C)", "Ctrl+Shift+C",
          "このフォルダのパスをクリップボードにコピーします"},
+        {kCmdFolderFiles, "このフォルダのファイル(&I)", "",
+         "このフォルダの中のファイルをディスクから読んで一覧にします"},
         {0, "", "", ""},
         {kCmdRescanFolder, "このフォルダを再調査(&R)", "F5",
          "このフォルダだけを調べ直し、結果を置き換えます"},
@@ -78,8 +101,8 @@ const std::vector<FolderMenuItem>& FolderContextMenu() {
     return menu;
 }
 
-const std::vector<FolderMenuItem>& FileContextMenu() {
-    static const std::vector<FolderMenuItem> menu = {
+const std::vector<MenuItem>& FileContextMenu() {
+    static const std::vector<MenuItem> menu = {
         {kCmdShowFileFolder, "フォルダをツリーで表示(&S)", "",
          "このファイルのあるフォルダをツリーで開いて選びます"},
         {kCmdOpenFile, "ファイルマネージャで開く(&O)", "",
@@ -91,47 +114,6 @@ const std::vector<FolderMenuItem>& FileContextMenu() {
          "このファイルをごみ箱に移動し、合計から差し引きます"},
     };
     return menu;
-}
-
-std::string_view CommandPrompt(int command) {
-    switch (command) {
-        case kCmdCopyToClipboard:
-            return "クリップボードにコピー\nコピー";
-        case kCmdToggleCluster:
-            return "クラスタサイズを考慮する\nクラスタサイズを考慮する／しない";
-        case kCmdFileSaveAs:
-            return "調査結果をテキストの報告として名前を付けて保存します\n名前を付けて保存";
-        case kCmdSaveCsv:
-            return "調査結果を CSV 形式で保存します\nCSV形式で保存";
-        case kCmdAppExit:
-            return "アプリケーションを終了します\n終了";
-        case kCmdExpandAll:
-            return "すべてのフォルダを展開します\n全フォルダを展開";
-        case kCmdFoldFolders:
-            return "フォルダをたたみます\nフォルダをたたむ";
-        case kCmdSortByName:
-            return "フォルダを名前順に並べます\n名前順";
-        case kCmdSortBySize:
-            return "フォルダをサイズ順に並べます\nサイズ順";
-        case kCmdDriveInfo:
-            return "選択したドライブの情報を表示します\nドライブ情報";
-        case kCmdLargestFiles:
-            return "調べたフォルダの中の大きいファイルを一覧にします\n大きいファイル一覧";
-        case kCmdViewToolBar:
-            return "ツール バーの表示/非表示を切り替えます\nツール バーの表示切り替え";
-        case kCmdViewStatusBar:
-            return "ステータス バーの表示/非表示を切り替えます\nステータス バーの表示切り替え";
-        case kCmdOptions:
-            return "オプションを設定します\nオプション";
-        case kCmdHelp:
-            return "ヘルプを表示します\nヘルプ";
-        case kCmdAppAbout:
-            return "プログラムの情報、バージョン、著作権を表示します\nバージョン情報";
-        case kCmdStartScan:
-            return "調査を開始します\n調査開始";
-        default:
-            return {};
-    }
 }
 
 const DialogTemplate& FindDialogTemplate(int id) {

@@ -22,6 +22,7 @@ enum Command : int {
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
     kCmdLargestFiles = 32800,
+    kCmdTreemap = 32801,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -44,6 +45,7 @@ enum Command : int {
     kCmdRescanFolder = 32813,
     kCmdScanFolderAsNew = 32814,
     kCmdTrashFolder = 32815,
+    kCmdFolderFiles = 32816,
     // The same for a file of the largest-files list.
     kCmdShowFileFolder = 32821,
     kCmdOpenFile = 32822,
@@ -51,12 +53,22 @@ enum Command : int {
     kCmdTrashFile = 32824,
 };
 
-// Menu 128. An item with id 0 is a separator.
+// An item of a menu; id 0 is a separator. `key` runs the command without the menu (empty: none),
+// as a Qt key sequence; `prompt` is its status-bar text, followed after a line feed by its short
+// tip where it has one; `flags` (MenuItemFlags) says how the item starts.
+enum MenuItemFlags : unsigned {
+    kItemGreyed = 1,     // disabled until the program enables it
+    kItemCheckable = 2,  // carries a check mark when on
+};
 struct MenuItem {
     int id;
     std::string_view text;
-    bool greyed;
+    std::string_view key;
+    std::string_view prompt;
+    unsigned flags = 0;
 };
+
+// Menu 128.
 struct MenuPopup {
     std::string_view text;
     std::vector<MenuItem> items;
@@ -70,18 +82,10 @@ struct Accelerator {
 };
 const std::vector<Accelerator>& MainAccelerators();
 
-// The context menu of a folder of the result (a row of the tree, its line in the graph): an item
-// with id 0 is a separator; `key` runs the command without the menu (empty: none), as a Qt key
-// sequence; `prompt` is its status-bar text.
-struct FolderMenuItem {
-    int id;
-    std::string_view text;
-    std::string_view key;
-    std::string_view prompt;
-};
-const std::vector<FolderMenuItem>& FolderContextMenu();
-// The context menu of a file of the largest-files list, in the same form.
-const std::vector<FolderMenuItem>& FileContextMenu();
+// The context menu of a folder of the result (a row of the tree, its line in the graph).
+const std::vector<MenuItem>& FolderContextMenu();
+// The context menu of a file of the largest-files list.
+const std::vector<MenuItem>& FileContextMenu();
 
 // String table entries.
 inline constexpr std::string_view kStrAppName = "Tamrisk";  // 57344
@@ -93,6 +97,7 @@ inline constexpr std::string_view kStrReady = "ﾚﾃﾞｨ";
 inline constexpr std::string_view kStrNotice = "お知らせ";
 inline constexpr std::string_view kStrDriveUnusable = "現在このドライブは使えません";
 inline constexpr std::string_view kStrScanNotStarted = "検索を開始できませんでした";
+inline constexpr std::string_view kStrScanFailed = "検索を最後まで行えませんでした";
 inline constexpr std::string_view kStrDropFolder = "フォルダ（ディレクトリ）をドロップしてください";
 inline constexpr std::string_view kStrUpperLevel = "上の階層へ戻る";
 inline constexpr std::string_view kStrTipFolderList = "調査したいフォルダの選択";
@@ -126,9 +131,6 @@ inline constexpr std::string_view kStrTrashFreesLater =
     "ディスクの空き容量は、ごみ箱を空にするまで増えません。";
 inline constexpr std::string_view kStrTrashSize = "ごみ箱の大きさ ";
 inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては数えられませんでした）";
-
-// The status-bar prompt of a command and its short tip, as "prompt\ntip"; empty when it has none.
-std::string_view CommandPrompt(int command);
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).

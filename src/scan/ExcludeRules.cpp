@@ -4,9 +4,8 @@
 
 namespace tamrisk {
 
-ExcludeRules::ExcludeRules(const std::vector<std::string>& patterns, std::string base)
-    : m_base(std::move(base)) {
-    for (std::string p : patterns) {
+ExcludeRules::ExcludeRules(std::vector<std::string> patterns) : m_patterns(std::move(patterns)) {
+    for (std::string p : m_patterns) {
         while (p.size() > 1 && p.back() == '/') {
             p.pop_back();
         }
@@ -26,8 +25,7 @@ bool ExcludeRules::Excludes(const char* name, std::string_view folderPath) const
     if (m_paths.empty()) {
         return false;
     }
-    std::string path(m_base);
-    path += folderPath;
+    std::string path(folderPath);
     path += '/';
     path += name;
     for (const std::string& p : m_paths) {

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "scan/ScanParams.h"
 #include "scan/ScanSink.h"
 #include "scan/ScanWorker.h"
 
@@ -100,11 +99,15 @@ ScanJob::~ScanJob() {
 }
 
 void ScanJob::Prepare(const ScanRequest& request) {
-    m_request = request;
     m_result = std::make_unique<ScanResult>();
     m_tree = std::make_unique<TreeCtrl>();
     m_progress = std::make_unique<ScanProgress>();
     m_sink = std::make_unique<Sink>(*m_tree, *this);
+    m_params.pSink = m_sink.get();
+    m_params.pResult = m_result.get();
+    m_params.request = request;
+    m_params.pbCancel = &m_cancel;
+    m_params.pProgress = m_progress.get();
     m_cancel.store(0);
     {
         std::lock_guard lock(m_endMutex);
@@ -114,19 +117,7 @@ void ScanJob::Prepare(const ScanRequest& request) {
 }
 
 void ScanJob::Walk() {
-    ScanParams params;
-    params.pSink = m_sink.get();
-    params.pResult = m_result.get();
-    params.strFolder = m_request.folder;
-    params.pbCancel = &m_cancel;
-    params.nFlags = m_request.showFolder ? 0 : kScanNoShowFolder;
-    params.pFileSystem = m_request.fileSystem;
-    params.pProgress = m_progress.get();
-    params.nThreads = m_request.threads;
-    params.options = m_request.options;
-    params.strPathInResult = m_request.pathInResult;
-    params.nClusterBytes = m_request.clusterBytes;
-    ScanFolderTree(&params);
+    ScanFolderTree(&m_params);
 }
 
 bool ScanJob::Start(const ScanRequest& request, std::string* why) {
@@ -199,7 +190,8 @@ ScanResult ScanJob::TakeResult(TreeCtrl* tree) {
     }
     ScanResult result = m_result ? std::move(*m_result) : ScanResult();
     if (tree) {
-        *tree = m_tree ? std::move(*m_tree) : TreeCtrl();
+        // A failed walk's items belong to no record.
+        *tree = m_tree && result.error.empty() ? std::move(*m_tree) : TreeCtrl();
     }
     m_sink.reset();
     m_tree.reset();

@@ -10,26 +10,11 @@
 #include <vector>
 
 #include "platform/TreeCtrl.h"
-#include "scan/ScanOptions.h"
+#include "scan/ScanParams.h"
+#include "scan/ScanRequest.h"
 #include "scan/ScanResult.h"
 
 namespace tamrisk {
-
-class FileSystem;
-
-// What to scan and how.
-struct ScanRequest {
-    // A drive as its mount point, or a folder path without a trailing '/'.
-    std::string folder;
-    ScanOptions options;
-    int threads = 0;                   // 1: the one-thread walk; 0: one thread per core
-    bool showFolder = true;            // whether the folder being read is told (NoShowFolder off)
-    FileSystem* fileSystem = nullptr;  // null: the real file system
-    // For a rescan of a folder of an earlier result: the folder's path below that result's root
-    // and the result's cluster size, so that the rescan measures as the result's scan did.
-    std::string pathInResult;
-    std::uint32_t clusterBytes = 0;
-};
 
 // An entry of the live list: the root (level 0) or a first-level folder (level 1), as the walk
 // reaches it.
@@ -81,7 +66,8 @@ class ScanJob {
     // The live list entries since the last call, in order.
     std::vector<LiveItem> TakeLiveItems();
 
-    // Once ended: the result and its tree, moved out. The job is then free for another scan.
+    // Once ended: the result and its tree, moved out (a failed scan's error with no records and no
+    // items). The job is then free for another scan.
     ScanResult TakeResult(TreeCtrl* tree);
 
   private:
@@ -93,7 +79,7 @@ class ScanJob {
     std::unique_ptr<ScanResult> m_result;
     std::unique_ptr<TreeCtrl> m_tree;
     std::unique_ptr<ScanProgress> m_progress;
-    ScanRequest m_request;
+    ScanParams m_params;  // the request and where the walk puts what it finds
     // Read before every entry by every walker thread: alone on its cache line.
     alignas(64) std::atomic<int> m_cancel{0};
     std::thread m_thread;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
+
+#include "scan/ExcludeRules.h"
 
 namespace tamrisk {
 
@@ -16,11 +16,11 @@ struct ScanOptions {
     // Folders on other file systems are entered too (never pseudo file systems, never a folder
     // that is its own ancestor).
     bool crossFileSystems = false;
-    // Shell patterns of folders and files to leave out (see ExcludeRules).
-    std::vector<std::string> excludes;
+    // The folders and files to leave out.
+    ExcludeRules excludes;
 
     bool IsDefault() const {
-        return largestFiles == 0 && !hardLinksOnce && !crossFileSystems && excludes.empty();
+        return largestFiles == 0 && !hardLinksOnce && !crossFileSystems && excludes.Empty();
     }
 };
 

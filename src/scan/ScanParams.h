@@ -1,14 +1,11 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-#include <string>
 
-#include "scan/ScanOptions.h"
+#include "scan/ScanRequest.h"
 
 namespace tamrisk {
 
-class FileSystem;
 class ScanSink;
 struct ScanProgress;
 struct ScanResult;
@@ -17,21 +14,10 @@ struct ScanResult;
 struct ScanParams {
     ScanSink* pSink = nullptr;      // receives the tree items, the progress and the end
     ScanResult* pResult = nullptr;  // a fresh result that the worker fills
-    // The folder to scan: a drive as its mount point, or a folder path without a trailing '/'.
-    std::string strFolder;
+    // The folder to scan (request.folder), whether it is shown while it is read, and the rest.
+    ScanRequest request;
     std::atomic<int>* pbCancel = nullptr;  // any value other than 0 means stop
-    int nFlags = 0;                        // bit 0: do not show the folder being read
-    FileSystem* pFileSystem = nullptr;     // null: the real file system
     ScanProgress* pProgress = nullptr;     // optional counters for a progress display
-    int nThreads = 0;                      // 1: the one-thread walk; 0: one thread per core
-    ScanOptions options;                   // beyond the plain walk; the defaults walk plainly
-    // A rescan of one folder of an earlier result measures as that result's scan did: the
-    // folder's path below the result's scanned folder ("/a/b"; exclusions by path match from
-    // there), and the result's cluster size (0: the scanned drive's own).
-    std::string strPathInResult;
-    std::uint32_t nClusterBytes = 0;
 };
-
-inline constexpr int kScanNoShowFolder = 1;
 
 }  // namespace tamrisk

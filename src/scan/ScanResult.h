@@ -38,6 +38,9 @@ struct ScanResult {
     // full paths, in the order of the records.
     std::vector<std::string> unreadable;
     bool cancelled = false;
+    // Why the walk failed, when it did (its slot store was full, memory could not be had); the
+    // records and counts are then left empty, as of a scan that read nothing.
+    std::string error;
 
     // The options the scan ran with, and what they found.
     ScanOptions options;

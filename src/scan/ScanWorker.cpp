@@ -1,11 +1,10 @@
 #include "scan/ScanWorker.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -13,6 +12,8 @@
 #include "scan/ScanResult.h"
 #include "scan/ScanSetup.h"
 #include "scan/ScanSink.h"
+#include "scan/ScanThreads.h"
+#include "scan/TextHelpers.h"
 #include "scan/WalkSteps.h"
 
 namespace tamrisk {
@@ -140,6 +141,22 @@ class DirChain {
     std::vector<Level> m_levels;
 };
 
+// A directory this walk opened and has not yet handed to its chain: closed on every way out.
+struct OpenDir {
+    OpenDir(FileSystem& fs, Handle handle) : m_fs(fs), fd(handle) {}
+    ~OpenDir() {
+        if (fd != FileSystem::kInvalid) {
+            m_fs.Close(fd);
+        }
+    }
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+    Handle Release() { return std::exchange(fd, FileSystem::kInvalid); }
+
+    FileSystem& m_fs;
+    Handle fd;
+};
+
 struct IdentityHash {
     std::size_t operator()(const FileIdentity& id) const {
         return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
@@ -201,10 +218,10 @@ class OneThreadWalk {
           m_sink(*setup.params->pSink),
           m_progress(setup.params->pProgress),
           m_chain(setup.fs, PlanDescriptors(1).keep),
-          m_findings(setup.options.largestFiles) {}
+          m_findings(setup.request.options.largestFiles) {}
 
     void Run() {
-        m_pending.push_back(m_folders.Names().StoreTerminated(m_setup.params->strFolder));
+        m_pending.push_back(m_folders.Names().StoreTerminated(m_setup.request.folder));
         while (!m_pending.empty() && !m_setup.Cancelled()) {
             const std::string_view p = m_pending.back();
             m_pending.pop_back();
@@ -213,9 +230,9 @@ class OneThreadWalk {
             FolderInfo& rec = CreateRecord(p);
             DirIdentity id;
             FileTally tally;
-            Handle fd = OpenFolder(p, &id, tally);
+            OpenDir dir(m_fs, OpenFolder(p, &id, tally));
             m_found.clear();
-            if (fd != FileSystem::kInvalid && !ListFolder(fd, tally)) {
+            if (dir.fd != FileSystem::kInvalid && !ListFolder(dir.fd, tally)) {
                 m_interrupted = true;
             }
             CountFiles(tally);
@@ -223,12 +240,8 @@ class OneThreadWalk {
             if (tally.incomplete) {
                 MarkIncomplete(rec);
             }
-            if (fd != FileSystem::kInvalid) {
-                if (m_found.empty()) {
-                    m_fs.Close(fd);
-                } else {
-                    m_chain.Set(m_depth, fd, id.id);
-                }
+            if (dir.fd != FileSystem::kInvalid && !m_found.empty()) {
+                m_chain.Set(m_depth, dir.Release(), id.id);
             }
             QueueSubfolders();
             Advance(m_found.size());
@@ -259,10 +272,7 @@ class OneThreadWalk {
             m_path.assign(name);
         } else {
             m_path.resize(m_pathEnds[static_cast<std::size_t>(m_depth) - 1]);
-            if (m_path.empty() || m_path.back() != '/') {
-                m_path += '/';
-            }
-            m_path += name;
+            AppendPathName(m_path, name);
         }
         if (static_cast<std::size_t>(m_depth) >= m_pathEnds.size()) {
             m_pathEnds.resize(static_cast<std::size_t>(m_depth) + 1);
@@ -271,7 +281,7 @@ class OneThreadWalk {
     }
 
     void ShowProgress() {
-        if (m_setup.showFolder) {
+        if (m_setup.request.showFolder) {
             m_sink.ShowText(m_path);
         }
         if (int position = m_setup.Position(m_countedClusters); position >= 0) {
@@ -317,7 +327,7 @@ class OneThreadWalk {
     Handle OpenFolder(std::string_view name, DirIdentity* id, FileTally& tally) {
         FileSystem::Opened opened;
         if (m_depth == 0) {
-            opened = m_fs.OpenPath(m_setup.params->strFolder);
+            opened = m_fs.OpenPath(m_setup.request.folder);
         } else {
             Handle parent = m_chain.Get(m_depth - 1, [&](int level) {
                 return m_folders[static_cast<std::size_t>(
@@ -344,7 +354,7 @@ class OneThreadWalk {
         }
         FolderVerdict verdict = JudgeFolder(
             m_fs, *id, m_chain.IdAt(m_depth - 1).device, m_rootDevice,
-            m_setup.options.crossFileSystems,
+            m_setup.request.options.crossFileSystems,
             [&](const FileIdentity& same) { return m_chain.HasAncestor(m_depth, same); });
         if (verdict == FolderVerdict::kNotEntered) {
             m_fs.Close(opened.handle);
@@ -357,8 +367,8 @@ class OneThreadWalk {
     // stopped it.
     bool ListFolder(Handle fd, FileTally& tally) {
         EntryPlace place{fd, static_cast<std::uintptr_t>(m_created), {}};
-        if (m_setup.excludes.NeedsPath()) {
-            m_folderPath = PathBelowRoot(m_path);
+        if (m_setup.ExcludesByPath()) {
+            m_folderPath = m_setup.ExclusionPath(m_path);
             place.folderPath = m_folderPath;
         }
         std::uint32_t ordinal = 0;
@@ -382,19 +392,6 @@ class OneThreadWalk {
                 }
             }
         }
-    }
-
-    // "" for the root, else "/a/b": the folder's path below the scanned folder.
-    std::string PathBelowRoot(const std::string& path) const {
-        const std::string& root = m_setup.params->strFolder;
-        if (path.size() <= root.size()) {
-            return {};
-        }
-        std::string below = path.substr(root.size());
-        if (!below.starts_with('/')) {
-            below.insert(below.begin(), '/');
-        }
-        return below;
     }
 
     void CountFiles(const FileTally& tally) {
@@ -485,27 +482,11 @@ class OneThreadWalk {
 }  // namespace
 
 unsigned ScanFolderTreeOneThread(ScanParams* params) {
-    ScanSetup setup(params);
-    OneThreadWalk walk(setup);
-    walk.Run();
-    setup.Finish(walk.Files(), walk.Folders(), walk.Partial());
-    return 0;
-}
-
-int DefaultScanThreads() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) {
-            return n;
-        }
-    }
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(n);
+    return RunWalk<OneThreadWalk>(params);
 }
 
 unsigned ScanFolderTree(ScanParams* params) {
-    int threads = params->nThreads > 0 ? params->nThreads : DefaultScanThreads();
+    const int threads = ScanThreadsToRun(params->request.threads);
     if (threads == 1) {
         return ScanFolderTreeOneThread(params);
     }

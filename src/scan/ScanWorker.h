@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "scan/ScanParams.h"
+#include "scan/ScanThreads.h"
 
 namespace tamrisk {
 
@@ -11,19 +12,16 @@ namespace tamrisk {
 // just before the end is announced.
 extern std::atomic<int> g_bScanning;
 
-// The scan worker's thread procedure: walks the tree below params->strFolder into
+// The scan worker's thread procedure: walks the tree below params->request.folder into
 // params->pResult and the sink's tree, then announces the end. Returns 0. Uses the one-thread walk
-// when params->nThreads is 1, otherwise the parallel walk, which leaves the very same records,
-// order, totals and counts.
+// when the request asks for one thread, otherwise the parallel walk (with ScanThreadsToRun of the
+// request's count), which leaves the very same records, order, totals and counts.
 unsigned ScanFolderTree(ScanParams* params);
 
 // The reference walk: one thread, depth first, exactly in the order of the records.
 unsigned ScanFolderTreeOneThread(ScanParams* params);
 // The same result from `threads` threads.
 unsigned ScanFolderTreeParallel(ScanParams* params, int threads);
-
-// The number of cores this process may run on.
-int DefaultScanThreads();
 
 // A file's size rounded up to whole clusters; an empty file takes one cluster. With an unknown
 // cluster size (0) the size stays as it is.

@@ -151,6 +151,26 @@ std::string CutLastComponent(std::string_view path, PathStyle style) {
     return std::string(path.substr(0, r.lastSeparator));
 }
 
+std::string PathBelow(std::string_view root, std::string_view path) {
+    if (path.size() <= root.size()) {
+        return {};
+    }
+    std::string below;
+    below.reserve(path.size() - root.size() + 1);
+    if (path[root.size()] != '/') {
+        below += '/';  // below "/", whose own '/' is the root's
+    }
+    below += path.substr(root.size());
+    return below;
+}
+
+void AppendPathName(std::string& path, std::string_view name) {
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+}
+
 std::string GetLongFolderPath(std::string_view path, bool bFoldersOnly, const FindEntryFunc& find) {
     constexpr PathStyle kStyle = PathStyle::kWindows;
     if (path.empty()) {
@@ -177,22 +197,23 @@ std::string GetLongFolderPath(std::string_view path, bool bFoldersOnly, const Fi
     }
 }
 
-std::string GetLongFolderPath(std::string_view path, bool bFoldersOnly, FileSystem& fs) {
-    if (path.empty()) {
-        return {};
-    }
-    std::string absolute;
-    if (!path.starts_with('/')) {
-        std::string cwd(256, '\0');
-        while (!getcwd(cwd.data(), cwd.size())) {
-            if (errno != ERANGE) {
-                return {};
-            }
-            cwd.resize(cwd.size() * 2);
+namespace {
+
+// The current directory, or empty text.
+std::string CurrentDirectory() {
+    std::string cwd(256, '\0');
+    while (!getcwd(cwd.data(), cwd.size())) {
+        if (errno != ERANGE) {
+            return {};
         }
-        cwd.resize(cwd.find('\0'));
-        absolute = cwd;
+        cwd.resize(cwd.size() * 2);
     }
+    cwd.resize(cwd.find('\0'));
+    return cwd;
+}
+
+// The names between the slashes, empty ones left out.
+std::vector<std::string_view> PathParts(std::string_view path) {
     std::vector<std::string_view> parts;
     for (std::size_t pos = 0; pos < path.size();) {
         std::size_t end = path.find('/', pos);
@@ -204,33 +225,40 @@ std::string GetLongFolderPath(std::string_view path, bool bFoldersOnly, FileSyst
         }
         pos = end + 1;
     }
-    std::string result = absolute.empty() ? "/" : absolute;
+    return parts;
+}
+
+}  // namespace
+
+std::string GetLongFolderPath(std::string_view path, bool bFoldersOnly, FileSystem& fs) {
+    if (path.empty()) {
+        return {};
+    }
+    std::string result = "/";
+    if (!path.starts_with('/')) {
+        result = CurrentDirectory();
+        if (result.empty()) {
+            return {};
+        }
+    }
+    const std::vector<std::string_view> parts = PathParts(path);
     EntryStat st;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string_view part = parts[i];
-        if (part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            result = GetParentFolder(result, PathStyle::kPosix);
+        if (parts[i] == "." || parts[i] == "..") {
+            result = parts[i] == "." ? result : GetParentFolder(result, PathStyle::kPosix);
             continue;
         }
         std::string next = result;
-        if (next.back() != '/') {
-            next += '/';
-        }
-        next += part;
+        AppendPathName(next, parts[i]);
         if (fs.StatPath(next, true, &st) != 0) {
             return {};
         }
-        if (!st.isDirectory) {
-            bool last = i + 1 == parts.size();
-            if (!last) {
-                return {};
-            }
-            if (bFoldersOnly) {
-                return result;
-            }
+        // Only the last component may be a file: left out with bFoldersOnly.
+        if (!st.isDirectory && i + 1 != parts.size()) {
+            return {};
+        }
+        if (!st.isDirectory && bFoldersOnly) {
+            return result;
         }
         result = std::move(next);
     }

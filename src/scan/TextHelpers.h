@@ -30,6 +30,12 @@ std::string GetParentFolder(std::string_view path, PathStyle style = PathStyle::
 // The path cut at its last separator ("C:\A\" -> "C:\A", "/a" -> "/").
 std::string CutLastComponent(std::string_view path, PathStyle style = PathStyle::kPosix);
 
+// The path of `path` below `root`, which it starts with (a scanned folder and one of its folders):
+// "" for the root itself, else "/a/b", whether or not the root ends with '/'.
+std::string PathBelow(std::string_view root, std::string_view path);
+// Appends a '/' and `name` to a folder's path; "/" takes no second '/'.
+void AppendPathName(std::string& path, std::string_view name);
+
 // The answer of a Windows directory search for one exact path.
 struct FoundEntry {
     std::string name;  // as the file system stores it (long name, stored case)

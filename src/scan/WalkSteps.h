@@ -187,43 +187,42 @@ struct ReopenFrom {
     int aboveLevel = 0;
 };
 
-// Opens the chain's folder at `level` again: up from `below`, every step checked against the
-// identity recorded for that level (`idAt(k)`), so that a folder moved or replaced meanwhile
-// stops the climb; else down from `above` through the names `nameAt(k)` (NUL-terminated) of the
-// levels between. `belowLevel` lies deeper than `level`, `aboveLevel` higher. Returns a descriptor
-// the caller owns, or kInvalid. `below` is closed when `consumeBelow` is set, whatever the
-// outcome; `above` is never closed.
+// Whether the open directory `fd` is the folder the walk recorded as `id`.
+inline bool IsRecordedFolder(FileSystem& fs, FileSystem::Handle fd, const FileIdentity& id) {
+    DirIdentity found;
+    return fs.Identify(fd, &found) == 0 && found.id == id;
+}
+
+// The climb of ReopenChainFolder: up from `from.below` through "..", every step checked against
+// the identity recorded for its level, so that a folder moved meanwhile stops it. kInvalid when
+// it stops.
+template <typename IdAt>
+FileSystem::Handle ClimbToChainFolder(FileSystem& fs, const ReopenFrom& from, int level,
+                                      IdAt&& idAt) {
+    FileSystem::Handle fd = from.below;
+    bool own = from.consumeBelow;
+    for (int k = from.belowLevel; k > level && fd != FileSystem::kInvalid; --k) {
+        FileSystem::Opened up = fs.OpenParent(fd);
+        if (own) {
+            fs.Close(fd);
+        }
+        fd = up.handle;
+        own = true;
+        if (fd != FileSystem::kInvalid && !IsRecordedFolder(fs, fd, idAt(k - 1))) {
+            fs.Close(fd);
+            fd = FileSystem::kInvalid;
+        }
+    }
+    return fd;
+}
+
+// The way down of ReopenChainFolder: from `from.above` through the names of the levels between.
+// A name may lead elsewhere by now (the folder renamed and another one made in its place), so the
+// folder reached must be the one recorded for `level`. kInvalid when it is not.
 template <typename NameAt, typename IdAt>
-FileSystem::Handle ReopenChainFolder(FileSystem& fs, const ReopenFrom& from, int level,
-                                     NameAt&& nameAt, IdAt&& idAt) {
-    using Handle = FileSystem::Handle;
-    if (from.below != FileSystem::kInvalid && from.belowLevel > level) {
-        Handle fd = from.below;
-        bool own = from.consumeBelow;
-        for (int k = from.belowLevel; k > level && fd != FileSystem::kInvalid; --k) {
-            FileSystem::Opened up = fs.OpenParent(fd);
-            if (own) {
-                fs.Close(fd);
-            }
-            fd = up.handle;
-            own = true;
-            DirIdentity id;
-            if (fd != FileSystem::kInvalid &&
-                (fs.Identify(fd, &id) != 0 || !(id.id == idAt(k - 1)))) {
-                fs.Close(fd);
-                fd = FileSystem::kInvalid;
-            }
-        }
-        if (fd != FileSystem::kInvalid) {
-            return fd;
-        }
-    } else if (from.consumeBelow && from.below != FileSystem::kInvalid) {
-        fs.Close(from.below);
-    }
-    if (from.above == FileSystem::kInvalid) {
-        return FileSystem::kInvalid;
-    }
-    Handle fd = from.above;
+FileSystem::Handle DescendToChainFolder(FileSystem& fs, const ReopenFrom& from, int level,
+                                        NameAt&& nameAt, IdAt&& idAt) {
+    FileSystem::Handle fd = from.above;
     bool own = false;
     for (int k = from.aboveLevel + 1; k <= level && fd != FileSystem::kInvalid; ++k) {
         FileSystem::Opened next = fs.OpenAt(fd, nameAt(k));
@@ -233,7 +232,37 @@ FileSystem::Handle ReopenChainFolder(FileSystem& fs, const ReopenFrom& from, int
         fd = next.handle;
         own = true;
     }
-    return own ? fd : FileSystem::kInvalid;
+    if (!own || fd == FileSystem::kInvalid) {
+        return FileSystem::kInvalid;
+    }
+    if (!IsRecordedFolder(fs, fd, idAt(level))) {
+        fs.Close(fd);
+        return FileSystem::kInvalid;
+    }
+    return fd;
+}
+
+// Opens the chain's folder at `level` again: up from `below`, else down from `above` through the
+// names `nameAt(k)` (NUL-terminated) of the levels between; either way only the folder whose
+// identity was recorded for that level (`idAt(k)`) is returned, never another one that took its
+// place meanwhile. `belowLevel` lies deeper than `level`, `aboveLevel` higher. Returns a
+// descriptor the caller owns, or kInvalid. `below` is closed when `consumeBelow` is set, whatever
+// the outcome; `above` is never closed.
+template <typename NameAt, typename IdAt>
+FileSystem::Handle ReopenChainFolder(FileSystem& fs, const ReopenFrom& from, int level,
+                                     NameAt&& nameAt, IdAt&& idAt) {
+    if (from.below != FileSystem::kInvalid && from.belowLevel > level) {
+        FileSystem::Handle fd = ClimbToChainFolder(fs, from, level, idAt);
+        if (fd != FileSystem::kInvalid) {
+            return fd;
+        }
+    } else if (from.consumeBelow && from.below != FileSystem::kInvalid) {
+        fs.Close(from.below);
+    }
+    if (from.above == FileSystem::kInvalid) {
+        return FileSystem::kInvalid;
+    }
+    return DescendToChainFolder(fs, from, level, nameAt, idAt);
 }
 
 // How a walk of `threads` threads spends the process's descriptors: each thread holds its folder

@@ -15,17 +15,19 @@ QString Text(std::string_view s) {
 
 }  // namespace
 
-std::vector<QAction*> FillCommandMenu(QMenu* menu, const std::vector<FolderMenuItem>& items,
+std::vector<QAction*> FillCommandMenu(QMenu* menu, const std::vector<MenuItem>& items,
                                       QWidget* keysOn, const std::function<void(int)>& run) {
     std::vector<QAction*> actions;
-    for (const FolderMenuItem& item : items) {
+    for (const MenuItem& item : items) {
         if (item.id == 0) {
             menu->addSeparator();
             continue;
         }
         QAction* action = menu->addAction(Text(item.text));
         action->setData(item.id);
-        action->setStatusTip(Text(item.prompt));
+        action->setEnabled((item.flags & kItemGreyed) == 0);
+        action->setCheckable((item.flags & kItemCheckable) != 0);
+        action->setStatusTip(Text(item.prompt.substr(0, item.prompt.find('\n'))));
         if (!item.key.empty()) {
             action->setShortcut(QKeySequence(Text(item.key)));
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -3,9 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QShortcut>
 #include <QSortFilterProxyModel>
-#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -13,6 +11,7 @@
 #include "resources/Resources.h"
 #include "scan/TextHelpers.h"
 #include "views/CommandMenu.h"
+#include "views/FileTable.h"
 
 namespace tamrisk {
 
@@ -21,28 +20,6 @@ namespace {
 QString Readable(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
-
-// Qt's header asks the style for an arrow pointing up when it sorts in descending order, as for
-// a list whose values grow downwards; the styles draw it so. The list shows the arrow the other
-// way round, as a file manager does: pointing down for the largest first (and for Z to A).
-class SortArrowHeader : public QHeaderView {
-  public:
-    explicit SortArrowHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-        // As a table's own header.
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
-
-  protected:
-    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
-        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        if (option->sortIndicator == QStyleOptionHeader::SortUp) {
-            option->sortIndicator = QStyleOptionHeader::SortDown;
-        } else if (option->sortIndicator == QStyleOptionHeader::SortDown) {
-            option->sortIndicator = QStyleOptionHeader::SortUp;
-        }
-    }
-};
 
 }  // namespace
 
@@ -115,20 +92,8 @@ CLargestFilesDialog::CLargestFilesDialog(const CTamriskDoc* doc, QWidget* parent
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(LargestFilesModel::kSortRole);
-    m_table = new QTableView(this);
-    m_table->setHorizontalHeader(new SortArrowHeader(m_table));
-    m_table->setModel(m_sorted);
-    m_table->setSortingEnabled(true);
-    m_table->sortByColumn(LargestFilesModel::kSize, Qt::DescendingOrder);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    m_table->setTextElideMode(Qt::ElideMiddle);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table = MakeFileTable(this, m_sorted, LargestFilesModel::kSize, Qt::DescendingOrder);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_summary = new QLabel(this);
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_summary);
@@ -141,21 +106,7 @@ CLargestFilesDialog::CLargestFilesDialog(const CTamriskDoc* doc, QWidget* parent
     m_menu = new QMenu(this);
     m_menu->setObjectName("fileMenu");
     FillCommandMenu(m_menu, FileContextMenu(), m_table, [this](int id) { Run(id); });
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = m_table->indexAt(at);
-        if (index.isValid()) {
-            m_table->setCurrentIndex(index);
-        }
-        ShowMenu(m_table->viewport()->mapToGlobal(at));
-    });
-    // Shift+F10 asks for the menu as the Menu key does, at the current row.
-    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_table);
-    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(menuKey, &QShortcut::activated, this, [this] {
-        const QRect row = m_table->visualRect(m_table->currentIndex());
-        ShowMenu(m_table->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
-    });
+    ConnectFileMenu(m_table, [this](const QPoint& global) { ShowMenu(global); });
     resize(720, 420);
     Reload();
 }
@@ -170,14 +121,7 @@ int CLargestFilesDialog::CurrentFile() const {
 }
 
 void CLargestFilesDialog::ShowMenu(const QPoint& global) {
-    const bool file = CurrentFile() >= 0;
-    for (QAction* action : m_menu->actions()) {
-        const int id = action->data().toInt();
-        action->setEnabled(file && (id != kCmdTrashFile || m_changeable));
-    }
-    if (file) {
-        m_menu->popup(global);
-    }
+    PopUpFileMenu(m_menu, global, CurrentFile() >= 0, m_changeable);
 }
 
 void CLargestFilesDialog::Run(int command) {

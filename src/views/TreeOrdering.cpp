@@ -24,6 +24,18 @@ int CompareBySize(ItemData data1, ItemData data2, void* param) {
     return key1 > key2 ? -1 : key1 < key2 ? 1 : 0;
 }
 
+int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param) {
+    int c = CompareBySize(data1, data2, param);
+    if (c != 0) {
+        return c;
+    }
+    return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
+}
+
+TreeCtrl::CompareFunc CompareFor(int sortType) {
+    return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
+}
+
 namespace {
 
 // The numbers the size orders compare: source 1 the cluster-rounded size, 0 the exact one (the
@@ -48,13 +60,19 @@ double SizeKey(const void* param, int source, TreeItem item) {
 
 void SortTree(CTamriskDoc& doc, int sortType) {
     // Each parent's children are put in order when they are next read (the view reads those it
-    // shows, a report all), as a stable sort by CompareByName or CompareBySize would order them.
-    TreeCtrl::OrderKey key;
-    if (sortType != kSortByName) {
-        key.kind = TreeCtrl::OrderKey::kLargerNumberFirst;
-        key.source = doc.m_nDispByCluster == 1 ? 1 : 0;
+    // shows, a report all), as stable sorts by the orders asked for would order them, the latest
+    // deciding first.
+    TreeCtrl& tree = doc.GetTreeCtrl();
+    if (sortType == kSortByName) {
+        tree.OrderAllChildren(TreeCtrl::OrderKey{}, &SizeKey, &doc);
+        return;
     }
-    doc.GetTreeCtrl().OrderAllChildren(key, &SizeKey, &doc);
+    // Ties by handle, not by where they stand: after the cluster flag went off and on again, the
+    // exact order must not linger among folders of equal cluster size.
+    tree.OrderAllChildren({TreeCtrl::OrderKey::kLargerNumberFirst, kHandleSource}, &SizeKey, &doc);
+    tree.OrderAllChildren(
+        {TreeCtrl::OrderKey::kLargerNumberFirst, doc.m_nDispByCluster == 1 ? 1 : 0}, &SizeKey,
+        &doc);
 }
 
 namespace {
@@ -79,25 +97,28 @@ bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType) {
     return doc.GetTreeCtrl().ChildrenInKeyOrder(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
 }
 
+bool ChildrenInOrder(const TreeCtrl& tree, TreeItem parent, TreeCtrl::CompareFunc compare,
+                     void* param) {
+    TreeItem previous = tree.GetChildItem(parent);
+    for (TreeItem next = tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
+         previous = next, next = tree.GetNextSiblingItem(next)) {
+        if (compare(tree.GetItemData(previous), tree.GetItemData(next), param) > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
-    TreeCtrl::CompareFunc compare = sortType == kSortByName ? CompareByName : CompareBySize;
+    const TreeCtrl::CompareFunc compare = CompareFor(sortType);
     const TreeCtrl& tree = doc.GetTreeCtrl();
     void* param = const_cast<CTamriskDoc*>(&doc);
-    bool moves = false;
-    ForEachParentItem(tree, [&](TreeItem item, int) {
-        if (moves) {
-            return;
+    for (TreeItem item : tree.Preorder(TreeItem::kNone)) {
+        if (tree.ItemHasChildren(item) && !ChildrenInOrder(tree, item, compare, param)) {
+            return true;
         }
-        TreeItem previous = tree.GetChildItem(item);
-        for (TreeItem next = tree.GetNextSiblingItem(previous); next != TreeItem::kNone;
-             previous = next, next = tree.GetNextSiblingItem(next)) {
-            if (compare(tree.GetItemData(previous), tree.GetItemData(next), param) > 0) {
-                moves = true;
-                return;
-            }
-        }
-    });
-    return moves;
+    }
+    return false;
 }
 
 void ExpandAllFolders(TreeCtrl& tree) {
@@ -132,9 +153,14 @@ void ExpandToDepth(TreeCtrl& tree, int depth) {
     });
 }
 
-void ToggleCluster(CTamriskDoc& doc, int sortType) {
+void ToggleCluster(CTamriskDoc& doc, int sortType, const std::function<void(int)>& sort) {
     doc.m_nDispByCluster = doc.m_nDispByCluster == 1 ? 0 : 1;
-    if (sortType == kSortBySize) {
+    if (sortType != kSortBySize) {
+        return;
+    }
+    if (sort) {
+        sort(kSortBySize);
+    } else {
         SortTree(doc, kSortBySize);
     }
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/Settings.h"
+#include "scan/ScanThreads.h"
 
 namespace tamrisk {
 namespace {
@@ -48,8 +49,13 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(g_strExcludePatterns, "");
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 1000u);
-    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.empty());
-    EXPECT_EQ(Save().size(), 14u + 4u) << "the fourteen, then the scan's four numbers";
+    EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.Empty());
+    EXPECT_EQ(DisplayRuleFromSettings(), DisplayRule{}) << "cluster sizes, the folder as 100 %";
+    // The window's own: no treemap, and its height for the frame to choose.
+    EXPECT_EQ(g_bTreemap, 0);
+    EXPECT_EQ(g_nTreemapHeight, 0);
+    EXPECT_EQ(Save().size(), 14u + 4u + 2u)
+        << "the fourteen, then the scan's four numbers and the window's two";
 }
 
 TEST(Settings, TheScanSettingsAndTheirLimits) {
@@ -59,11 +65,11 @@ TEST(Settings, TheScanSettingsAndTheirLimits) {
           {{"Option", "ExcludePatterns"}, "*.iso\n\n# a comment\nnode_modules\n"}});
     EXPECT_EQ(g_nLargestFiles, 0);
     EXPECT_EQ(g_bHardLinksOnce, 1);
-    EXPECT_EQ(g_nScanThreads, 1024);
+    EXPECT_EQ(g_nScanThreads, MostScanThreads()) << "the most a walk runs";
     ScanOptions options = ScanOptionsFromSettings();
     EXPECT_EQ(options.largestFiles, 0u);
     EXPECT_TRUE(options.hardLinksOnce);
-    EXPECT_EQ(options.excludes, (std::vector<std::string>{"*.iso", "node_modules"}));
+    EXPECT_EQ(options.excludes.Patterns(), (std::vector<std::string>{"*.iso", "node_modules"}));
     std::string text;
     SaveSettingsTo([](const char*, const char*, std::int32_t) {},
                    [&](const char* section, const char* key, const std::string& value) {
@@ -131,15 +137,22 @@ TEST(Settings, OneMeaningOneValue) {
         {"LargeColor", "16777215", 0xFFFFFF},  // white is a colour
         {"SmallColor", "-2", 0x00C000},
         {"SmallColor", "255", 0x0000FF},
+        {"Treemap", "5", 1},
+        {"Treemap", "-1", 1},
+        {"Treemap", "0", 0},
+        {"TreemapHeight", "-40", 0},  // no height: the frame chooses, as for 0
+        {"TreemapHeight", "250", 250},
     };
     for (const auto& c : cases) {
-        Load({{{"Option", c.key}, c.stored}});
+        const char* section = std::string_view(c.key) == "TreemapHeight" ? "WinPos" : "Option";
+        Load({{{section, c.key}, c.stored}});
         Store saved = Save();
-        const std::string value = saved[{"Option", c.key}];
+        const std::string value = saved[{section, c.key}];
         EXPECT_EQ(value, std::to_string(c.loaded)) << c.key << "=" << c.stored;
     }
-    Load({{{"Option", "BaseUnit"}, "2"}});
+    Load({{{"Option", "BaseUnit"}, "2"}, {{"Option", "DispByCluster"}, "0"}});
     EXPECT_EQ(g_nBaseUnit, 2) << "BaseUnit 2 acts as 1 and stays 2 until the options say 1";
+    EXPECT_EQ(DisplayRuleFromSettings(), (DisplayRule{.m_nDispByCluster = 0, .m_nBaseUnit = 2}));
 }
 
 TEST(Settings, ExtremeWindowValuesLoadWithoutOverflow) {

@@ -42,8 +42,9 @@ TEST(ReportTool, PrintsTheTotalsOfAFolder) {
     t.File("a/one", 1);
     t.File("a/b/two", 4097);
     t.File("zero", 0);
-    // 0: one thread per core the process may run on, as the default.
-    for (const char* threads : {"--threads=1", "--threads=3", "--threads=0"}) {
+    // 0: one thread per core the process may run on, as the default; a count past what a walk
+    // can use walks with the most it can.
+    for (const char* threads : {"--threads=1", "--threads=3", "--threads=0", "--threads=100000"}) {
         auto r = RunProcess({Tool(), "--summary", threads, t.Root() + "/"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "") << "no progress line when stderr is no terminal";

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Settings.h"
 #include "document/CsvExport.h"
 #include "document/DocBuilder.h"
 #include "support/TempTree.h"
@@ -14,10 +13,8 @@ namespace tamrisk {
 namespace {
 
 using testing::BuildDoc;
-using testing::ScopedSetting;
 
 TEST(Csv, TheWorkedExampleByteForByte) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"C:\\WORK", 0, 900, 900},
                    {"SRC", 1, 600, 600},
@@ -34,7 +31,6 @@ TEST(Csv, TheWorkedExampleByteForByte) {
 }
 
 TEST(Csv, OnlyTheRootListed) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/srv", 0, 1e15, 1e15, false}, {"big", 1, 1e15, 1e15}});
     EXPECT_EQ(BuildCsv(doc), "Root,Level,Size,Percentage\r\n/srv,0,1000000000000000,100.0\r\n")
@@ -44,7 +40,6 @@ TEST(Csv, OnlyTheRootListed) {
 }
 
 TEST(Csv, PercentagesArePaddedInsideTheirCell) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 1000, 1000}, {"a", 1, 667, 667}, {"b", 1, 50, 50}});
     EXPECT_EQ(BuildCsv(doc),
@@ -53,7 +48,6 @@ TEST(Csv, PercentagesArePaddedInsideTheirCell) {
 }
 
 TEST(Csv, NamesAreQuotedAndGuardedSoEveryRowKeepsItsCells) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 40, 40},
                    {"a,b", 1, 10, 10},
@@ -76,7 +70,6 @@ TEST(Csv, NamesAreQuotedAndGuardedSoEveryRowKeepsItsCells) {
 }
 
 TEST(Csv, WritesTheFileOrSaysWhyNot) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 1, 1}});
     testing::TempTree t;

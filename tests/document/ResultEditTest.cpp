@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
 
-#include "app/Settings.h"
 #include "document/CsvExport.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
@@ -21,7 +22,6 @@
 namespace tamrisk {
 namespace {
 
-using testing::ScopedSetting;
 using testing::TempTree;
 
 void Scan(CTamriskDoc& doc, const std::string& folder, const ScanOptions& options, int sortType,
@@ -50,7 +50,8 @@ int RecordOf(const CTamriskDoc& doc, const std::string& path) {
 }
 
 bool Rescan(CTamriskDoc& doc, const std::string& path, int sortType,
-            std::vector<TreeItem>* follow = nullptr, FileSystem* fs = nullptr) {
+            std::vector<TreeItem>* follow = nullptr, FileSystem* fs = nullptr,
+            TreeEditObserver* observer = nullptr) {
     const int index = RecordOf(doc, path);
     ScanRequest request = doc.RescanRequest(index);
     request.threads = 2;
@@ -59,7 +60,8 @@ bool Rescan(CTamriskDoc& doc, const std::string& path, int sortType,
     job.Run(request);
     TreeCtrl tree;
     ScanResult result = job.TakeResult(&tree);
-    return doc.ReplaceSubtree(index, std::move(result), std::move(tree), sortType, nullptr, follow);
+    return doc.ReplaceSubtree(index, std::move(result), std::move(tree), sortType, observer,
+                              follow);
 }
 
 // What the document must keep whatever was changed: every live record has its one item, its
@@ -91,7 +93,7 @@ void ExpectConsistent(const CTamriskDoc& doc) {
 // open, in both sizes; the records' totals and the counts.
 void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortType) {
     ExpectConsistent(edited);
-    CTamriskDoc fresh;
+    CTamriskDoc fresh(edited.GetDisplayRule());
     Scan(fresh, root, edited.options, sortType);
     using Totals = std::tuple<double, double, std::uint32_t>;
     std::map<std::string, Totals> editedTotals;
@@ -137,7 +139,8 @@ void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortTyp
     }
 }
 
-class ResultEdit : public ::testing::TestWithParam<int> {
+// By the sort order and the cluster flag the edits run under.
+class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int>> {
   protected:
     void SetUp() override {
         // Siblings of equal size, so that the order of ties is tried as well as sizes.
@@ -156,7 +159,7 @@ class ResultEdit : public ::testing::TestWithParam<int> {
         t.Folder("root/empty");
         options.largestFiles = 4;
         // By name, by path from the scanned folder, and by path at any depth.
-        options.excludes = {"*.tmp", "/g/skip", "b/deep"};
+        options.excludes = ExcludeRules({"*.tmp", "/g/skip", "b/deep"});
     }
 
     std::string Root() const { return t.Path("root"); }
@@ -166,9 +169,8 @@ class ResultEdit : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) {
-    ScopedSetting base(g_nBaseUnit, 0);
-    const int sortType = GetParam();
-    CTamriskDoc doc;
+    const auto [sortType, cluster] = GetParam();
+    CTamriskDoc doc(DisplayRule{.m_nDispByCluster = cluster});
     Scan(doc, Root(), options, sortType);
     ExpectAsFreshScan(doc, Root(), sortType);
 
@@ -209,7 +211,9 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
     ExpectAsFreshScan(doc, Root(), sortType);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit, ::testing::Values(kSortBySize, kSortByName));
+INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit,
+                         ::testing::Combine(::testing::Values(kSortBySize, kSortByName),
+                                            ::testing::Values(0, 1)));
 
 TEST(ResultEdits, WhatWasOpenAndTheFollowedItemsStayWhereTheSameNamesAre) {
     TempTree t;
@@ -262,6 +266,153 @@ TEST(ResultEdits, AFolderThatNowTiesASiblingTakesItsPlaceInTheListing) {
     }
 }
 
+// Writes down what a view of the tree is told, with folders by path, at the time it is told.
+class RecordingObserver final : public TreeEditObserver {
+  public:
+    explicit RecordingObserver(const CTamriskDoc& doc) : m_tree(doc.GetTreeCtrl()) {}
+
+    void BeginRemoveRows(TreeItem parent, int first, int last) override {
+        calls.push_back("remove " + Rows(parent, first, last));
+    }
+    void EndRemoveRows() override { calls.emplace_back("removed"); }
+    void BeginInsertRows(TreeItem parent, int first, int last) override {
+        calls.push_back("insert " + Rows(parent, first, last));
+    }
+    void EndInsertRows() override { calls.emplace_back("inserted"); }
+    void BeginReorder(const std::vector<TreeItem>& parents) override {
+        std::string call = "reorder";
+        for (TreeItem p : parents) {
+            call += " " + Path(p);
+        }
+        calls.push_back(call);
+    }
+    void EndReorder(const std::vector<std::pair<TreeItem, int>>& moved) override {
+        std::string call = "reordered";
+        for (const auto& [item, row] : moved) {
+            call += " " + Path(item) + "@" + std::to_string(row) + ">" +
+                    std::to_string(m_tree.GetItemRow(item));
+        }
+        calls.push_back(call);
+    }
+
+    std::vector<std::string> calls;
+
+  private:
+    std::string Path(TreeItem item) const {
+        std::string path(m_tree.GetItemText(item));
+        for (TreeItem p = m_tree.GetParentItem(item); p != TreeItem::kNone;
+             p = m_tree.GetParentItem(p)) {
+            path = std::string(m_tree.GetItemText(p)) + "/" + path;
+        }
+        return path;
+    }
+    std::string Rows(TreeItem parent, int first, int last) const {
+        return Path(parent) + " " + std::to_string(first) + ".." + std::to_string(last);
+    }
+
+    const TreeCtrl& m_tree;
+};
+
+// The fake tree at each stage of the edits below; sizes in bytes, exact sizes shown.
+void BuildStage(FakeFileSystem& fs, int stage) {
+    auto a = fs.AddFolder(fs.Root(), "a");
+    fs.AddFile(a, "x", 100);
+    if (stage == 0) {
+        fs.AddFile(fs.AddFolder(a, "b"), "x", 300);
+        fs.AddFile(fs.AddFolder(a, "c"), "x", 200);
+        fs.AddFile(fs.AddFolder(a, "d"), "x", 50);
+    } else if (stage == 1) {
+        fs.AddFile(fs.AddFolder(a, "b"), "x", 10);
+        fs.AddFile(fs.AddFolder(a, "c"), "x", 200);
+        fs.AddFile(fs.AddFolder(a, "n"), "x", 900);
+    }
+    auto e = fs.AddFolder(fs.Root(), "e");
+    fs.AddFile(e, "x", 1000);
+    fs.AddFile(fs.AddFolder(e, "f"), "x", 10);
+    auto g = fs.AddFolder(fs.Root(), "g");
+    fs.AddFile(g, "x", 150);
+    if (stage >= 2) {
+        fs.AddFile(fs.AddFolder(g, "sub"), "x", 5000);
+    }
+}
+
+TEST(ResultEdits, TellTheViewEachStepInTheOrderItHappens) {
+    struct Expected {
+        int sortType;
+        std::vector<std::vector<std::string>> steps;
+    };
+    const std::vector<Expected> cases = {
+        {kSortBySize,
+         {// a's children replaced; a grows past e
+          {"remove /fake/a 0..2", "removed", "insert /fake/a 0..2", "inserted", "reorder /fake",
+           "reordered /fake/e@0>1 /fake/a@1>0"},
+          // a leaf gains a sub-folder and comes first
+          {"insert /fake/g 0..0", "inserted", "reorder /fake",
+           "reordered /fake/a@0>1 /fake/e@1>2 /fake/g@2>0"},
+          // a folder loses every sub-folder and comes last
+          {"remove /fake/a 0..2", "removed", "reorder /fake", "reordered /fake/a@1>2 /fake/e@2>1"},
+          // a folder gone; its parent drops below a sibling
+          {"remove /fake/g 0..0", "removed", "reorder /fake", "reordered /fake/g@0>1 /fake/e@1>0"},
+          // a file gone; its folder drops to the end
+          {"reorder /fake", "reordered /fake/e@0>2 /fake/g@1>0 /fake/a@2>1"},
+          // the whole result again
+          {"remove /fake 0..2", "removed", "insert /fake 0..2", "inserted"}}},
+        {kSortByName,
+         {{"remove /fake/a 0..2", "removed", "insert /fake/a 0..2", "inserted"},
+          {"insert /fake/g 0..0", "inserted"},
+          {"remove /fake/a 0..2", "removed"},
+          {"remove /fake/g 0..0", "removed"},
+          {},
+          {"remove /fake 0..2", "removed", "insert /fake 0..2", "inserted"}}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.sortType);
+        FakeFileSystem stages[4];
+        for (int s = 0; s < 4; ++s) {
+            BuildStage(stages[s], std::min(s, 2));
+        }
+        CTamriskDoc doc(DisplayRule{.m_nDispByCluster = 0});
+        Scan(doc, "/fake", {}, c.sortType, &stages[0]);
+        RecordingObserver observer(doc);
+        auto rescan = [&](const std::string& path, FileSystem* fs) {
+            ASSERT_TRUE(Rescan(doc, path, c.sortType, nullptr, fs, &observer));
+        };
+        std::vector<std::function<void()>> edits = {
+            [&] { rescan("/fake/a", &stages[1]); },
+            [&] { rescan("/fake/g", &stages[2]); },
+            [&] {
+                FakeFileSystem emptied;
+                BuildStage(emptied, 3);
+                rescan("/fake/a", &emptied);
+            },
+            [&] {
+                ASSERT_TRUE(doc.RemoveSubtree(RecordOf(doc, "/fake/g/sub"), c.sortType, &observer));
+            },
+            [&] {
+                const int e = RecordOf(doc, "/fake/e");
+                const FolderInfo& rec = doc.m_folders[static_cast<std::size_t>(e)];
+                const auto alloc = static_cast<std::uint64_t>(
+                    rec.dAllocSize -
+                    doc.m_folders[static_cast<std::size_t>(RecordOf(doc, "/fake/e/f"))].dAllocSize);
+                ASSERT_TRUE(doc.RemoveFile(e, 1000, alloc, "x", c.sortType, &observer));
+            },
+            [&] {
+                FakeFileSystem whole;
+                BuildStage(whole, 3);
+                rescan("/fake", &whole);
+            },
+        };
+        ASSERT_EQ(edits.size(), c.steps.size());
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            SCOPED_TRACE(i);
+            observer.calls.clear();
+            edits[i]();
+            EXPECT_EQ(observer.calls, c.steps[i]);
+            ExpectConsistent(doc);
+        }
+    }
+}
+
 TEST(ResultEdits, CountsNeverGoNegativeAndTheRootCannotGo) {
     CTamriskDoc doc;
     testing::BuildDoc(doc, {{"/r", 0, 300, 12288}, {"a", 1, 200, 8192}, {"b", 1, 100, 4096}});
@@ -283,7 +434,7 @@ TEST(ResultEdits, CountsNeverGoNegativeAndTheRootCannotGo) {
 }
 
 TEST(ResultEdits, AFileGoneLeavesItsFolderTheAncestorsAndTheLargestFiles) {
-    CTamriskDoc doc;
+    CTamriskDoc doc(DisplayRule{.m_nDispByCluster = 0});
     testing::BuildDoc(doc, {{"/r", 0, 3000, 12288},
                             {"big", 1, 2000, 8192},
                             {"in", 2, 2000, 8192},

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
@@ -9,7 +8,6 @@ namespace tamrisk {
 namespace {
 
 using testing::BuildDoc;
-using testing::ScopedSetting;
 
 TEST(TamriskDoc, FindsRecordsAndWalksTheListedFolders) {
     CTamriskDoc doc;
@@ -41,21 +39,17 @@ TEST(TamriskDoc, FindsRecordsAndWalksTheListedFolders) {
 TEST(TamriskDoc, DisplayedSizeAndPercentage) {
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 1000, 4096}, {"a", 1, 10, 4096}}, 40960.0);
-    {
-        ScopedSetting base(g_nBaseUnit, 0);
-        doc.m_nDispByCluster = 1;
-        EXPECT_EQ(doc.PercentBase(), 4096);
-        EXPECT_EQ(doc.DisplayedSize(doc.m_folders[1]), 4096);
-        doc.m_nDispByCluster = 0;
-        EXPECT_EQ(doc.PercentBase(), 1000);
-        EXPECT_EQ(doc.DisplayedSize(doc.m_folders[1]), 10);
-        doc.m_nDispByCluster = 2;  // only 1 means clusters
-        EXPECT_EQ(doc.DisplayedSize(doc.m_folders[1]), 10);
-    }
-    {
-        ScopedSetting base(g_nBaseUnit, 1);
-        EXPECT_EQ(doc.PercentBase(), 40960);
-    }
+    doc.m_nBaseUnit = 0;
+    doc.m_nDispByCluster = 1;
+    EXPECT_EQ(doc.PercentBase(), 4096);
+    EXPECT_EQ(doc.DisplayedSize(doc.m_folders[1]), 4096);
+    doc.m_nDispByCluster = 0;
+    EXPECT_EQ(doc.PercentBase(), 1000);
+    EXPECT_EQ(doc.DisplayedSize(doc.m_folders[1]), 10);
+    doc.m_nDispByCluster = 2;  // only 1 means clusters
+    EXPECT_EQ(doc.DisplayedSize(doc.m_folders[1]), 10);
+    doc.m_nBaseUnit = 1;
+    EXPECT_EQ(doc.PercentBase(), 40960);
     EXPECT_EQ(CTamriskDoc::Percentage(1, 4), 25);
     EXPECT_EQ(CTamriskDoc::Percentage(5, 0), 0);
     EXPECT_EQ(CTamriskDoc::Percentage(5, -1), 0);

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "app/Settings.h"
 #include "document/DocBuilder.h"
 #include "document/TextReport.h"
 #include "scan/Cp932Codec.h"
@@ -13,7 +12,6 @@ namespace {
 
 using testing::BuildDoc;
 using testing::FolderSpec;
-using testing::ScopedSetting;
 
 // The drawing strings in code page 932.
 const std::string kOpen = "\x81\xA0 ";
@@ -32,7 +30,6 @@ std::vector<FolderSpec> WorkExample() {
 }
 
 TEST(TextReport, TheWorkedExampleByteForByte) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, WorkExample());
     EXPECT_EQ(GetNameColumnWidth(doc, ReportText(ReportEncoding::kCp932)), 10);
@@ -49,7 +46,6 @@ TEST(TextReport, TheWorkedExampleByteForByte) {
 }
 
 TEST(TextReport, OneLineReports) {
-    ScopedSetting base(g_nBaseUnit, 0);
     {
         CTamriskDoc doc;  // the root collapsed: only the root, folded
         auto folders = WorkExample();
@@ -76,7 +72,6 @@ TEST(TextReport, OneLineReports) {
 }
 
 TEST(TextReport, PrefixesDeepBelowALastChild) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {
                       {"/r", 0, 100, 100},
@@ -94,19 +89,16 @@ TEST(TextReport, PrefixesDeepBelowALastChild) {
 }
 
 TEST(TextReport, TheDriveAsBaseWidensTheSizeColumn) {
-    ScopedSetting base(g_nBaseUnit, 1);
-    CTamriskDoc doc;
+    CTamriskDoc doc(DisplayRule{.m_nBaseUnit = 1});
     BuildDoc(doc, {{"/r", 0, 500000, 500000}, {"a", 1, 1000, 1000}}, 2000000000.0);
     EXPECT_EQ(BuildReport(doc), kOpen + "/r        500,000 BYTES   0.0%\r\n" + kLast + kOpen +
                                     "a         1,000 BYTES   0.0%\r\n");
-    ScopedSetting big(g_nBaseUnit, 2);  // any value but 0 means the drive
-    CTamriskDoc half;
+    CTamriskDoc half(DisplayRule{.m_nBaseUnit = 2});  // any value but 0 means the drive
     BuildDoc(half, {{"/r", 0, 1000, 1000}}, 2000.0);
     EXPECT_EQ(BuildReport(half), kOpen + "/r 1,000 BYTES  50.0%\r\n");
 }
 
 TEST(TextReport, WidthsCountCodePage932Bytes) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     // 表示 is four bytes in CP932, the first with a trail byte equal to '\'; é has no CP932 form.
     BuildDoc(doc, {{"/r", 0, 3000, 3000},
@@ -132,7 +124,6 @@ TEST(TextReport, Utf8ReportsAlignForEveryScript) {
     // Names in scripts whose characters are narrow, ambiguous, wide or combining: in either
     // terminal setting the size column starts at the same column on every line, and the tree
     // keeps its shape (each level as wide as the box drawing).
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/data", 0, 5000000, 5000000},
                    {"Vi\xE1\xBB\x87t", 1, 1000000, 1000000},
@@ -171,7 +162,6 @@ TEST(TextReport, Utf8ReportsAlignForEveryScript) {
 }
 
 TEST(TextReport, ControlCharactersNeverBreakALine) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 10, 10}, {"two\r\nlines", 1, 10, 10}});
     std::string report = BuildReport(doc);
@@ -180,7 +170,6 @@ TEST(TextReport, ControlCharactersNeverBreakALine) {
 }
 
 TEST(TextReport, FollowsTheTreeOrderAndExpansion) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc,
              {{"/r", 0, 600, 600}, {"b", 1, 100, 100}, {"a", 1, 500, 500}, {"a1", 2, 500, 500}});

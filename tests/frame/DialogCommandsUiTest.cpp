@@ -8,6 +8,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/Settings.h"
+#include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
 #include "frame/DriveInfoDialog.h"
 #include "frame/MainFrame.h"
@@ -32,9 +33,9 @@ class DialogCommandsTest : public ::testing::Test {
             shown.push_back(&dialog);
             inspect(dialog);
         };
-        services.runOptions = [this](COptionSheet1&) {
+        services.runOptions = [this](COptionSheet1& sheet) {
             ++optionRuns;
-            return int(QDialog::Rejected);
+            return answerOptions(sheet);
         };
         services.openUrl = [this](const QString& url) {
             urls.push_back(url);
@@ -52,6 +53,9 @@ class DialogCommandsTest : public ::testing::Test {
     std::vector<QDialog*> shown;
     std::function<void(QDialog&)> inspect = [](QDialog&) {};
     int optionRuns = 0;
+    std::function<int(COptionSheet1&)> answerOptions = [](COptionSheet1&) {
+        return int(QDialog::Rejected);
+    };
     std::vector<QString> urls;
     std::vector<QString> notices;
 };
@@ -90,6 +94,26 @@ TEST_F(DialogCommandsTest, AboutOptionsAndHelp) {
     EXPECT_TRUE(QUrl(urls[0]).isLocalFile());
     EXPECT_TRUE(urls[0].endsWith("index.html"));
     EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(DialogCommandsTest, TheOptionsBaseTakesEffectInTheDocumentAtOnce) {
+    auto frame = MakeFrame();
+    testing::BuildDoc(doc, {{"/r", 0, 1000, 1000}}, 4000.0);
+    ASSERT_EQ(doc.PercentBase(), 1000) << "the scanned folder's own total";
+    answerOptions = [](COptionSheet1& sheet) {
+        sheet.m_page1.m_nBaseUnit = 1;  // the drive's capacity
+        return int(QDialog::Accepted);
+    };
+    frame->OnCommand(kCmdOptions);
+    EXPECT_EQ(g_nBaseUnit, 1);
+    EXPECT_EQ(doc.PercentBase(), 4000) << "the graph and the next report take the drive";
+
+    answerOptions = [](COptionSheet1& sheet) {
+        sheet.m_page1.m_nBaseUnit = 0;
+        return int(QDialog::Rejected);
+    };
+    frame->OnCommand(kCmdOptions);
+    EXPECT_EQ(doc.PercentBase(), 4000) << "a cancelled sheet changes nothing";
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 
 #include "app/Settings.h"
 #include "document/CsvExport.h"
@@ -262,7 +263,8 @@ TEST_F(FolderActionsTest, TheContextMenuOpensOnARowItsGraphLineAndFromTheKeys) {
     CTamriskView* view = frame->TreeView();
     QMenu* menu = frame->FolderMenu();
     EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("ファイルマネージャで開く(&O)"),
-                                            QString::fromUtf8("パスをコピー(&C)"), "-",
+                                            QString::fromUtf8("パスをコピー(&C)"),
+                                            QString::fromUtf8("このフォルダのファイル(&I)"), "-",
                                             QString::fromUtf8("このフォルダを再調査(&R)"),
                                             QString::fromUtf8("このフォルダを新しく調査(&N)"), "-",
                                             QString::fromUtf8("ごみ箱に移動(&D)...")}));
@@ -775,6 +777,32 @@ TEST_F(FolderActionsTest, ARescanOfAFolderThatVanishedOrWasCancelledChangesNothi
     EXPECT_TRUE(frame2->StartButton()->isEnabled());
 }
 
+TEST_F(FolderActionsTest, ARescanThatFailsSaysWhyAndChangesNothing) {
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    auto inner = fs.AddFolder(a, "inner");
+    fs.AddFile(inner, "x", 10);
+    auto frame = MakeFrame(&fs);
+    frame->OnCommand(kCmdStartScan);
+    WaitUntil([&] { return !frame->Scanning(); });
+    const std::string scanned = BuildReport(doc);
+    fs.AddFile(inner, "y", 5000);
+    fs.SetOnReadPage([&](FakeFileSystem::NodeId node, int n) {
+        if (node == inner && n == 0) {
+            throw std::length_error("too many folders for one scan");
+        }
+    });
+    MakeCurrent(*frame, Item("a"));
+    frame->OnCommand(kCmdRescanFolder);
+    WaitUntil([&] { return !frame->Rescanning(); });
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], QString::fromUtf8(kStrScanFailed) +
+                              QStringLiteral("\ntoo many folders for one scan"));
+    EXPECT_EQ(BuildReport(doc), scanned) << "the previous records stay";
+    EXPECT_TRUE(frame->StartButton()->isEnabled());
+    EXPECT_EQ(fs.OpenHandles(), 0);
+}
+
 TEST_F(FolderActionsTest, DeleteMovesTheFolderToTheTrashAfterAskingAndTheTotalsDrop) {
     auto frame = MakeFrame();
     Scan(*frame, t.Path("drive"));
@@ -838,6 +866,66 @@ TEST_F(FolderActionsTest, ATrashThatFailsShowsTheReasonAndChangesNothing) {
     EXPECT_TRUE(std::filesystem::exists(t.Path("drive/docs/old/b.txt")));
     EXPECT_EQ(BuildReport(doc), before);
     EXPECT_NE(Item("docs/old"), TreeItem::kNone);
+}
+
+// The trash is measured after a move while the window goes on: its message comes when the walk
+// is done, or, for a trash too large to read in time, after the wait with what was counted.
+TEST_F(FolderActionsTest, TheTrashIsMeasuredWithoutHoldingTheWindow) {
+    FakeFileSystem fs(t.Path("trash/files"));
+    fs.AddFile(fs.Root(), "a", 1000);
+    const auto slow = fs.AddFolder(fs.Root(), "slow");
+    fs.AddFile(slow, "b", 50);
+    struct Case {
+        bool walkEndsInTime;
+        int waitMs;
+        const char* sizeLine;
+    } cases[] = {
+        {true, 20000, "\nごみ箱の大きさ 1,050 Bytes"},
+        {false, 300, " Bytes 以上（すべては数えられませんでした）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitMs);
+        notices.clear();
+        WalkGate gate;
+        fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
+            if (node == slow) {
+                gate.Arrive();
+            }
+        });
+        PathActionServices services;
+        services.confirm = [](const QString&, const QString&) { return true; };
+        services.notice = [this](const QString& text, const QString&, bool) {
+            notices.push_back(text);
+        };
+        services.moveToTrash = [this](const std::string&) {
+            TrashResult moved;
+            moved.ok = true;
+            moved.trashDir = t.Path("trash");
+            return moved;
+        };
+        services.trashFileSystem = &fs;
+        services.trashMeasureMs = c.waitMs;
+        CPathActions actions(&parent, services);
+        ASSERT_TRUE(actions.AskAndMoveToTrash(t.Path("drive/docs"), true, 5100, false));
+        gate.WaitForArrival();
+        ASSERT_TRUE(gate.Arrived());
+        // The walk is held: the window's events run meanwhile, and nothing is told yet.
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        WaitUntil([&] { return ran; });
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(notices.empty());
+        if (c.walkEndsInTime) {
+            gate.Open();
+        }
+        WaitUntil([&] { return !notices.empty(); });
+        gate.Open();
+        ASSERT_EQ(notices.size(), 1u);
+        const std::string text = notices[0].toStdString();
+        EXPECT_TRUE(text.starts_with("フォルダ「docs」をごみ箱に移動しました。")) << text;
+        EXPECT_NE(text.find("\n\n" + t.Path("trash") + "\n"), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(c.sizeLine)) << text;
+    }
 }
 
 TEST_F(FolderActionsTest, ScansTheFolderAsANewResultAsTheChooserAndStartWould) {

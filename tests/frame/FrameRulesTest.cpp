@@ -74,7 +74,7 @@ TEST(FrameRules, TheFirstPaneSaysWhatMakesTheResultDiffer) {
     ScanResult plain;
     EXPECT_EQ(ReadyPaneText(plain), "ﾚﾃﾞｨ");
     ScanResult all;
-    all.options.excludes = {"*.iso"};
+    all.options.excludes = ExcludeRules({"*.iso"});
     all.options.hardLinksOnce = true;
     all.hardLinkBytes = 1234567;
     all.options.crossFileSystems = true;

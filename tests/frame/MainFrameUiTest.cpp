@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <functional>
+#include <map>
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
@@ -113,6 +114,8 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         {2, kCmdSortBySize, "サイズ順(&O)", false},
         {2, kCmdDriveInfo, "ドライブ情報(&D)", true},
         {2, kCmdLargestFiles, "大きいファイル一覧(&L)", false},
+        {2, kCmdFolderFiles, "このフォルダのファイル(&I)", false},
+        {2, kCmdTreemap, "ツリーマップ(&M)", true},
         {2, kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", true},
         {2, kCmdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", true},
         {3, kCmdOptions, "オプション(&O)", true},
@@ -132,11 +135,38 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         EXPECT_EQ(a->data().toInt(), e.command);
         EXPECT_TRUE(frame->Menu(e.menu)->actions().contains(a)) << e.command;
     }
-    // Separators where the menu has them: file 4 entries, view 13 (the largest files list added).
+    // Separators where the menu has them: file 4 entries, view 15 (the largest files, a folder's
+    // files and the treemap added).
     EXPECT_EQ(frame->Menu(0)->actions().size(), 4);
-    EXPECT_EQ(frame->Menu(2)->actions().size(), 13);
+    EXPECT_EQ(frame->Menu(2)->actions().size(), 15);
     EXPECT_EQ(frame->Action(kCmdCopyToClipboard)->statusTip(),
               QString::fromUtf8("クリップボードにコピー"));
+}
+
+// A key after Alt (or in an open menu) runs its item at once only where no other item of the
+// menu has it; the view menu's two O's come with the menu as it always was.
+TEST_F(MainFrameTest, EveryItemAddedToAMenuHasAMnemonicOfItsOwn) {
+    auto frame = MakeFrame();
+    std::vector<QMenu*> menus = {frame->FolderMenu()};
+    for (int i = 0; frame->Menu(i); ++i) {
+        menus.push_back(frame->Menu(i));
+    }
+    for (QMenu* menu : menus) {
+        std::map<QChar, QStringList> byKey;
+        for (QAction* a : menu->actions()) {
+            const QString text = a->text();
+            const qsizetype amp = text.indexOf('&');
+            if (!a->isSeparator() && amp >= 0 && amp + 1 < text.size()) {
+                byKey[text[amp + 1].toUpper()] << text;
+            }
+        }
+        for (const auto& [key, texts] : byKey) {
+            const bool original =
+                texts == QStringList{QString::fromUtf8("全フォルダを展開する(&O)"),
+                                     QString::fromUtf8("サイズ順(&O)")};
+            EXPECT_TRUE(texts.size() == 1 || original) << texts.join(", ").toStdString();
+        }
+    }
 }
 
 TEST_F(MainFrameTest, ViewMenuChecksFollowTheOrderAndTheClusterFlag) {

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include "app/Settings.h"
 #include "document/CsvExport.h"
@@ -209,6 +210,29 @@ TEST_F(ScanLaunchTest, NoThreadForTheScanLeavesThePreviousResult) {
     EXPECT_EQ(doc.m_folders.size(), 4u) << "the previous result stays";
     EXPECT_TRUE(frame->StartButton()->isEnabled());
     EXPECT_TRUE(frame->Action(kCmdFileSaveAs)->isEnabled());
+}
+
+TEST_F(ScanLaunchTest, AScanThatFailsSaysWhyAndLeavesNoHalfResult) {
+    FakeFileSystem fs(t.Path("drive"));
+    auto a = fs.AddFolder(fs.Root(), "a");
+    auto failing = fs.AddFolder(a, "b");
+    fs.AddFolder(fs.Root(), "c");
+    fs.SetOnReadPage([&](FakeFileSystem::NodeId node, int n) {
+        if (node == failing && n == 0) {
+            throw std::length_error("too many folders for one scan");
+        }
+    });
+    auto frame = MakeFrame(&fs);
+    frame->OnCommand(kCmdStartScan);
+    WaitForScanEnd(*frame);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], QString::fromUtf8(kStrScanFailed) +
+                              QStringLiteral("\ntoo many folders for one scan"));
+    EXPECT_TRUE(doc.m_folders.empty());
+    EXPECT_EQ(doc.GetTreeCtrl().GetCount(), 0u);
+    EXPECT_EQ(frame->ProgressDialog(), nullptr);
+    EXPECT_TRUE(frame->StartButton()->isEnabled());
+    EXPECT_EQ(fs.OpenHandles(), 0);
 }
 
 TEST_F(ScanLaunchTest, TheScanOptionsReachTheScanAndTheLargestFilesListShowsThem) {

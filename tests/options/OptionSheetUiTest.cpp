@@ -33,6 +33,7 @@
 #include "options/OptionSheet1.h"
 #include "resources/DialogLayout.h"
 #include "resources/Resources.h"
+#include "scan/ScanThreads.h"
 
 namespace tamrisk {
 namespace {
@@ -306,6 +307,19 @@ TEST_F(OptionSheetTest, TheScanPageReachesTheScanSettings) {
     g_bHardLinksOnce = 0;
     g_bCrossFileSystems = 0;
     g_strExcludePatterns.clear();
+}
+
+TEST_F(OptionSheetTest, TheThreadCountStaysWithinWhatAWalkCanUse) {
+    g_nScanThreads = 0;
+    Open([&](COptionSheet1& sheet) {
+        COptionPage3& page = sheet.m_page3;
+        EXPECT_EQ(page.ControlAs<QAbstractSlider>(1107)->maximum(), MostScanThreads());
+        page.ControlAs<QLineEdit>(1106)->setText("100000");
+        ClickOk(sheet);
+    });
+    EXPECT_TRUE(m_fieldErrors.empty());
+    EXPECT_EQ(g_nScanThreads, MostScanThreads());
+    g_nScanThreads = 0;
 }
 
 TEST_F(OptionSheetTest, ChangedWrapCountAsksOnceForARestart) {

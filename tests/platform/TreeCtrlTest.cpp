@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,210 @@ TEST(TreeCtrl, GroupStampsChangeWithTheGroup) {
     changes("a child added");
     tree.SortChildren(root, CompareText, &tree);
     changes("sorted");
+}
+
+// A tree shape as its items' levels in pre-order ("0 1 1 0": two top-level items, the first
+// with two children), kept apart from TreeCtrl as a reference: each node's children in order.
+struct Shape {
+    explicit Shape(const std::string& levels) {
+        std::vector<int> lastAt;
+        std::istringstream in(levels);
+        for (int level = 0; in >> level;) {
+            const int node = static_cast<int>(parent.size());
+            parent.push_back(level == 0 ? -1 : lastAt[static_cast<std::size_t>(level - 1)]);
+            children.emplace_back();
+            (level == 0 ? top : children[static_cast<std::size_t>(parent.back())]).push_back(node);
+            lastAt.resize(static_cast<std::size_t>(level) + 1);
+            lastAt[static_cast<std::size_t>(level)] = node;
+        }
+    }
+    void ReverseChildren() {
+        std::reverse(top.begin(), top.end());
+        for (auto& c : children) {
+            std::reverse(c.begin(), c.end());
+        }
+    }
+    // The reference: (node, depth) in pre-order below `root` (-1: every node), not descending
+    // into nodes that `into` refuses.
+    template <typename Into>
+    void Preorder(int root, Into into, std::vector<std::pair<int, int>>& out) const {
+        auto visit = [&](auto& self, int node, int depth) -> void {
+            out.emplace_back(node, depth);
+            if (into(node)) {
+                for (int c : children[static_cast<std::size_t>(node)]) {
+                    self(self, c, depth + 1);
+                }
+            }
+        };
+        for (int start : root < 0 ? top : std::vector<int>{root}) {
+            visit(visit, start, 0);
+        }
+    }
+
+    std::vector<int> parent;
+    std::vector<std::vector<int>> children;
+    std::vector<int> top;
+};
+
+TEST(TreeCtrlPreorderWalk, VisitsEverySubtreeAsTheReferenceDoes) {
+    const char* const shapes[] = {
+        "",                           // an empty tree
+        "0",                          // a leaf
+        "0 1 2 3 4",                  // a chain
+        "0 1 1 1 1",                  // one level, wide
+        "0 1 2 2 1 2 3 3 1",          // inner items with later siblings at every level
+        "0 1 2 0 1 0",                // several top-level items
+        "0 1 2 3 4 1 0 1 2 3 2 1 2",  // deep branches that end together
+    };
+    for (const char* levels : shapes) {
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string("\"") + levels + "\"" + (reversed ? " reversed" : ""));
+            Shape shape(levels);
+            TreeCtrl tree;
+            std::vector<TreeItem> itemOf;
+            std::vector<std::string> names;
+            for (std::size_t n = 0; n < shape.parent.size(); ++n) {
+                names.push_back(std::to_string(n));
+            }
+            for (std::size_t n = 0; n < shape.parent.size(); ++n) {
+                const int p = shape.parent[n];
+                itemOf.push_back(tree.InsertItem(
+                    names[n], p < 0 ? TreeItem::kNone : itemOf[static_cast<std::size_t>(p)]));
+            }
+            if (reversed) {
+                // Rows no longer follow the handles.
+                shape.ReverseChildren();
+                auto later = [](TreeItem a, TreeItem b) { return a > b; };
+                tree.SortChildrenBy(TreeItem::kNone, later);
+                for (TreeItem item : itemOf) {
+                    tree.SortChildrenBy(item, later);
+                }
+            }
+            auto nodeOf = [&](TreeItem item) {
+                return static_cast<int>(std::find(itemOf.begin(), itemOf.end(), item) -
+                                        itemOf.begin());
+            };
+            // Every node as the root, and the whole tree; descending everywhere, and only into
+            // even nodes (as the listed walk descends only into open folders).
+            for (int root = -1; root < static_cast<int>(itemOf.size()); ++root) {
+                const TreeItem rootItem =
+                    root < 0 ? TreeItem::kNone : itemOf[static_cast<std::size_t>(root)];
+                for (bool pruned : {false, true}) {
+                    SCOPED_TRACE("root " + std::to_string(root) + (pruned ? " pruned" : ""));
+                    auto into = [&](int node) { return !pruned || node % 2 == 0; };
+                    std::vector<std::pair<int, int>> expected;
+                    shape.Preorder(root, into, expected);
+                    std::vector<std::pair<int, int>> walked;
+                    for (TreeCtrl::PreorderWalk w(tree, rootItem); !w.Done();
+                         w.Next(into(nodeOf(w.Item())))) {
+                        walked.emplace_back(nodeOf(w.Item()), w.Depth());
+                    }
+                    EXPECT_EQ(walked, expected);
+                    if (!pruned) {
+                        std::vector<int> ranged;
+                        for (TreeItem item : tree.Preorder(rootItem)) {
+                            ranged.push_back(nodeOf(item));
+                        }
+                        ASSERT_EQ(ranged.size(), expected.size());
+                        for (std::size_t i = 0; i < ranged.size(); ++i) {
+                            EXPECT_EQ(ranged[i], expected[i].first);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(TreeCtrlPreorderWalk, DeepChainsWalkWithoutAStack) {
+    // 100,000 levels, then a second top-level item: leaving the chain climbs all of it at once.
+    constexpr int kLevels = 100000;
+    TreeCtrl tree;
+    std::vector<TreeItem> chain;
+    for (int i = 0; i < kLevels; ++i) {
+        chain.push_back(tree.InsertItem("c", i == 0 ? TreeItem::kNone : chain.back()));
+    }
+    const TreeItem after = tree.InsertItem("after");
+
+    int i = 0;
+    TreeCtrl::PreorderWalk whole(tree, TreeItem::kNone);
+    for (; !whole.Done() && i < kLevels; whole.Next(), ++i) {
+        ASSERT_EQ(whole.Item(), chain[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(whole.Depth(), i);
+    }
+    ASSERT_FALSE(whole.Done());
+    EXPECT_EQ(whole.Item(), after);
+    EXPECT_EQ(whole.Depth(), 0);
+    whole.Next();
+    EXPECT_TRUE(whole.Done());
+    whole.Next();
+    EXPECT_TRUE(whole.Done()) << "past the end it stays there";
+
+    // From the middle: the lower half only, and nothing after it.
+    std::size_t count = 0;
+    int deepest = 0;
+    for (TreeCtrl::PreorderWalk w(tree, chain[kLevels / 2]); !w.Done(); w.Next()) {
+        ++count;
+        deepest = std::max(deepest, w.Depth());
+    }
+    EXPECT_EQ(count, static_cast<std::size_t>(kLevels / 2));
+    EXPECT_EQ(deepest, kLevels / 2 - 1);
+
+    // Past a subtree without entering it.
+    TreeCtrl::PreorderWalk skip(tree, TreeItem::kNone);
+    skip.Next(false);
+    EXPECT_EQ(skip.Item(), after);
+    EXPECT_EQ(skip.Depth(), 0);
+}
+
+TEST(TreeCtrlPreorderWalk, FollowsChildrenSortedAsItReachesThem) {
+    // Sorting the current item's children on the way, as the ordering commands do, decides the
+    // order in which the walk meets them.
+    TreeCtrl tree;
+    const TreeItem root = tree.InsertItem("r");
+    const TreeItem a = tree.InsertItem("a", root);
+    tree.InsertItem("a2", a);
+    tree.InsertItem("a1", a);
+    tree.InsertItem("c", root);
+    tree.InsertItem("b", root);
+    std::vector<std::string> seen;
+    for (TreeItem item : tree.Preorder(root)) {
+        seen.emplace_back(tree.GetItemText(item));
+        tree.SortChildrenBy(item, [&](TreeItem x, TreeItem y) {
+            return tree.GetItemText(x) < tree.GetItemText(y);
+        });
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"r", "a", "a1", "a2", "b", "c"}));
+}
+
+TEST(TreeCtrlPreorderWalk, MeetsChildrenInAnOrderThatStillWaits) {
+    // Inserted against name order; the order by name is asked for and nothing read since, so
+    // every group still waits when the walk reaches it, including above a walk begun lower down.
+    TreeCtrl tree;
+    const TreeItem root = tree.InsertItem("r");
+    const TreeItem c = tree.InsertItem("c", root);
+    tree.InsertItem("c2", c);
+    const TreeItem c1 = tree.InsertItem("c1", c);
+    tree.InsertItem("b", root);
+    tree.InsertItem("a", root);
+    tree.BuildIndex();
+    auto walked = [&](TreeItem from, TreeItem within) {
+        std::vector<std::string> seen;
+        for (TreeItem item = from; item != TreeItem::kNone;
+             item = tree.NextInPreorder(item, within, true)) {
+            seen.emplace_back(tree.GetItemText(item));
+        }
+        return seen;
+    };
+    tree.OrderAllChildren({}, nullptr, nullptr);
+    EXPECT_EQ(walked(c1, TreeItem::kNone), (std::vector<std::string>{"c1", "c2"}))
+        << "from a row of a group that waits";
+    tree.OrderAllChildren({}, nullptr, nullptr);
+    std::vector<std::string> whole;
+    for (TreeItem item : tree.Preorder(TreeItem::kNone)) {
+        whole.emplace_back(tree.GetItemText(item));
+    }
+    EXPECT_EQ(whole, (std::vector<std::string>{"r", "a", "b", "c", "c1", "c2"}));
 }
 
 }  // namespace

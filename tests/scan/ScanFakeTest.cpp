@@ -296,5 +296,45 @@ TEST_P(ScanFake, ADeepChainListedDeepestFirstHoldsFewDescriptors) {
     EXPECT_EQ(fs.OpenHandles(), 0);
 }
 
+// The one-thread walk, whose order is fixed: with few descriptors it gives up its upper levels on
+// the way down a long chain and reaches them again for the folders beside the chain. When the
+// tree changed meanwhile so that the way up no longer leads there and the name leads to another
+// folder, that folder is not read in place of the one the walk recorded.
+TEST(ScanFakeOneThread, AFolderReplacedWhileItsDescriptorWasGivenUpIsNotReadInItsPlace) {
+    FakeFileSystem fs;
+    const FakeFileSystem::NodeId x = fs.AddFolder(fs.Root(), "x");
+    std::vector<FakeFileSystem::NodeId> chain{x};
+    for (int i = 0; i < 30; ++i) {
+        chain.push_back(fs.AddFolder(chain.back(), "c" + std::to_string(i)));
+    }
+    fs.AddFile(fs.AddFolder(x, "leaf"), "own", 5);  // listed after the chain, read after it
+    fs.SetOnOpen([&](FakeFileSystem::NodeId node) {
+        if (node != chain.back()) {
+            return;
+        }
+        // At the bottom of the chain: a folder in the middle of it moves away, which breaks the
+        // way up, and x is renamed and replaced by a folder of the same shape.
+        fs.Move(chain[3], fs.Root(), "moved");
+        fs.Move(x, fs.Root(), "x.old");
+        const FakeFileSystem::NodeId intruder = fs.AddFolder(fs.Root(), "x");
+        fs.AddFile(fs.AddFolder(intruder, "leaf"), "intruder", 999);
+    });
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;  // the chain keeps about 20 levels open
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+    auto run = RunScan("/fake", 1, &fs);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    const FolderArray& f = run->result.m_folders;
+    ASSERT_EQ(f.size(), 33u) << "every folder recorded";
+    EXPECT_EQ(f[0].dSize, 0) << "nothing of the replacement counted";
+    EXPECT_EQ(FindByName(f, "leaf")->dSize, 0);
+    EXPECT_EQ(run->result.unreadable, std::vector<std::string>{"/fake/x/leaf"})
+        << "the folder that could not be reached again is incomplete";
+    EXPECT_EQ(fs.OpenHandles(), 0);
+    ExpectModelInvariants(*run);
+}
+
 }  // namespace
 }  // namespace tamrisk

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include "platform/FakeFileSystem.h"
 #include "scan/ScanJob.h"
@@ -107,6 +108,46 @@ TEST(ScanJob, CancelAndTheEndOfTheJobStopTheWalk) {
         ASSERT_TRUE(left.Start(request));
     }
     EXPECT_EQ(g_bScanning.load(), 0);
+}
+
+// A walk step can fail beyond the walk's own handling (its slot store is full, memory cannot be
+// had): on whichever of the walk's threads that happens, the scan ends as a failed scan with the
+// reason, no half result, and every descriptor closed.
+TEST(ScanJob, AnErrorInTheWalkEndsItAsAFailedScan) {
+    FakeFileSystem fs;
+    FakeFileSystem::NodeId failing = -1;
+    for (int i = 0; i < 40; ++i) {
+        auto d = fs.AddFolder(fs.Root(), "d" + std::to_string(i));
+        for (int k = 0; k < 3; ++k) {
+            auto below = fs.AddFolder(d, "e" + std::to_string(k));
+            if (i == 30 && k == 1) {
+                failing = below;
+            }
+        }
+    }
+    fs.SetOnReadPage([&](FakeFileSystem::NodeId node, int n) {
+        if (node == failing && n == 0) {
+            throw std::length_error("too many folders for one scan");
+        }
+    });
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        ScanRequest request;
+        request.folder = "/fake";
+        request.fileSystem = &fs;
+        request.threads = threads;
+        ScanJob job;
+        ASSERT_TRUE(job.Start(request));
+        ASSERT_TRUE(job.WaitFor(10000));
+        TreeCtrl tree;
+        ScanResult result = job.TakeResult(&tree);
+        EXPECT_EQ(result.error, "too many folders for one scan");
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_TRUE(result.m_folders.empty()) << "no half result";
+        EXPECT_EQ(tree.GetCount(), 0u);
+        EXPECT_EQ(g_bScanning.load(), 0);
+        EXPECT_EQ(fs.OpenHandles(), 0);
+    }
 }
 
 TEST(ScanJob, NoThreadNoScanAndTheCallersThreadStillCan) {

@@ -42,7 +42,7 @@ TEST_P(ScanOptionsTest, HardLinksCountOnceWhereFirstMetInPreorder) {
     ScanOptions once;
     once.hardLinksOnce = true;
     auto each = RunScan(t.Root(), GetParam());
-    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, 0, once);
+    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, once);
     ExpectModelInvariants(*run);
     const FolderArray& f = run->result.m_folders;
     EXPECT_EQ(each->result.m_folders[0].dSize, 300010) << "by default every link counts";
@@ -70,8 +70,8 @@ TEST_P(ScanOptionsTest, ExcludedFoldersAndFilesAreLeftOut) {
     t.File("other/build/cache/blob", 70, true);
     t.File("other/keep", 7, true);
     ScanOptions options;
-    options.excludes = {"node_modules", "*.iso", "/build/cache"};
-    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, 0, options);
+    options.excludes = ExcludeRules({"node_modules", "*.iso", "/build/cache"});
+    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, options);
     ExpectModelInvariants(*run);
     const FolderArray& f = run->result.m_folders;
     EXPECT_EQ(FindByName(f, "node_modules"), nullptr) << "neither entered nor recorded";
@@ -82,8 +82,8 @@ TEST_P(ScanOptionsTest, ExcludedFoldersAndFilesAreLeftOut) {
     // src, deep, build, other, other/build, other/build/cache; not node_modules, lib, build/cache.
     EXPECT_EQ(run->result.m_nFolders, 6);
 
-    options.excludes = {"build/cache"};  // unanchored: at any depth
-    auto anywhere = RunScan(t.Root(), GetParam(), nullptr, nullptr, 0, options);
+    options.excludes = ExcludeRules({"build/cache"});  // unanchored: at any depth
+    auto anywhere = RunScan(t.Root(), GetParam(), nullptr, nullptr, options);
     EXPECT_EQ(anywhere->result.m_folders[0].dSize, 100 + 5000 + 2 * (1 << 20) + 7);
 }
 
@@ -112,7 +112,7 @@ TEST_P(ScanOptionsTest, OtherFileSystemsAreEnteredOnlyWhenAskedAndPseudoOnesNeve
 
     ScanOptions cross;
     cross.crossFileSystems = true;
-    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, 0, cross);
+    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, cross);
     ExpectModelInvariants(*run);
     const FolderArray& f = run->result.m_folders;
     EXPECT_EQ(f[0].dSize, 7 + 4);
@@ -136,7 +136,7 @@ TEST_P(ScanOptionsTest, ABindMountOfASiblingIsTheSameFileSystem) {
     ScanOptions once;
     once.hardLinksOnce = true;
     for (const ScanOptions& options : {ScanOptions{}, once}) {
-        auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, 0, options);
+        auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, options);
         EXPECT_EQ(run->result.m_folders[0].dSize, 6000);
         EXPECT_EQ(FindByName(run->result.m_folders, "view")->dSize, 3000);
     }
@@ -151,7 +151,7 @@ TEST_P(ScanOptionsTest, TheLargestFilesLargestFirstAndTiesInPreorder) {
     t.File("top", 700, true);
     ScanOptions options;
     options.largestFiles = 3;
-    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, 0, options);
+    auto run = RunScan(t.Root(), GetParam(), nullptr, nullptr, options);
     const std::vector<LargeFile>& l = run->result.largestFiles;
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[0].name, "huge");
@@ -200,7 +200,7 @@ TEST(ScanOptionsCompare, ParallelWalkLeavesTheOneThreadResultWithEveryOption) {
     ScanOptions once;
     once.hardLinksOnce = true;
     ScanOptions excluding;
-    excluding.excludes = {"skip*", "*.tmp"};
+    excluding.excludes = ExcludeRules({"skip*", "*.tmp"});
     ScanOptions largest;
     largest.largestFiles = 25;
     ScanOptions all = once;
@@ -208,11 +208,11 @@ TEST(ScanOptionsCompare, ParallelWalkLeavesTheOneThreadResultWithEveryOption) {
     all.largestFiles = 25;
     all.crossFileSystems = true;
     for (const ScanOptions& options : {ScanOptions{}, once, excluding, largest, all}) {
-        auto reference = RunScan(t.Root(), 1, nullptr, nullptr, 0, options);
+        auto reference = RunScan(t.Root(), 1, nullptr, nullptr, options);
         ExpectModelInvariants(*reference);
         for (int threads : {2, 8}) {
             SCOPED_TRACE(threads);
-            auto parallel = RunScan(t.Root(), threads, nullptr, nullptr, 0, options);
+            auto parallel = RunScan(t.Root(), threads, nullptr, nullptr, options);
             ExpectSameResult(*reference, *parallel);
         }
     }
@@ -228,8 +228,8 @@ TEST(ScanOptionsFake, ChunksOfAHugeFolderKeepTheLargestAndTheLinksInOrder) {
     }
     ScanOptions options;
     options.largestFiles = 50;
-    auto reference = RunScan("/fake", 1, &fs, nullptr, 0, options);
-    auto parallel = RunScan("/fake", 6, &fs, nullptr, 0, options);
+    auto reference = RunScan("/fake", 1, &fs, nullptr, options);
+    auto parallel = RunScan("/fake", 6, &fs, nullptr, options);
     ExpectSameResult(*reference, *parallel);
     EXPECT_EQ(parallel->result.m_folders[1].nFiles, 70000u);
     ASSERT_EQ(reference->result.largestFiles.size(), 50u);

@@ -301,7 +301,7 @@ TEST_P(ScanRealTree, ProgressShowsEveryFolderUnlessAskedNotTo) {
     for (const std::string& text : texts) {
         EXPECT_NE(std::find(all.begin(), all.end(), text), all.end()) << text;
     }
-    auto hidden = RunScan(t.Root(), GetParam(), nullptr, nullptr, kScanNoShowFolder);
+    auto hidden = RunScan(t.Root(), GetParam(), nullptr, nullptr, {}, false);
     EXPECT_TRUE(hidden->sink->texts.empty());
     EXPECT_EQ(hidden->sink->visible.size(), 2u) << "each first-level folder made visible";
 }

@@ -49,20 +49,20 @@ struct ScanRun {
 
 inline std::unique_ptr<ScanRun> RunScan(const std::string& folder, int threads,
                                         FileSystem* fs = nullptr,
-                                        std::atomic<int>* cancel = nullptr, int flags = 0,
-                                        const ScanOptions& options = {}) {
+                                        std::atomic<int>* cancel = nullptr,
+                                        const ScanOptions& options = {}, bool showFolder = true) {
     auto run = std::make_unique<ScanRun>();
     run->sink = std::make_unique<RecordingSink>(run->tree);
     std::atomic<int> noCancel{0};
     ScanParams params;
     params.pSink = run->sink.get();
     params.pResult = &run->result;
-    params.strFolder = folder;
+    params.request.folder = folder;
+    params.request.showFolder = showFolder;
+    params.request.fileSystem = fs;
+    params.request.threads = threads;
+    params.request.options = options;
     params.pbCancel = cancel ? cancel : &noCancel;
-    params.nFlags = flags;
-    params.pFileSystem = fs;
-    params.nThreads = threads;
-    params.options = options;
     EXPECT_EQ(ScanFolderTree(&params), 0u);
     EXPECT_EQ(run->sink->ends.load(), 1) << "the end is announced exactly once";
     EXPECT_EQ(g_bScanning.load(), 0);

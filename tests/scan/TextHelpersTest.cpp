@@ -171,5 +171,26 @@ TEST(GetLongFolderPath, PosixFormOnARealTree) {
     EXPECT_FALSE(IsExistingFolder(t.Path("nothing")));
 }
 
+// A folder's path below the scanned folder, and a folder's path one name deeper: "/" as the root
+// has its own '/'.
+TEST(PosixPathHelpers, PathBelowTheRootAndOneNameDeeper) {
+    const struct {
+        const char* root;
+        const char* path;
+        const char* below;
+    } below[] = {
+        {"/", "/", ""},       {"/", "/a/b", "/a/b"},        {"/x", "/x", ""},
+        {"/x", "/x/a", "/a"}, {"/x/y", "/x/y/a/b", "/a/b"}, {"rel", "rel/a", "/a"},
+    };
+    for (const auto& c : below) {
+        EXPECT_EQ(PathBelow(c.root, c.path), c.below) << c.root << " " << c.path;
+    }
+    for (const auto& [path, joined] : {std::pair{"/", "/a"}, {"/x", "/x/a"}, {"", "/a"}}) {
+        std::string p = path;
+        AppendPathName(p, "a");
+        EXPECT_EQ(p, joined) << path;
+    }
+}
+
 }  // namespace
 }  // namespace tamrisk

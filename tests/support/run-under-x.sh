@@ -67,6 +67,21 @@ if [ ! -s "$dir/display" ]; then
 fi
 DISPLAY=:$(head -n 1 "$dir/display")
 export DISPLAY
+# Xvfb names its display once it takes connections; that it answers is checked all the same, so
+# that a server gone since (killed from outside) is named as such instead of failing what follows.
+deadline=$(($(date +%s) + 10))
+until answers; do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "FAIL: Xvfb on $DISPLAY ended before the test began:"
+        cat "$dir/xvfb.log"
+        exit 1
+    fi
+    if [ "$(date +%s)" -ge $deadline ]; then
+        echo "FAIL: Xvfb on $DISPLAY does not answer within 10 s"
+        exit 1
+    fi
+    sleep 0.1
+done
 
 if [ "$wm" != none ]; then
     case "$wm" in
@@ -85,8 +100,9 @@ if [ "$wm" != none ]; then
     deadline=$(($(date +%s) + 10))
     until timeout 2 xwininfo -root -events 2>/dev/null | grep -q SubstructureRedirect; do
         if ! kill -0 "$wm_pid" 2>/dev/null; then
-            echo "the window manager $wm did not start:"
+            echo "FAIL: the window manager $wm did not start:"
             cat "$dir/wm.log"
+            kill -0 "$xvfb_pid" 2>/dev/null || echo "(Xvfb on $DISPLAY had ended)"
             exit 1
         fi
         if [ "$(date +%s)" -ge $deadline ]; then

@@ -66,7 +66,6 @@ bool UseEightPixelDigits(QWidget* w) {
 }
 
 TEST(TamriskList, TheWorkedExampleRow) {
-    ScopedSetting base(g_nBaseUnit, 0);
     ScopedSetting threshold(g_nThreshold, 10);
     g_crLargeColor = Rgb(255, 0, 0);
     g_crSmallColor = Rgb(0, 192, 0);
@@ -132,7 +131,6 @@ TEST(TamriskList, TheWorkedExampleRow) {
 }
 
 TEST(TamriskList, ThresholdEqualityIsLargeAndABaseOfZeroDrawsNoBar) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 1000, 1000}, {"quarter", 1, 250, 250}});
     Panes panes(doc);
@@ -201,7 +199,6 @@ QImage Fresh(CTamriskList* graph) {
 }
 
 TEST(TamriskList, StaysBesideTheTreeRows) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, ManyFolders());
     SortTree(doc, kSortBySize);

@@ -87,6 +87,35 @@ TEST(TreeOrdering, BySizeLargerFirstAndStableOnTies) {
               (std::vector<std::string>{"deep", "many-small", "one-big", "tie1", "tie2"}));
     SortTree(doc, 7);  // any other value sorts by size
     EXPECT_EQ(Children(doc, root).front(), "many-small");
+
+    // A caller whose view must follow the sort is handed it, under the size order only.
+    std::vector<int> sorts;
+    ToggleCluster(doc, kSortBySize, [&](int sortType) { sorts.push_back(sortType); });
+    EXPECT_EQ(doc.m_nDispByCluster, 0);
+    EXPECT_EQ(Children(doc, root).front(), "many-small") << "the caller's sort, not another";
+    ToggleCluster(doc, kSortByName, [&](int sortType) { sorts.push_back(sortType); });
+    EXPECT_EQ(doc.m_nDispByCluster, 1);
+    EXPECT_EQ(sorts, std::vector<int>{kSortBySize});
+}
+
+TEST(TreeOrdering, TogglingTheClusterFlagTwiceGivesTheOrderBack) {
+    // Listed a, b, c. Exact sizes order them c, b, a; cluster sizes tie a and b.
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 0, 0}, {"a", 1, 100, 4096}, {"b", 1, 200, 4096}, {"c", 1, 300, 8192}});
+    const TreeItem root = doc.GetTreeCtrl().GetRootItem();
+    doc.m_nDispByCluster = 1;
+    SortTree(doc, kSortBySize);
+    const std::vector<std::string> clustered{"c", "a", "b"};
+    ASSERT_EQ(Children(doc, root), clustered) << "ties in listing order";
+    ToggleCluster(doc, kSortBySize);
+    ASSERT_EQ(Children(doc, root), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(SortWouldMove(doc, kSortByName));
+    doc.m_nDispByCluster = 1;
+    EXPECT_TRUE(SortWouldMove(doc, kSortBySize)) << "b before a is not the listing order";
+    doc.m_nDispByCluster = 0;
+    ToggleCluster(doc, kSortBySize);
+    EXPECT_EQ(Children(doc, root), clustered) << "as before the two toggles, as a fresh scan";
+    EXPECT_FALSE(SortWouldMove(doc, kSortBySize));
 }
 
 // The whole-tree ordering gives the order of the comparison callbacks, stable on ties, for small

@@ -1,0 +1,109 @@
+#pragma once
+
+// The end of the parallel walk: the pre-order records, their totals and the deeper tree items,
+// built from the slots in one pass, and what the threads found beside the totals settled in
+// pre-order (which of a file's links counts, the largest files), so that the result equals the
+// one-thread walk's.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/TreeCtrl.h"
+#include "scan/LargestFiles.h"
+#include "scan/ScanOptions.h"
+#include "scan/SlotStore.h"
+
+namespace tamrisk {
+
+class ScanSink;
+struct ScanResult;
+
+// What a chunk of a large folder's files added, kept by the thread that examined it.
+struct ChunkResult {
+    std::uint32_t slot;
+    ByteTotals totals;
+    std::int64_t files;
+    bool incomplete;
+};
+
+// A file of several links met while hard links count once. Which of its links counts is settled
+// at the end, in pre-order, whichever thread met them first.
+struct LinkedFile {
+    FileIdentity id;
+    std::uint32_t slot;
+    std::uint32_t ordinal;
+    std::uint64_t size;
+    std::uint64_t allocSize;
+    std::string name;  // only when the largest files are wanted
+};
+
+// What one thread of the parallel walk finds beside the totals (the findings of WalkSteps.h); a
+// folder's reference is its slot.
+class ThreadFindings {
+  public:
+    ThreadFindings(std::size_t largest, const PlaceArray* places)
+        : m_largest(largest, SlotBefore{places}) {}
+
+    bool WantsLargest(std::uint64_t size) const { return m_largest.Wants(size); }
+    void OfferLargest(std::uint64_t size, std::uint64_t allocSize, std::uintptr_t folder,
+                      std::uint32_t ordinal, std::string_view name) {
+        m_largest.Offer(size, allocSize, folder, ordinal, name);
+    }
+    bool CountsLinkedFile(const EntryStat& st, std::uint64_t allocSize, std::uintptr_t folder,
+                          std::uint32_t ordinal, std::string_view name) {
+        links.push_back({FileIdentity{st.device, st.inode}, static_cast<std::uint32_t>(folder),
+                         ordinal, st.size, allocSize,
+                         m_largest.Wants(st.size) ? std::string(name) : std::string()});
+        return false;
+    }
+
+    std::vector<FileCandidate>& Largest() { return m_largest.Kept(); }
+    std::vector<LinkedFile> links;
+
+  private:
+    LargestFiles<SlotBefore> m_largest;
+};
+
+// What the walk made of the tree while it ran: the root's slot, name and item, and the items of
+// the root's sub-folders in listing order.
+struct LiveTree {
+    std::uint32_t rootSlot = 0;
+    std::string_view rootName;
+    TreeItem rootItem = TreeItem::kNone;
+    const std::vector<TreeItem>* firstLevelItems = nullptr;
+};
+
+// Used on one thread, once the walk's threads have ended.
+class WalkAssembly {
+  public:
+    WalkAssembly(SlotStore& slots, ScanSink& sink, const ScanOptions& options, LiveTree tree)
+        : m_slots(slots), m_sink(sink), m_options(options), m_tree(tree) {}
+
+    // What one thread left: its carver, the chunks it examined and its findings.
+    void AddThread(SlotCarver& carver, const std::vector<ChunkResult>& chunks,
+                   ThreadFindings& findings);
+    // Builds the records, the totals, the deeper tree items and the largest files into `result`,
+    // gives the slots back, and returns how many linked files counted (the threads counted none).
+    std::int64_t Build(ScanResult& result);
+
+  private:
+    std::vector<std::int32_t> NumberRecords() const;
+    void BuildRecords(ScanResult& result);
+    std::vector<FileCandidate> ResolveLinkedFiles(ScanResult& result,
+                                                  const std::vector<std::int32_t>& recordOf);
+    void StoreLargest(std::vector<FileCandidate> candidates,
+                      const std::vector<std::int32_t>& recordOf, ScanResult& result) const;
+
+    SlotStore& m_slots;
+    ScanSink& m_sink;
+    const ScanOptions& m_options;
+    const LiveTree m_tree;
+    std::vector<const SlotCarver*> m_carvers;
+    std::vector<const std::vector<ChunkResult>*> m_chunks;
+    std::vector<ThreadFindings*> m_findings;
+    std::int64_t m_linkedFiles = 0;
+};
+
+}  // namespace tamrisk
