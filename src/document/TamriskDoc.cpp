@@ -183,11 +183,15 @@ void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observe
     if (sortType == kSortByName) {
         return;  // names did not change
     }
+    // Each folder of the chain changed size and its siblings did not: in a level in order, only
+    // it can stand out of place.
     std::vector<TreeItem> parents;
+    std::vector<TreeItem> misplaced;
     for (int r = from; r > 0; r = m_folders[static_cast<std::size_t>(r)].nParent) {
-        const TreeItem parent = m_tree.GetParentItem(m_folders[static_cast<std::size_t>(r)].hItem);
-        if (!LevelInOrder(*this, parent, sortType)) {
-            parents.push_back(parent);
+        const TreeItem item = m_folders[static_cast<std::size_t>(r)].hItem;
+        if (!InPlaceAmongSiblings(*this, item, sortType)) {
+            parents.push_back(m_tree.GetParentItem(item));
+            misplaced.push_back(item);
         }
     }
     if (parents.empty()) {
@@ -197,20 +201,21 @@ void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observe
         observer->BeginReorder(parents);
     }
     std::vector<std::pair<TreeItem, int>> moved;
-    std::vector<TreeItem> before;
-    for (TreeItem parent : parents) {
-        const int count = m_tree.GetChildCount(parent);
-        before.clear();
-        for (int row = 0; row < count; ++row) {
-            before.push_back(m_tree.GetChildAt(parent, row));
+    for (TreeItem item : misplaced) {
+        const int old = MoveIntoPlace(*this, item, sortType);
+        const int now = m_tree.GetItemRow(item);
+        if (now == old) {
+            continue;
         }
-        OrderLevel(*this, parent, sortType);
-        for (int row = 0; row < count; ++row) {
-            const TreeItem item = before[static_cast<std::size_t>(row)];
-            if (m_tree.GetItemRow(item) != row) {
-                moved.emplace_back(item, row);
-            }
+        // The siblings between moved a row the other way; told in the order of their rows before.
+        const std::size_t first = moved.size();
+        const int step = now < old ? 1 : -1;
+        for (int row = now; row != old + step; row += step) {
+            const TreeItem sibling = m_tree.GetChildAt(m_tree.GetParentItem(item), row);
+            moved.emplace_back(sibling, sibling == item ? old : row - step);
         }
+        std::sort(moved.begin() + static_cast<std::ptrdiff_t>(first), moved.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
     }
     if (observer) {
         observer->EndReorder(moved);

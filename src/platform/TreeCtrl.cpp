@@ -459,18 +459,25 @@ void TreeCtrl::ReadKeys(std::uint32_t parent, const std::vector<OrderKey>& keys,
     const std::vector<std::uint32_t>& reading = HandleOrder(ids, n);
     for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t i = reading.empty() ? j : reading[j];
-        SortEntry& e = entries[reading.empty() ? j : i];
-        e.id = ids[i];
-        e.pos = i;
-        const Item& child = m_items[ids[i]];
-        for (std::size_t k = 0; k < keys.size() && k < SortEntry::kKeys; ++k) {
-            e.key[k] = keys[k].kind == OrderKey::kText
-                           ? TextPrefix(child.text, child.textLength)
-                           : LargerFirst(numbers ? numbers(param, keys[k].source,
-                                                           static_cast<TreeItem>(ids[i]))
-                                                 : 0.0);
-        }
+        entries[reading.empty() ? j : i] = EntryOf(ids[i], i, keys, numbers, param);
     }
+}
+
+TreeCtrl::SortEntry TreeCtrl::EntryOf(std::uint32_t id, std::uint32_t pos,
+                                      const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                                      const void* param) const {
+    SortEntry e;
+    e.id = id;
+    e.pos = pos;
+    const Item& child = m_items[id];
+    for (std::size_t k = 0; k < keys.size() && k < SortEntry::kKeys; ++k) {
+        e.key[k] =
+            keys[k].kind == OrderKey::kText
+                ? TextPrefix(child.text, child.textLength)
+                : LargerFirst(numbers ? numbers(param, keys[k].source, static_cast<TreeItem>(id))
+                                      : 0.0);
+    }
+    return e;
 }
 
 bool TreeCtrl::EntryBefore(const std::vector<OrderKey>& keys, const SortEntry& a,
@@ -535,6 +542,73 @@ bool TreeCtrl::ChildrenInKeyOrder(TreeItem parent, const std::vector<OrderKey>& 
         }
     }
     return true;
+}
+
+bool TreeCtrl::InKeyOrderBesideSiblings(TreeItem item, const std::vector<OrderKey>& keys,
+                                        NumberKeyFunc numbers, const void* param) const {
+    EnsureIndex();
+    const Item& it = At(item);
+    Settle(it.parent);
+    const Item& p = m_items[it.parent];
+    const std::uint32_t row = At(item).row;
+    const SortEntry self = EntryOf(static_cast<std::uint32_t>(item), row, keys, numbers, param);
+    if (row > 0) {
+        const SortEntry before =
+            EntryOf(m_children[p.childBegin + row - 1], row - 1, keys, numbers, param);
+        if (EntryBefore(keys, self, before)) {
+            return false;
+        }
+    }
+    if (row + 1 < p.childCount) {
+        const SortEntry after =
+            EntryOf(m_children[p.childBegin + row + 1], row + 1, keys, numbers, param);
+        if (EntryBefore(keys, after, self)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int TreeCtrl::MoveIntoKeyOrder(TreeItem item, const std::vector<OrderKey>& keys,
+                               NumberKeyFunc numbers, const void* param) {
+    EnsureIndex();
+    const std::uint32_t parent = At(item).parent;
+    Settle(parent);
+    const Item& p = m_items[parent];
+    const std::uint32_t old = At(item).row;
+    const SortEntry self = EntryOf(static_cast<std::uint32_t>(item), old, keys, numbers, param);
+    // The siblings without the item are in order: the first one the item goes before, by a
+    // binary search over them (index i of the others is row i, or i + 1 past the item).
+    const std::uint32_t others = p.childCount - 1;
+    std::uint32_t low = 0;
+    std::uint32_t high = others;
+    while (low < high) {
+        const std::uint32_t mid = low + (high - low) / 2;
+        const std::uint32_t row = mid < old ? mid : mid + 1;
+        const SortEntry sibling =
+            EntryOf(m_children[p.childBegin + row], row, keys, numbers, param);
+        if (EntryBefore(keys, self, sibling)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    if (low == old) {
+        return static_cast<int>(old);
+    }
+    auto first = m_children.begin() + p.childBegin;
+    const std::uint32_t from = std::min(low, old);
+    const std::uint32_t to = std::max(low, old) + 1;
+    if (low < old) {
+        std::rotate(first + low, first + old, first + old + 1);
+    } else {
+        std::rotate(first + old, first + old + 1, first + low + 1);
+    }
+    for (std::uint32_t row = from; row < to; ++row) {
+        m_items[first[row]].row = row;
+    }
+    Touch(parent);
+    return static_cast<int>(old);
 }
 
 std::size_t TreeCtrl::MemoryUsage() const {

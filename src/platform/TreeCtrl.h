@@ -120,6 +120,14 @@ class TreeCtrl {
     // Whether SortChildrenByKeys would leave the children of `parent` as they are.
     bool ChildrenInKeyOrder(TreeItem parent, const std::vector<OrderKey>& keys,
                             NumberKeyFunc numbers, const void* param) const;
+    // For a group in the order of `keys` but for `item`, whose keys changed: whether `item` still
+    // stands in order beside its neighbours, and moving it to where that order puts it (the
+    // siblings between keep their order and shift by a row). Each costs the neighbours read, not
+    // the group; the move returns the item's row before it.
+    bool InKeyOrderBesideSiblings(TreeItem item, const std::vector<OrderKey>& keys,
+                                  NumberKeyFunc numbers, const void* param) const;
+    int MoveIntoKeyOrder(TreeItem item, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                         const void* param);
 
     // Orders the children of every item by `key`, as a stable sort of each item's children would
     // (so that children equal by `key` keep the order the orders before left them in), each
@@ -263,6 +271,9 @@ class TreeCtrl {
     // their handles.
     void ReadKeys(std::uint32_t parent, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
                   const void* param) const;
+    // The keys of the child `id` standing at `pos`.
+    SortEntry EntryOf(std::uint32_t id, std::uint32_t pos, const std::vector<OrderKey>& keys,
+                      NumberKeyFunc numbers, const void* param) const;
     bool EntryBefore(const std::vector<OrderKey>& keys, const SortEntry& a,
                      const SortEntry& b) const;
     void SortByKeys(std::uint32_t parent, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,

@@ -97,6 +97,15 @@ bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType) {
     return doc.GetTreeCtrl().ChildrenInKeyOrder(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
 }
 
+bool InPlaceAmongSiblings(const CTamriskDoc& doc, TreeItem item, int sortType) {
+    return doc.GetTreeCtrl().InKeyOrderBesideSiblings(item, LevelKeys(doc, sortType), &SizeKey,
+                                                      &doc);
+}
+
+int MoveIntoPlace(CTamriskDoc& doc, TreeItem item, int sortType) {
+    return doc.GetTreeCtrl().MoveIntoKeyOrder(item, LevelKeys(doc, sortType), &SizeKey, &doc);
+}
+
 bool ChildrenInOrder(const TreeCtrl& tree, TreeItem parent, TreeCtrl::CompareFunc compare,
                      void* param) {
     TreeItem previous = tree.GetChildItem(parent);

@@ -32,6 +32,11 @@ void SortTree(CTamriskDoc& doc, int sortType);
 void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType);
 // Whether OrderLevel would leave the children of `parent` as they are.
 bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType);
+// For a level in that order but for `item`, whose size changed: whether it still stands in order
+// beside its neighbours, and moving it into place (returning its row before). Each costs a few
+// of its siblings' keys, however many they are.
+bool InPlaceAmongSiblings(const CTamriskDoc& doc, TreeItem item, int sortType);
+int MoveIntoPlace(CTamriskDoc& doc, TreeItem item, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
 // order.
 bool SortWouldMove(const CTamriskDoc& doc, int sortType);

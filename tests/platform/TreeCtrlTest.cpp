@@ -362,6 +362,54 @@ TEST(TreeCtrl, OrdersLeftForLaterReadAsTheyWouldHaveBeenDoneAtOnce) {
     t.ExpectSame("300 orders");
 }
 
+TEST(TreeCtrl, OneChildMovedIntoPlaceAsAWholeSortWouldPutIt) {
+    // Groups in order by number then handle; one child's number changes: judged by its
+    // neighbours and moved, against the whole group sorted again. Groups of one, two and many,
+    // the child first, in the middle and last, moving up, down and not at all, with ties.
+    const std::vector<TreeCtrl::OrderKey> keys{{TreeCtrl::OrderKey::kLargerNumberFirst, 0},
+                                               {TreeCtrl::OrderKey::kLargerNumberFirst, 2}};
+    auto number = [](const void*, int source, TreeItem item) {
+        return source == 2 ? -static_cast<double>(static_cast<std::uint32_t>(item))
+                           : g_numbers[static_cast<std::uint32_t>(item)];
+    };
+    std::mt19937 rng(7);
+    for (int size : {1, 2, 3, 9, 200}) {
+        for (int trial = 0; trial < 40; ++trial) {
+            TreeCtrl moved;
+            TreeCtrl sorted;
+            std::deque<std::string> names;
+            for (TreeCtrl* t : {&moved, &sorted}) {
+                t->InsertItem("root");
+            }
+            const auto root = static_cast<TreeItem>(1);
+            for (int i = 0; i < size; ++i) {
+                names.push_back(std::to_string(i));
+                for (TreeCtrl* t : {&moved, &sorted}) {
+                    t->InsertItem(names.back(), root);
+                }
+            }
+            g_numbers.assign(moved.HandleLimit(), 0.0);
+            for (double& n : g_numbers) {
+                n = static_cast<double>(rng() % 6);
+            }
+            for (TreeCtrl* t : {&moved, &sorted}) {
+                t->SortChildrenByKeys(root, keys, number, nullptr);
+            }
+            const int row = static_cast<int>(rng() % static_cast<unsigned>(size));
+            const TreeItem child = moved.GetChildAt(root, row);
+            g_numbers[static_cast<std::uint32_t>(child)] = static_cast<double>(rng() % 6);
+            SCOPED_TRACE(std::to_string(size) + " children, row " + std::to_string(row) +
+                         ", trial " + std::to_string(trial));
+            EXPECT_EQ(moved.InKeyOrderBesideSiblings(child, keys, number, nullptr),
+                      sorted.ChildrenInKeyOrder(root, keys, number, nullptr));
+            EXPECT_EQ(moved.MoveIntoKeyOrder(child, keys, number, nullptr), row);
+            sorted.SortChildrenByKeys(root, keys, number, nullptr);
+            ASSERT_EQ(ChildTexts(moved, root), ChildTexts(sorted, root));
+            ExpectConsistent(moved, root);
+        }
+    }
+}
+
 TEST(TreeCtrl, GroupStampsChangeWithTheGroup) {
     TreeCtrl tree;
     std::deque<std::string> names;
