@@ -64,11 +64,9 @@ std::string RandomName(std::mt19937& rng) {
     return name;
 }
 
-std::size_t BuildDocument(CTamriskDoc& doc, int n) {
+std::size_t BuildScan(int n, ScanResult& result, TreeCtrl& tree) {
     std::mt19937 rng(20261220);
     auto children = MakeShape(n, rng);
-    ScanResult result;
-    TreeCtrl tree;
     std::size_t nameBytes = 0;
     // Pre-order with each folder's own files; totals rolled up afterwards.
     std::vector<std::pair<int, std::int32_t>> stack{{0, -1}};
@@ -100,6 +98,14 @@ std::size_t BuildDocument(CTamriskDoc& doc, int n) {
         parent.dAllocSize += rec.dAllocSize;
     }
     result.m_dScanCapacity = 1e13;
+    tree.BuildIndex();
+    return nameBytes;
+}
+
+std::size_t BuildDocument(CTamriskDoc& doc, int n) {
+    ScanResult result;
+    TreeCtrl tree;
+    const std::size_t nameBytes = BuildScan(n, result, tree);
     doc.AdoptScan(std::move(result), std::move(tree));
     return nameBytes;
 }
@@ -108,6 +114,42 @@ std::size_t BuildDocument(CTamriskDoc& doc, int n) {
 
 std::size_t BuildSyntheticResult(CTamriskDoc& doc, int n) {
     return BuildDocument(doc, n);
+}
+
+void BuildSyntheticScan(int n, ScanResult* result, TreeCtrl* tree) {
+    BuildScan(n, *result, *tree);
+    tree->ExpandItem(tree->GetRootItem(), TreeCtrl::Expand::kExpand);
+}
+
+void BuildSyntheticChain(int depth, ScanResult* result, TreeCtrl* tree) {
+    // r, d1 .. dN, then the leaves from the deepest up: the pre-order of a scan.
+    auto add = [&](const std::string& name, std::int32_t level, std::int32_t parent, double size) {
+        FolderInfo& rec = result->m_folders.Append(name, level, parent);
+        rec.dSize = size;
+        rec.dAllocSize = size;
+        const TreeItem parentItem = parent < 0
+                                        ? TreeItem::kNone
+                                        : result->m_folders[static_cast<std::size_t>(parent)].hItem;
+        rec.hItem = tree->InsertItem(rec.strName, parentItem);
+        tree->SetItemData(rec.hItem, static_cast<ItemData>(rec.hItem));
+        return static_cast<std::int32_t>(result->m_folders.size() - 1);
+    };
+    std::vector<std::int32_t> links{add("/bench/chain", 0, -1, 0)};
+    for (int i = 1; i <= depth; ++i) {
+        links.push_back(add("d" + std::to_string(i), i, links.back(), 1));
+    }
+    for (int i = depth; i >= 1; --i) {
+        add("leaf" + std::to_string(i), i, links[static_cast<std::size_t>(i - 1)], 100);
+    }
+    for (std::size_t i = result->m_folders.size(); i-- > 1;) {
+        FolderInfo& rec = result->m_folders[i];
+        FolderInfo& parent = result->m_folders[static_cast<std::size_t>(rec.nParent)];
+        parent.dSize += rec.dSize;
+        parent.dAllocSize += rec.dAllocSize;
+    }
+    result->m_dScanCapacity = 1e13;
+    tree->BuildIndex();
+    tree->ExpandItem(tree->GetRootItem(), TreeCtrl::Expand::kExpand);
 }
 
 std::vector<int> FolderCounts(int argc, char** argv) {
@@ -119,6 +161,32 @@ std::vector<int> FolderCounts(int argc, char** argv) {
         counts = {100000, 1000000};
     }
     return counts;
+}
+
+int FindSubtree(const CTamriskDoc& doc, std::size_t want) {
+    const std::size_t n = doc.m_folders.size();
+    std::vector<std::vector<std::size_t>> byLevel;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!FolderArray::IsFree(doc.m_folders[i])) {
+            const auto level = static_cast<std::size_t>(doc.m_folders[i].nLevel);
+            byLevel.resize(std::max(byLevel.size(), level + 1));
+            byLevel[level].push_back(i);
+        }
+    }
+    std::vector<std::size_t> count(n, 1);
+    int best = -1;
+    for (std::size_t level = byLevel.size(); level-- > 0;) {
+        for (const std::size_t i : byLevel[level]) {
+            if (best < 0 && count[i] == want) {
+                best = static_cast<int>(i);  // the deepest level comes first
+            }
+            const int parent = doc.m_folders[i].nParent;
+            if (parent >= 0) {
+                count[static_cast<std::size_t>(parent)] += count[i];
+            }
+        }
+    }
+    return best;
 }
 
 }  // namespace tamrisk::bench

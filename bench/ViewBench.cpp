@@ -1,19 +1,26 @@
-// Times the result views.
+// Times the result views: what each command costs the user-interface thread in all (its processor
+// time, the repaints it causes included) and the longest stretch the window did not answer.
 //
-// On a result built in memory (the views alone): the tree and the graph shown after a scan, a
-// page of scrolling, the sorts, fold and expand all, each with the repaint it causes.
+// On results built in memory (the views alone, as the frame drives them):
 //
-//   tamrisk-bench-view [FOLDERS...]                     (default: 100000 1000000)
+//   tamrisk-bench-view [FOLDERS...] [--chain=DEPTH...]     (default: 100000 1000000)
 //
-// On folder trees on disk (the user's path through the whole window): the tree scanned with START,
-// expand all through its menu command, then by name, by size, the cluster toggle twice, fold,
-// expand all, START again and a folder dropped on the tree, each in the state the one before left.
-// For each it prints how long the user-interface thread was busy at a stretch at most (the time
-// the window did not answer), and for the scans also their whole time.
+// FOLDERS gives the document benchmark's results of that many folders; --chain=DEPTH a chain of
+// DEPTH folders with a leaf beside every link. For each, in the state the step before left: the
+// result shown as a scan's end shows it (taken over, ordered by size, the root open), expand all,
+// by name, by size, the cluster toggle twice, fold, expand all, expand all again (nothing to
+// open), 30 scroll steps of 3 rows, the scroll bar to its end, and a folder of ten folders moved
+// to the trash (the document's part and the view's, without the disk).
+//
+// On folder trees on disk (the user's path through the whole window): START, expand all through
+// its menu command, then by name, by size, the cluster toggle twice, fold, expand all, START
+// again, expand all, and a folder dropped on the tree, each in the state the one before left.
 //
 //   tamrisk-bench-view --tree=DIR [--tree=DIR ...]
 //
-// The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb).
+// The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb). The
+// program uses only what the views offered before the tree became a list of its rows, so that
+// the same source measures a build from before.
 
 #include <QAction>
 #include <QApplication>
@@ -49,17 +56,8 @@ namespace {
 
 using namespace tamrisk;
 using bench::Busy;
+using bench::FindSubtree;
 using bench::Measure;
-
-// Wall time of `f` and of the repaint it leaves pending.
-double Seconds(QWidget* window, const std::function<void()>& f) {
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    window->repaint();
-    QApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
 
 void DropFolder(CMainFrame& frame, const std::string& path) {
     QMimeData data;
@@ -70,6 +68,15 @@ void DropFolder(CMainFrame& frame, const std::string& path) {
     QApplication::sendEvent(target, &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+}
+
+void PrintHeading() {
+    std::printf("  %-10s %9s %12s %10s\n", "step", "UI cpu", "longest busy", "total");
+}
+
+void Print(const char* name, const Busy& busy) {
+    std::printf("  %-10s %8.3fs %11.3fs %9.3fs\n", name, busy.cpu, busy.longest, busy.total);
+    std::fflush(stdout);
 }
 
 // The user's path on a tree on disk, through the window as the menu and the buttons run it.
@@ -108,11 +115,10 @@ void BenchTree(const std::string& dir) {
         if (!headed) {
             std::printf("%s: %zu folders, platform %s\n", dir.c_str(), doc.m_folders.size(),
                         QGuiApplication::platformName().toUtf8().constData());
-            std::printf("  %-8s %12s %10s\n", "step", "longest busy", "total");
+            PrintHeading();
             headed = true;
         }
-        std::printf("  %-8s %11.3fs %9.3fs\n", name, busy.longest, busy.total);
-        std::fflush(stdout);
+        Print(name, busy);
     };
     report("scan", Measure(start, scanned));
     report("expand", Measure(command(kCmdExpandAll), now));
@@ -136,6 +142,74 @@ void BenchTree(const std::string& dir) {
     }
 }
 
+// The views alone on a result in memory, as the frame drives them.
+void BenchResult(const std::string& name, ScanResult result, TreeCtrl tree) {
+    CTamriskDoc doc;
+    QPixmap images = DriveImageStrip();
+    QSplitter window;
+    window.resize(1000, 700);
+    auto* view = new CTamriskView(&doc, &images, &window);
+    auto* graph = new CTamriskList(&doc, view, &window);
+    window.addWidget(view);
+    window.addWidget(graph);
+    window.setSizes({400, 600});
+    window.show();
+    view->ShowResult();
+    QApplication::processEvents();
+    std::printf("%s, platform %s\n", name.c_str(),
+                QGuiApplication::platformName().toUtf8().constData());
+    PrintHeading();
+
+    auto now = [] { return true; };
+    auto step = [&](const char* label, const std::function<void()>& f) {
+        Print(label, Measure(f, now));
+    };
+    auto sort = [&](int type) {
+        view->BeginReorder();
+        SortTree(doc, type);
+        view->EndReorder();
+        graph->RepaintAll();
+    };
+    step("show", [&] {
+        doc.AdoptScan(std::move(result), std::move(tree));
+        SortTree(doc, kSortBySize);
+        view->ShowResult();
+        graph->RepaintAll();
+    });
+    step("expand", [&] { view->ExpandAllFolders(); });
+    step("by-name", [&] { sort(kSortByName); });
+    step("by-size", [&] { sort(kSortBySize); });
+    for (int i = 0; i < 2; ++i) {
+        step("cluster", [&] {
+            doc.m_nDispByCluster = doc.m_nDispByCluster == 1 ? 0 : 1;
+            sort(kSortBySize);
+        });
+    }
+    step("fold", [&] { view->FoldFolders(); });
+    step("expand", [&] { view->ExpandAllFolders(); });
+    step("expand", [&] { view->ExpandAllFolders(); });
+    step("scroll", [&] {
+        for (int i = 0; i < 30; ++i) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 3);
+            window.repaint();
+        }
+    });
+    step("to-end", [&] {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        window.repaint();
+    });
+    const int record = FindSubtree(doc, 10);
+    if (record > 0) {
+        step("trash", [&] {
+            const TreeItem top = view->TopItem();
+            const TreeItem current = view->CurrentItem();
+            doc.RemoveSubtree(record, kSortBySize, &view->Model());
+            view->ShowEdit(TreeItem::kNone, top, current);
+            graph->RepaintAll();
+        });
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,9 +222,15 @@ int main(int argc, char** argv) {
     g_crSmallColor = Rgb(0, 192, 0);
     g_nSortType = kSortBySize;
     std::vector<std::string> trees;
+    std::vector<int> sizes;
+    std::vector<int> chains;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--tree=", 7) == 0) {
             trees.emplace_back(argv[i] + 7);
+        } else if (std::strncmp(argv[i], "--chain=", 8) == 0) {
+            chains.push_back(std::atoi(argv[i] + 8));
+        } else {
+            sizes.push_back(std::atoi(argv[i]));
         }
     }
     if (!trees.empty()) {
@@ -159,53 +239,21 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    const std::vector<int> sizes = bench::FolderCounts(argc, argv);
-    std::printf("%-9s %9s %9s %9s %9s %9s %9s %9s %12s\n", "folders", "show", "scroll", "by-size",
-                "by-name", "fold", "expand", "sort(exp)", "qt-expandAll");
+    if (sizes.empty() && chains.empty()) {
+        sizes = {100000, 1000000};
+    }
     for (int n : sizes) {
-        CTamriskDoc doc;
-        bench::BuildSyntheticResult(doc, n);
-        SortTree(doc, kSortBySize);
-        // As a scan leaves it: the root open, the rest closed.
-        doc.GetTreeCtrl().ExpandItem(doc.GetTreeCtrl().GetRootItem(), TreeCtrl::Expand::kExpand);
-
-        QPixmap images = DriveImageStrip();
-        QSplitter window;
-        window.resize(1000, 700);
-        auto* tree = new CTamriskView(&doc, &images, &window);
-        auto* graph = new CTamriskList(&doc, tree, &window);
-        window.addWidget(tree);
-        window.addWidget(graph);
-        window.show();
-        QApplication::processEvents();
-
-        double show = Seconds(&window, [&] { tree->ShowResult(); });
-        // A page of scrolling: 30 steps of 3 rows down the wide folder's children.
-        tree->expand(
-            tree->Model().IndexOf(doc.GetTreeCtrl().GetChildItem(doc.GetTreeCtrl().GetRootItem())));
-        double scroll = Seconds(&window, [&] {
-            for (int i = 0; i < 30; ++i) {
-                tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->value() + 3);
-                window.repaint();
-            }
-        });
-        auto sort = [&](int type) {
-            tree->BeginReorder();
-            SortTree(doc, type);
-            tree->EndReorder();
-            graph->RepaintAll();
-        };
-        double byName = Seconds(&window, [&] { sort(kSortByName); });
-        double bySize = Seconds(&window, [&] { sort(kSortBySize); });
-        double fold = Seconds(&window, [&] { tree->FoldFolders(); });
-        double expand = Seconds(&window, [&] { tree->ExpandAllFolders(); });
-        double sortExpanded = Seconds(&window, [&] { sort(kSortByName); });
-        // The view's own expandAll on the same rows, for comparison.
-        tree->collapseAll();
-        QApplication::processEvents();
-        double qtExpand = Seconds(&window, [&] { tree->expandAll(); });
-        std::printf("%-9d %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %8.3fs %11.3fs\n", n, show,
-                    scroll, bySize, byName, fold, expand, sortExpanded, qtExpand);
+        ScanResult result;
+        TreeCtrl tree;
+        bench::BuildSyntheticScan(n, &result, &tree);
+        BenchResult(std::to_string(n) + " folders in memory", std::move(result), std::move(tree));
+    }
+    for (int depth : chains) {
+        ScanResult result;
+        TreeCtrl tree;
+        bench::BuildSyntheticChain(depth, &result, &tree);
+        BenchResult("a chain of " + std::to_string(depth) + " levels in memory", std::move(result),
+                    std::move(tree));
     }
     return 0;
 }

@@ -68,23 +68,23 @@ std::vector<Drive> Drives(const std::string& tree) {
 // Opens the root's biggest folders, first to last in the tree's order (by size), as long as every
 // row then still fits on the screen.
 void OpenBiggestFolders(CTamriskView& view) {
-    const QAbstractItemModel* model = view.model();
-    const QModelIndex root = model->index(0, 0);
-    if (!root.isValid()) {
+    const TreeCtrl* tree = view.Model().Tree();
+    const TreeItem root = tree ? tree->GetRootItem() : TreeItem::kNone;
+    if (root == TreeItem::kNone) {
         return;
     }
-    view.expand(root);
+    view.expand(view.Model().IndexOf(root));
     const int rowHeight = std::max(1, view.RowHeight());
     const int roomRows = view.viewport()->height() / rowHeight;
-    int rows = 1 + model->rowCount(root);
+    int rows = 1 + tree->GetChildCount(root);
     int opened = 0;
-    for (int i = 0; i < model->rowCount(root) && opened < kFoldersToOpen; ++i) {
-        const QModelIndex folder = model->index(i, 0, root);
-        const int more = model->rowCount(folder);
+    for (int i = 0; i < tree->GetChildCount(root) && opened < kFoldersToOpen; ++i) {
+        const TreeItem folder = tree->GetChildAt(root, i);
+        const int more = tree->GetChildCount(folder);
         if (more == 0 || rows + more > roomRows) {
             continue;
         }
-        view.expand(folder);
+        view.expand(view.Model().IndexOf(folder));
         rows += more;
         ++opened;
     }

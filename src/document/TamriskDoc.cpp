@@ -160,6 +160,10 @@ bool CTamriskDoc::PreorderBefore(int a, int b) const {
 }
 
 void CTamriskDoc::AddToChain(int index, double bytes, double allocBytes) {
+    if (index >= 0) {
+        // An order that waits for these folders' siblings takes the sizes it was asked with.
+        m_tree.SettleOrderAround(m_folders[static_cast<std::size_t>(index)].hItem);
+    }
     for (int i = index; i >= 0; i = m_folders[static_cast<std::size_t>(i)].nParent) {
         FolderInfo& r = m_folders[static_cast<std::size_t>(i)];
         r.dSize += bytes;
@@ -179,12 +183,15 @@ void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observe
     if (sortType == kSortByName) {
         return;  // names did not change
     }
-    const TreeCtrl::CompareFunc compare = CompareFor(sortType);
+    // Each folder of the chain changed size and its siblings did not: in a level in order, only
+    // it can stand out of place.
     std::vector<TreeItem> parents;
+    std::vector<TreeItem> misplaced;
     for (int r = from; r > 0; r = m_folders[static_cast<std::size_t>(r)].nParent) {
-        const TreeItem parent = m_tree.GetParentItem(m_folders[static_cast<std::size_t>(r)].hItem);
-        if (!ChildrenInOrder(m_tree, parent, compare, this)) {
-            parents.push_back(parent);
+        const TreeItem item = m_folders[static_cast<std::size_t>(r)].hItem;
+        if (!InPlaceAmongSiblings(*this, item, sortType)) {
+            parents.push_back(m_tree.GetParentItem(item));
+            misplaced.push_back(item);
         }
     }
     if (parents.empty()) {
@@ -194,20 +201,21 @@ void CTamriskDoc::ReorderChain(int from, int sortType, TreeEditObserver* observe
         observer->BeginReorder(parents);
     }
     std::vector<std::pair<TreeItem, int>> moved;
-    std::vector<TreeItem> before;
-    for (TreeItem parent : parents) {
-        const int count = m_tree.GetChildCount(parent);
-        before.clear();
-        for (int row = 0; row < count; ++row) {
-            before.push_back(m_tree.GetChildAt(parent, row));
+    for (TreeItem item : misplaced) {
+        const int old = MoveIntoPlace(*this, item, sortType);
+        const int now = m_tree.GetItemRow(item);
+        if (now == old) {
+            continue;
         }
-        m_tree.SortChildren(parent, compare, this);
-        for (int row = 0; row < count; ++row) {
-            const TreeItem item = before[static_cast<std::size_t>(row)];
-            if (m_tree.GetItemRow(item) != row) {
-                moved.emplace_back(item, row);
-            }
+        // The siblings between moved a row the other way; told in the order of their rows before.
+        const std::size_t first = moved.size();
+        const int step = now < old ? 1 : -1;
+        for (int row = now; row != old + step; row += step) {
+            const TreeItem sibling = m_tree.GetChildAt(m_tree.GetParentItem(item), row);
+            moved.emplace_back(sibling, sibling == item ? old : row - step);
         }
+        std::sort(moved.begin() + static_cast<std::ptrdiff_t>(first), moved.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
     }
     if (observer) {
         observer->EndReorder(moved);
@@ -286,6 +294,8 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
     const auto at = static_cast<std::size_t>(index);
     const TreeItem folderItem = m_folders[at].hItem;
     const std::string path = m_folders.PathOf(at);
+    // The folder's size changes before its ancestors' do (AddToChain).
+    m_tree.SettleOrderAround(folderItem);
     OldSubtree old = TakeOldSubtree(folderItem, follow);
     // The folder's own record is the first, and stays.
     ChangeRows(observer, kRemoveRows, folderItem, 0, m_tree.GetChildCount(folderItem) - 1, [&] {
@@ -457,9 +467,10 @@ void CTamriskDoc::ReopenChildren(TreeItem item, int node, OldSubtree& old,
 }
 
 void CTamriskDoc::SortLevelsBelow(TreeItem folder, int sortType) {
-    const TreeCtrl::CompareFunc compare = CompareFor(sortType);
     for (TreeItem item : m_tree.Preorder(folder)) {
-        m_tree.SortChildren(item, compare, this);
+        if (m_tree.GetChildCount(item) > 1) {
+            OrderLevel(*this, item, sortType);
+        }
     }
 }
 

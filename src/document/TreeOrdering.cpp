@@ -36,47 +36,74 @@ TreeCtrl::CompareFunc CompareFor(int sortType) {
     return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
 }
 
+namespace {
+
+// The numbers the size orders compare: source 1 the cluster-rounded size, 0 the exact one (the
+// key CompareBySize takes under the cluster flag as it was when the order was asked for), and
+// kHandleSource the item's handle, negated (the lower first).
+constexpr int kHandleSource = 2;
+
+double SizeKey(const void* param, int source, TreeItem item) {
+    if (source == kHandleSource) {
+        return -static_cast<double>(static_cast<std::uint32_t>(item));
+    }
+    const auto* doc = static_cast<const CTamriskDoc*>(param);
+    const int index = doc->FindFolder(0, item);
+    if (index < 0) {
+        return 0.0;
+    }
+    const FolderInfo& rec = doc->m_folders[static_cast<std::size_t>(index)];
+    return source == 1 ? rec.dAllocSize : rec.dSize;
+}
+
+}  // namespace
+
 void SortTree(CTamriskDoc& doc, int sortType) {
+    // Each parent's children are put in order when they are next read (the view reads those it
+    // shows, a report all), as stable sorts by the orders asked for would order them, the latest
+    // deciding first.
     TreeCtrl& tree = doc.GetTreeCtrl();
-    // Every item with children, in handle order: each sort stands alone, so the order of the
-    // parents does not matter, and handle order reads the items in turn.
-    auto forEachParent = [&](auto&& sort) {
-        // Past the count too: a result changed in place leaves handles of deleted items.
-        const auto limit = static_cast<std::uint32_t>(tree.HandleLimit());
-        for (std::uint32_t id = 1; id < limit; ++id) {
-            const auto item = static_cast<TreeItem>(id);
-            if (tree.IsValid(item) && tree.GetChildCount(item) > 1) {
-                sort(item);
-            }
-        }
-    };
     if (sortType == kSortByName) {
-        // The order of CompareByName.
-        forEachParent([&](TreeItem parent) {
-            tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
-                return tree.GetItemText(a) < tree.GetItemText(b);
-            });
-        });
+        tree.OrderAllChildren(TreeCtrl::OrderKey{}, &SizeKey, &doc);
         return;
     }
-    // The order of CompareBySizeInListingOrder, with each item's key looked up once rather than
-    // per comparison. Ties go by handle, not by where they stand: after the cluster flag went
-    // off and on again, the exact order must not linger among folders of equal cluster size.
-    std::vector<double> keys(tree.HandleLimit(), 0.0);
-    for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
-        const FolderInfo& rec = doc.m_folders[i];
-        auto id = static_cast<std::size_t>(rec.hItem);
-        if (id < keys.size() && doc.FindFolder(0, rec.hItem) == static_cast<int>(i)) {
-            keys[id] = doc.DisplayedSize(rec);
-        }
+    // Ties by handle, not by where they stand: after the cluster flag went off and on again, the
+    // exact order must not linger among folders of equal cluster size.
+    tree.OrderAllChildren({TreeCtrl::OrderKey::kLargerNumberFirst, kHandleSource}, &SizeKey, &doc);
+    tree.OrderAllChildren(
+        {TreeCtrl::OrderKey::kLargerNumberFirst, doc.m_nDispByCluster == 1 ? 1 : 0}, &SizeKey,
+        &doc);
+}
+
+namespace {
+
+// The keys of a fresh scan's level order: by name, else by displayed size, larger first, equal
+// sizes in listing order (the lower handle first).
+std::vector<TreeCtrl::OrderKey> LevelKeys(const CTamriskDoc& doc, int sortType) {
+    if (sortType == kSortByName) {
+        return {TreeCtrl::OrderKey{}};
     }
-    forEachParent([&](TreeItem parent) {
-        tree.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
-            const double ka = keys[static_cast<std::size_t>(a)];
-            const double kb = keys[static_cast<std::size_t>(b)];
-            return ka > kb || (ka == kb && a < b);
-        });
-    });
+    return {{TreeCtrl::OrderKey::kLargerNumberFirst, doc.m_nDispByCluster == 1 ? 1 : 0},
+            {TreeCtrl::OrderKey::kLargerNumberFirst, kHandleSource}};
+}
+
+}  // namespace
+
+void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType) {
+    doc.GetTreeCtrl().SortChildrenByKeys(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
+}
+
+bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType) {
+    return doc.GetTreeCtrl().ChildrenInKeyOrder(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
+}
+
+bool InPlaceAmongSiblings(const CTamriskDoc& doc, TreeItem item, int sortType) {
+    return doc.GetTreeCtrl().InKeyOrderBesideSiblings(item, LevelKeys(doc, sortType), &SizeKey,
+                                                      &doc);
+}
+
+int MoveIntoPlace(CTamriskDoc& doc, TreeItem item, int sortType) {
+    return doc.GetTreeCtrl().MoveIntoKeyOrder(item, LevelKeys(doc, sortType), &SizeKey, &doc);
 }
 
 bool ChildrenInOrder(const TreeCtrl& tree, TreeItem parent, TreeCtrl::CompareFunc compare,
@@ -104,8 +131,15 @@ bool SortWouldMove(const CTamriskDoc& doc, int sortType) {
 }
 
 void ExpandAllFolders(TreeCtrl& tree) {
-    ForEachParentItem(
-        tree, [&](TreeItem item, int) { tree.ExpandItem(item, TreeCtrl::Expand::kExpand); });
+    // In handle order: which item opens first does not matter, and a walk would read (and so put
+    // in order) every item's children.
+    const auto limit = static_cast<std::uint32_t>(tree.HandleLimit());
+    for (std::uint32_t id = 1; id < limit; ++id) {
+        const auto item = static_cast<TreeItem>(id);
+        if (tree.IsValid(item)) {
+            tree.ExpandItem(item, TreeCtrl::Expand::kExpand);
+        }
+    }
 }
 
 void FoldFolders(TreeCtrl& tree) {

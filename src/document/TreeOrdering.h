@@ -21,9 +21,22 @@ int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param);
 // listing order).
 TreeCtrl::CompareFunc CompareFor(int sortType);
 
-// Orders the children of every item of the document's tree: by name for kSortByName, else by size,
-// folders of equal size in the scan's order whatever order they stood in before.
+// Orders the children of every item of the document's tree: by name for kSortByName, else by size
+// (the displayed size under the cluster flag as it is now), folders of equal size in the scan's
+// order whatever order they stood in before. As seen through the tree at once; the work is done
+// for each item's children when they are next read (TreeCtrl::OrderAllChildren).
 void SortTree(CTamriskDoc& doc, int sortType);
+// Orders the children of `parent` at once as a fresh scan's level is ordered: by name for
+// kSortByName, else by displayed size, larger first, equal sizes in listing order (the order of
+// their handles). Each child's key is read once.
+void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType);
+// Whether OrderLevel would leave the children of `parent` as they are.
+bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType);
+// For a level in that order but for `item`, whose size changed: whether it still stands in order
+// beside its neighbours, and moving it into place (returning its row before). Each costs a few
+// of its siblings' keys, however many they are.
+bool InPlaceAmongSiblings(const CTamriskDoc& doc, TreeItem item, int sortType);
+int MoveIntoPlace(CTamriskDoc& doc, TreeItem item, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
 // order.
 bool SortWouldMove(const CTamriskDoc& doc, int sortType);

@@ -1,6 +1,8 @@
 #include "platform/TreeCtrl.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 
 namespace tamrisk {
@@ -14,7 +16,12 @@ TreeCtrl::TreeCtrl(TreeCtrl&& other) noexcept
       m_children(std::move(other.m_children)),
       m_indexed(other.m_indexed),
       m_free(std::move(other.m_free)),
-      m_unusedChildSlots(other.m_unusedChildSlots) {
+      m_unusedChildSlots(other.m_unusedChildSlots),
+      m_orders(std::move(other.m_orders)),
+      m_numbers(other.m_numbers),
+      m_numbersParam(other.m_numbersParam),
+      m_groupStamps(std::move(other.m_groupStamps)),
+      m_stampClock(other.m_stampClock) {
     other.DeleteAllItems();
 }
 
@@ -25,17 +32,26 @@ TreeCtrl& TreeCtrl::operator=(TreeCtrl&& other) noexcept {
         m_indexed = other.m_indexed;
         m_free = std::move(other.m_free);
         m_unusedChildSlots = other.m_unusedChildSlots;
+        m_orders = std::move(other.m_orders);
+        m_numbers = other.m_numbers;
+        m_numbersParam = other.m_numbersParam;
+        m_groupStamps = std::move(other.m_groupStamps);
+        // Later than any stamp either tree gave out, so that none is taken for another group's.
+        m_stampClock = std::max(m_stampClock, other.m_stampClock);
         other.DeleteAllItems();
     }
     return *this;
 }
 
 TreeItem TreeCtrl::InsertItem(std::string_view text, TreeItem parent) {
+    // At the end of the children as they stand after the orders asked for before.
+    Settle(static_cast<std::uint32_t>(parent));
     auto id = static_cast<std::uint32_t>(m_items.size());
     Item item;
     item.text = text.data();
     item.textLength = static_cast<std::uint32_t>(text.size());
     item.parent = static_cast<std::uint32_t>(parent);
+    item.ordered = Generation();
     m_items.push_back(item);
     ++At(parent).childCount;
     return static_cast<TreeItem>(id);
@@ -85,6 +101,8 @@ void TreeCtrl::DeleteAllItems() {
     m_free.clear();
     m_free.shrink_to_fit();
     m_unusedChildSlots = 0;
+    m_orders.clear();
+    m_groupStamps.clear();
 }
 
 std::uint32_t TreeCtrl::AllocateHandle() {
@@ -106,9 +124,9 @@ std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
     // The walk reads the children arrays, so the items are marked and emptied after it; the
     // free list itself keeps which they are.
     const std::size_t first = m_free.size();
-    PreorderWalk walk(*this, item);
-    for (walk.Next(); !walk.Done(); walk.Next()) {
-        m_free.push_back(static_cast<std::uint32_t>(walk.Item()));
+    for (TreeItem at = Step<false>(item, item, true, nullptr); at != TreeItem::kNone;
+         at = Step<false>(at, item, true, nullptr)) {
+        m_free.push_back(static_cast<std::uint32_t>(at));
     }
     Item& top = At(item);
     m_unusedChildSlots += top.childCount;
@@ -121,6 +139,7 @@ std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
         std::push_heap(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                        std::greater<>());
     }
+    m_groupStamps.erase(static_cast<std::uint32_t>(item));
     return m_free.size() - first;
 }
 
@@ -144,6 +163,7 @@ std::size_t TreeCtrl::DeleteItem(TreeItem item) {
     }
     --parent.childCount;
     ++m_unusedChildSlots;
+    Touch(it.parent);
     it.state |= kDeleted;
     m_free.push_back(id);
     std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
@@ -162,6 +182,7 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         m_items[copy].childBegin = static_cast<std::uint32_t>(m_children.size());
         m_items[copy].childCount = count;
         m_children.resize(m_children.size() + count);
+        Touch(copy);
     };
     openArray(static_cast<std::uint32_t>(parent), source.At(sourceParent).childCount);
     // Pre-order: a folder's handle is taken before those of its sub-folders and of its later
@@ -179,6 +200,7 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         it.selectedImage = from.selectedImage;
         it.state = static_cast<std::uint8_t>(from.state & kExpanded);
         it.data = id;
+        it.ordered = Generation();
         it.parent = parentCopy;
         it.row = from.row;
         m_children[m_items[parentCopy].childBegin + from.row] = id;
@@ -201,23 +223,36 @@ TreeItem TreeCtrl::GetChildAt(TreeItem parent, int row) const {
         return TreeItem::kNone;
     }
     EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
+    return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
+}
+
+TreeItem TreeCtrl::GetStoredChildAt(TreeItem parent, int row) const {
+    const Item& p = At(parent);
+    if (row < 0 || static_cast<std::uint32_t>(row) >= p.childCount) {
+        return TreeItem::kNone;
+    }
+    EnsureIndex();
     return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
 }
 
 TreeItem TreeCtrl::GetNextSiblingItem(TreeItem item) const {
     EnsureIndex();
+    Settle(At(item).parent);
     const Item& it = At(item);
     return GetChildAt(static_cast<TreeItem>(it.parent), static_cast<int>(it.row) + 1);
 }
 
 TreeItem TreeCtrl::GetPrevSiblingItem(TreeItem item) const {
     EnsureIndex();
+    Settle(At(item).parent);
     const Item& it = At(item);
     return GetChildAt(static_cast<TreeItem>(it.parent), static_cast<int>(it.row) - 1);
 }
 
 int TreeCtrl::GetItemRow(TreeItem item) const {
     EnsureIndex();
+    Settle(At(item).parent);
     return static_cast<int>(At(item).row);
 }
 
@@ -286,10 +321,294 @@ void TreeCtrl::BuildIndex() const {
         children[slot] = static_cast<std::uint32_t>(id);
         it.row = slot - m_items[it.parent].childBegin;
     }
+    for (std::size_t id = 0; id < n; ++id) {
+        if (added[id] != 0) {
+            Touch(static_cast<std::uint32_t>(id));
+        }
+    }
     children.resize(offset);
     m_children = std::move(children);
     m_unusedChildSlots = 0;
     m_indexed = n;
+}
+
+void TreeCtrl::OrderAllChildren(OrderKey key, NumberKeyFunc numbers, const void* param) {
+    std::vector<OrderKey> distinct{key};
+    for (const OrderKey& k : m_orders) {
+        if (std::find(distinct.begin(), distinct.end(), k) == distinct.end()) {
+            distinct.push_back(k);
+        }
+    }
+    if (m_orders.size() == 255 || distinct.size() > SortEntry::kKeys) {
+        // An item counts the orders it has taken in one byte, and a sort compares a few keys at
+        // most: settle everything, start again.
+        for (std::size_t id = 0; id < m_items.size(); ++id) {
+            if (id == 0 || IsValid(static_cast<TreeItem>(id))) {
+                Settle(static_cast<std::uint32_t>(id));
+            }
+        }
+        for (std::size_t id = 0; id < m_items.size(); ++id) {
+            m_items[id].ordered = 0;
+        }
+        m_orders.clear();
+    }
+    m_orders.push_back(key);
+    m_numbers = numbers;
+    m_numbersParam = param;
+}
+
+void TreeCtrl::SettleOrderAround(TreeItem item) {
+    for (TreeItem at = item; at != TreeItem::kNone && IsValid(at); at = GetParentItem(at)) {
+        Settle(At(at).parent);
+    }
+}
+
+std::uint64_t TreeCtrl::GroupStamp(TreeItem parent) const {
+    if (At(parent).childCount < static_cast<std::uint32_t>(kStampedGroup)) {
+        return 0;
+    }
+    auto found = m_groupStamps.find(static_cast<std::uint32_t>(parent));
+    return found == m_groupStamps.end() ? 0 : found->second;
+}
+
+void TreeCtrl::SettleWaiting(std::uint32_t parent) const {
+    if (m_items[parent].childCount > 1) {
+        EnsureIndex();
+        SortByWaitingOrders(parent);
+    }
+    m_items[parent].ordered = Generation();
+}
+
+namespace {
+
+// The first eight bytes of a text as one number that orders as the bytes do (shorter texts
+// padded with zero bytes, which no name holds).
+std::uint64_t TextPrefix(const char* text, std::uint32_t length) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, text, std::min<std::uint32_t>(length, 8));
+    std::uint64_t prefix = 0;
+    for (unsigned char b : bytes) {
+        prefix = (prefix << 8) | b;
+    }
+    return prefix;
+}
+
+// Positions 0..n-1 of `ids` in the order of their handles, for n large enough that it pays
+// (empty otherwise): a radix sort by the handles' two halves.
+const std::vector<std::uint32_t>& HandleOrder(const std::uint32_t* ids, std::uint32_t n) {
+    static thread_local std::vector<std::uint32_t> order;
+    static thread_local std::vector<std::uint32_t> spare;
+    order.clear();
+    if (n < 4096) {
+        return order;
+    }
+    order.resize(n);
+    spare.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        spare[i] = i;
+    }
+    for (const int shift : {0, 16}) {
+        std::vector<std::uint32_t> counts(65537, 0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            ++counts[((ids[spare[i]] >> shift) & 0xFFFF) + 1];
+        }
+        for (std::size_t b = 1; b < counts.size(); ++b) {
+            counts[b] += counts[b - 1];
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            order[counts[(ids[spare[i]] >> shift) & 0xFFFF]++] = spare[i];
+        }
+        order.swap(spare);
+    }
+    order.swap(spare);
+    return order;
+}
+
+// A number as a key that orders the larger first (0 and -0 alike).
+std::uint64_t LargerFirst(double value) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value == 0.0 ? 0.0 : value);
+    const std::uint64_t ascending = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+    return ~ascending;
+}
+
+}  // namespace
+
+void TreeCtrl::SortByWaitingOrders(std::uint32_t parent) const {
+    const Item& p = m_items[parent];
+    // The latest order decides first; one asked for again counts where it was asked last.
+    std::vector<OrderKey> keys;
+    for (std::size_t g = m_orders.size(); g-- > p.ordered;) {
+        if (std::find(keys.begin(), keys.end(), m_orders[g]) == keys.end()) {
+            keys.push_back(m_orders[g]);
+        }
+    }
+    SortByKeys(parent, keys, m_numbers, m_numbersParam);
+}
+
+void TreeCtrl::ReadKeys(std::uint32_t parent, const std::vector<OrderKey>& keys,
+                        NumberKeyFunc numbers, const void* param) const {
+    const Item& p = m_items[parent];
+    const std::uint32_t n = p.childCount;
+    const std::uint32_t* ids = m_children.data() + p.childBegin;
+    // Each child's keys read once, as numbers that order as the keys do, beside the child: a
+    // group of a million children is sorted in one pass over one array. A large group's keys are
+    // read in the order of the handles, which is the order the scan stored the folders' records
+    // and names in: one pass through memory instead of a jump per child.
+    std::vector<SortEntry>& entries = m_sortScratch.entries;
+    entries.resize(n);
+    const std::vector<std::uint32_t>& reading = HandleOrder(ids, n);
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint32_t i = reading.empty() ? j : reading[j];
+        entries[reading.empty() ? j : i] = EntryOf(ids[i], i, keys, numbers, param);
+    }
+}
+
+TreeCtrl::SortEntry TreeCtrl::EntryOf(std::uint32_t id, std::uint32_t pos,
+                                      const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                                      const void* param) const {
+    SortEntry e;
+    e.id = id;
+    e.pos = pos;
+    const Item& child = m_items[id];
+    for (std::size_t k = 0; k < keys.size() && k < SortEntry::kKeys; ++k) {
+        e.key[k] =
+            keys[k].kind == OrderKey::kText
+                ? TextPrefix(child.text, child.textLength)
+                : LargerFirst(numbers ? numbers(param, keys[k].source, static_cast<TreeItem>(id))
+                                      : 0.0);
+    }
+    return e;
+}
+
+bool TreeCtrl::EntryBefore(const std::vector<OrderKey>& keys, const SortEntry& a,
+                           const SortEntry& b) const {
+    for (std::size_t k = 0; k < keys.size() && k < SortEntry::kKeys; ++k) {
+        if (a.key[k] != b.key[k]) {
+            return a.key[k] < b.key[k];
+        }
+        if (keys[k].kind == OrderKey::kText) {
+            // The first eight bytes are alike: the rest decides.
+            const Item& x = m_items[a.id];
+            const Item& y = m_items[b.id];
+            if (x.textLength > 8 || y.textLength > 8) {
+                const int c = std::string_view(x.text, x.textLength)
+                                  .compare(std::string_view(y.text, y.textLength));
+                if (c != 0) {
+                    return c < 0;
+                }
+            }
+        }
+    }
+    return a.pos < b.pos;  // stable: equal children keep the order they had
+}
+
+void TreeCtrl::SortByKeys(std::uint32_t parent, const std::vector<OrderKey>& keys,
+                          NumberKeyFunc numbers, const void* param) const {
+    ReadKeys(parent, keys, numbers, param);
+    std::vector<SortEntry>& entries = m_sortScratch.entries;
+    std::sort(entries.begin(), entries.end(),
+              [&](const SortEntry& a, const SortEntry& b) { return EntryBefore(keys, a, b); });
+    std::uint32_t* ids = m_children.data() + m_items[parent].childBegin;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        ids[i] = entries[i].id;
+        m_items[ids[i]].row = i;
+    }
+    Touch(parent);
+}
+
+void TreeCtrl::SortChildrenByKeys(TreeItem parent, const std::vector<OrderKey>& keys,
+                                  NumberKeyFunc numbers, const void* param) {
+    EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
+    if (At(parent).childCount > 1) {
+        SortByKeys(static_cast<std::uint32_t>(parent), keys, numbers, param);
+    }
+}
+
+bool TreeCtrl::ChildrenInKeyOrder(TreeItem parent, const std::vector<OrderKey>& keys,
+                                  NumberKeyFunc numbers, const void* param) const {
+    EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
+    if (At(parent).childCount < 2) {
+        return true;
+    }
+    // Read as for a sort, each child at its own place; in order when no child should go before
+    // the one before it.
+    ReadKeys(static_cast<std::uint32_t>(parent), keys, numbers, param);
+    const std::vector<SortEntry>& entries = m_sortScratch.entries;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (EntryBefore(keys, entries[i], entries[i - 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TreeCtrl::InKeyOrderBesideSiblings(TreeItem item, const std::vector<OrderKey>& keys,
+                                        NumberKeyFunc numbers, const void* param) const {
+    EnsureIndex();
+    const Item& it = At(item);
+    Settle(it.parent);
+    const Item& p = m_items[it.parent];
+    const std::uint32_t row = At(item).row;
+    const SortEntry self = EntryOf(static_cast<std::uint32_t>(item), row, keys, numbers, param);
+    if (row > 0) {
+        const SortEntry before =
+            EntryOf(m_children[p.childBegin + row - 1], row - 1, keys, numbers, param);
+        if (EntryBefore(keys, self, before)) {
+            return false;
+        }
+    }
+    if (row + 1 < p.childCount) {
+        const SortEntry after =
+            EntryOf(m_children[p.childBegin + row + 1], row + 1, keys, numbers, param);
+        if (EntryBefore(keys, after, self)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int TreeCtrl::MoveIntoKeyOrder(TreeItem item, const std::vector<OrderKey>& keys,
+                               NumberKeyFunc numbers, const void* param) {
+    EnsureIndex();
+    const std::uint32_t parent = At(item).parent;
+    Settle(parent);
+    const Item& p = m_items[parent];
+    const std::uint32_t old = At(item).row;
+    const SortEntry self = EntryOf(static_cast<std::uint32_t>(item), old, keys, numbers, param);
+    // The siblings without the item are in order: the first one the item goes before, by a
+    // binary search over them (index i of the others is row i, or i + 1 past the item).
+    const std::uint32_t others = p.childCount - 1;
+    std::uint32_t low = 0;
+    std::uint32_t high = others;
+    while (low < high) {
+        const std::uint32_t mid = low + (high - low) / 2;
+        const std::uint32_t row = mid < old ? mid : mid + 1;
+        const SortEntry sibling =
+            EntryOf(m_children[p.childBegin + row], row, keys, numbers, param);
+        if (EntryBefore(keys, self, sibling)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    if (low == old) {
+        return static_cast<int>(old);
+    }
+    auto first = m_children.begin() + p.childBegin;
+    const std::uint32_t from = std::min(low, old);
+    const std::uint32_t to = std::max(low, old) + 1;
+    if (low < old) {
+        std::rotate(first + low, first + old, first + old + 1);
+    } else {
+        std::rotate(first + old, first + old + 1, first + low + 1);
+    }
+    for (std::uint32_t row = from; row < to; ++row) {
+        m_items[first[row]].row = row;
+    }
+    Touch(parent);
+    return static_cast<int>(old);
 }
 
 std::size_t TreeCtrl::MemoryUsage() const {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ChunkedVector.h"
@@ -28,13 +29,32 @@ using ItemData = std::uint64_t;
 // below an item, each at the cost of the subtree (and of the later siblings' rows). Handles of
 // deleted items are given out again, lowest first, so that a graft's items, like a scan's, have
 // handles that grow in pre-order: among siblings, the order of their handles is their listing
-// order. Not thread-safe: one thread at a time, including for the const queries.
+// order.
+//
+// Ordering every item's children (OrderAllChildren) is done as it is asked for as far as anyone
+// reading the tree can tell, but each item's children are put in order only when they are first
+// read after it, so that ordering a tree of millions of folders costs the groups of children that
+// are then looked at. Not thread-safe: one thread at a time, including for the const queries.
 class TreeCtrl {
   public:
     enum class Expand { kExpand, kCollapse, kToggle };
 
     // Compares two items by their data values; negative puts the first one first.
     using CompareFunc = int (*)(ItemData data1, ItemData data2, void* param);
+
+    // What OrderAllChildren orders by: the items' texts in byte order (kText), or numbers that a
+    // provider gives for them, larger first (kLargerNumberFirst, `source` telling the provider
+    // which number).
+    struct OrderKey {
+        enum Kind : std::uint8_t { kText, kLargerNumberFirst };
+        Kind kind = kText;
+        int source = 0;
+        bool operator==(const OrderKey&) const = default;
+    };
+    // The number of `item` for the keys of `source`.
+    using NumberKeyFunc = double (*)(const void* param, int source, TreeItem item);
+    // Groups of children at least this large have a GroupStamp.
+    static constexpr int kStampedGroup = 64;
 
     TreeCtrl();
     // A moved-from tree is empty and usable.
@@ -92,6 +112,41 @@ class TreeCtrl {
     template <typename Less>
     void SortChildrenBy(TreeItem parent, Less less);
 
+    // Orders the children of `parent` now by `keys`, the first deciding first (see OrderKey;
+    // `numbers` gives the numbers), children equal by all of them in the order they had. Each
+    // child's keys are read once.
+    void SortChildrenByKeys(TreeItem parent, const std::vector<OrderKey>& keys,
+                            NumberKeyFunc numbers, const void* param);
+    // Whether SortChildrenByKeys would leave the children of `parent` as they are.
+    bool ChildrenInKeyOrder(TreeItem parent, const std::vector<OrderKey>& keys,
+                            NumberKeyFunc numbers, const void* param) const;
+    // For a group in the order of `keys` but for `item`, whose keys changed: whether `item` still
+    // stands in order beside its neighbours, and moving it to where that order puts it (the
+    // siblings between keep their order and shift by a row). Each costs the neighbours read, not
+    // the group; the move returns the item's row before it.
+    bool InKeyOrderBesideSiblings(TreeItem item, const std::vector<OrderKey>& keys,
+                                  NumberKeyFunc numbers, const void* param) const;
+    int MoveIntoKeyOrder(TreeItem item, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                         const void* param);
+
+    // Orders the children of every item by `key`, as a stable sort of each item's children would
+    // (so that children equal by `key` keep the order the orders before left them in), each
+    // group when it is next read. `numbers` (with `param`) gives the numbers of a number key, now
+    // and whenever a waiting group is put in order: until then it must go on giving the numbers
+    // this order was asked for with (SettleOrderAround, before they change).
+    void OrderAllChildren(OrderKey key, NumberKeyFunc numbers, const void* param);
+    // Puts in order now what waits for the children of each of `item`'s ancestors and of the top
+    // level: before the numbers of `item` or of an ancestor change.
+    void SettleOrderAround(TreeItem item);
+    // Puts in order now what waits for the children of `parent`.
+    void SettleChildren(TreeItem parent) const { Settle(static_cast<std::uint32_t>(parent)); }
+    // The child at `row` of `parent` as the children are stored, which is their order unless an
+    // order still waits for them: for what does not depend on the order (kNone out of range).
+    TreeItem GetStoredChildAt(TreeItem parent, int row) const;
+    // A value that changes whenever the children of `parent` change or move, for parents of at
+    // least kStampedGroup children (0 for fewer): for what is kept about such a group elsewhere.
+    std::uint64_t GroupStamp(TreeItem parent) const;
+
     // The number of items.
     std::size_t GetCount() const { return m_items.size() - 1 - m_free.size(); }
     // Every handle, of a live item or not, is below this.
@@ -106,7 +161,8 @@ class TreeCtrl {
     // keeps no stack: each step climbs through the parents, so a chain of any depth walks in
     // constant memory and the whole walk costs the items it passes. The tree may change on the
     // way as long as the current item, its ancestors and the items still ahead keep their places:
-    // expanding, collapsing or sorting the children of the current item is fine.
+    // expanding, collapsing or sorting the children of the current item is fine. Children are
+    // met in the order asked for: an order waiting for them is applied as the walk reaches them.
     class PreorderWalk {
       public:
         PreorderWalk(const TreeCtrl& tree, TreeItem root);
@@ -160,6 +216,13 @@ class TreeCtrl {
     std::size_t MemoryUsage() const;
 
   private:
+    // A child as a sort by keys compares it: its keys, the first deciding first, then its place.
+    struct SortEntry {
+        static constexpr std::size_t kKeys = 4;
+        std::uint64_t key[kKeys];
+        std::uint32_t pos;
+        std::uint32_t id;
+    };
     static constexpr std::uint8_t kExpanded = 1;
     static constexpr std::uint8_t kDeleted = 2;
 
@@ -174,6 +237,8 @@ class TreeCtrl {
         std::int8_t image = 0;
         std::int8_t selectedImage = 0;
         std::uint8_t state = 0;
+        // The children are in the order of m_orders up to here (the rest waits).
+        std::uint8_t ordered = 0;
     };
 
     Item& At(TreeItem item) { return m_items[static_cast<std::uint32_t>(item)]; }
@@ -194,6 +259,36 @@ class TreeCtrl {
     // Rewrites the children arrays without the slots that changes in place left unused, once
     // they outnumber the used ones.
     void CompactChildrenIfWasteful();
+    // Applies the orders that wait for the children of `parent`.
+    void Settle(std::uint32_t parent) const {
+        if (m_items[parent].ordered != Generation()) {
+            SettleWaiting(parent);
+        }
+    }
+    void SettleWaiting(std::uint32_t parent) const;
+    void SortByWaitingOrders(std::uint32_t parent) const;
+    // The keys of each child of `parent` (see SortEntry), in a large group read in the order of
+    // their handles.
+    void ReadKeys(std::uint32_t parent, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                  const void* param) const;
+    // The keys of the child `id` standing at `pos`.
+    SortEntry EntryOf(std::uint32_t id, std::uint32_t pos, const std::vector<OrderKey>& keys,
+                      NumberKeyFunc numbers, const void* param) const;
+    bool EntryBefore(const std::vector<OrderKey>& keys, const SortEntry& a,
+                     const SortEntry& b) const;
+    void SortByKeys(std::uint32_t parent, const std::vector<OrderKey>& keys, NumberKeyFunc numbers,
+                    const void* param) const;
+    // The children of `parent` changed or moved.
+    void Touch(std::uint32_t parent) const {
+        if (m_items[parent].childCount >= static_cast<std::uint32_t>(kStampedGroup)) {
+            m_groupStamps[parent] = ++m_stampClock;
+        }
+    }
+    std::uint8_t Generation() const { return static_cast<std::uint8_t>(m_orders.size()); }
+    // NextInPreorder; kSettle false reads the children as they are stored, for what does not
+    // depend on their order and must not read their keys (a subtree being deleted).
+    template <bool kSettle>
+    TreeItem Step(TreeItem item, TreeItem root, bool intoChildren, int* depth) const;
 
     // Slot 0 stands for the invisible top level, the parent of the top-level items.
     mutable ChunkedVector<Item> m_items;
@@ -202,25 +297,50 @@ class TreeCtrl {
     // Handles of deleted items, a min-heap; and the slots of m_children no item uses.
     std::vector<std::uint32_t> m_free;
     mutable std::size_t m_unusedChildSlots = 0;
+    // The orders asked for by OrderAllChildren, oldest first; an item's `ordered` counts those
+    // its children are in.
+    std::vector<OrderKey> m_orders;
+    NumberKeyFunc m_numbers = nullptr;
+    const void* m_numbersParam = nullptr;
+    mutable std::unordered_map<std::uint32_t, std::uint64_t> m_groupStamps;
+    mutable std::uint64_t m_stampClock = 0;
+    // Kept between the sorts of waiting groups, which come by the thousand when a whole tree is
+    // read after an order.
+    struct SortScratch {
+        std::vector<SortEntry> entries;
+    };
+    mutable SortScratch m_sortScratch;
 };
 
 // Inline: every walk over the tree takes one step of this per item.
 inline TreeItem TreeCtrl::NextInPreorder(TreeItem item, TreeItem root, bool intoChildren,
                                          int* depth) const {
+    return Step<true>(item, root, intoChildren, depth);
+}
+
+template <bool kSettle>
+TreeItem TreeCtrl::Step(TreeItem item, TreeItem root, bool intoChildren, int* depth) const {
     if (item == TreeItem::kNone) {
         return TreeItem::kNone;  // past the end the walk stays there
     }
     EnsureIndex();
     if (const Item& it = At(item); intoChildren && it.childCount != 0) {
+        if constexpr (kSettle) {
+            Settle(static_cast<std::uint32_t>(item));
+        }
         if (depth) {
             ++*depth;
         }
-        return static_cast<TreeItem>(m_children[it.childBegin]);
+        return static_cast<TreeItem>(m_children[At(item).childBegin]);
     }
     // Up until an item with a later sibling; the root's own siblings lie outside the walk.
     int up = 0;
     for (auto at = static_cast<std::uint32_t>(item);
          at != static_cast<std::uint32_t>(root) && at != 0; at = m_items[at].parent, ++up) {
+        if constexpr (kSettle) {
+            // A walk begun below an order that still waits: the rows are those of the order.
+            Settle(m_items[at].parent);
+        }
         const Item& a = m_items[at];
         const Item& p = m_items[a.parent];
         if (a.row + 1 < p.childCount) {
@@ -236,6 +356,7 @@ inline TreeItem TreeCtrl::NextInPreorder(TreeItem item, TreeItem root, bool into
 template <typename Less>
 void TreeCtrl::SortChildrenBy(TreeItem parent, Less less) {
     EnsureIndex();
+    Settle(static_cast<std::uint32_t>(parent));
     const Item& p = At(parent);
     if (p.childCount < 2) {
         return;
@@ -259,6 +380,7 @@ void TreeCtrl::SortChildrenBy(TreeItem parent, Less less) {
         std::stable_sort(first, last, before);
     }
     Renumber(first, last);
+    Touch(static_cast<std::uint32_t>(parent));
 }
 
 }  // namespace tamrisk

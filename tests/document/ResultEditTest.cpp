@@ -459,6 +459,31 @@ TEST(ResultEdits, AFileGoneLeavesItsFolderTheAncestorsAndTheLargestFiles) {
     ExpectConsistent(doc);
 }
 
+TEST(ResultEdits, AnOrderThatStillWaitsTakesTheSizesItWasAskedFor) {
+    // By size, then by name: the two folders named x tie by name, so they stay in size order,
+    // first (1000) before second (800). The tree is not read before a file of first goes (it
+    // drops to 500); under the name order nothing is put in order again, so first stays first,
+    // as when each order is done as it is asked for. Ordered only when read, the level would
+    // take the new sizes. (A scan never lists a name twice; the order must not hang on when the
+    // tree is read all the same.)
+    for (const bool removeFolder : {false, true}) {
+        CTamriskDoc doc;
+        testing::BuildDoc(doc, {{"/r", 0, 1800, 1800},
+                                {"x", 1, 1000, 1000},
+                                {"in-first", 2, 500, 500},
+                                {"x", 1, 800, 800}});
+        SortTree(doc, kSortBySize);
+        SortTree(doc, kSortByName);
+        if (removeFolder) {
+            ASSERT_TRUE(doc.RemoveSubtree(2, kSortByName, nullptr));
+        } else {
+            ASSERT_TRUE(doc.RemoveFile(1, 500, 500, "f", kSortByName, nullptr));
+        }
+        const TreeCtrl& tree = doc.GetTreeCtrl();
+        EXPECT_EQ(tree.GetChildItem(tree.GetRootItem()), doc.m_folders[1].hItem) << removeFolder;
+    }
+}
+
 TEST(ResultEdits, ManyRescansKeepTheNamesCompact) {
     // Long names, rescanned often: the bytes of replaced names are given back.
     FakeFileSystem fs;

@@ -210,8 +210,12 @@ class FolderActionsTest : public ::testing::Test {
         return TreeItem::kNone;
     }
 
+    // As the user does: the way to the folder opened, the folder's row made current.
     void MakeCurrent(CMainFrame& frame, TreeItem item) {
         CTamriskView* view = frame.TreeView();
+        if (!view->Model().IndexOf(item).isValid()) {
+            view->RevealFolder(item);
+        }
         view->setCurrentIndex(view->Model().IndexOf(item));
     }
 

@@ -128,8 +128,12 @@ class MapAndFilesTest : public ::testing::Test {
                           : doc.m_folders.PathOf(static_cast<std::size_t>(record));
     }
 
+    // As the user does: the way to the folder opened, the folder's row made current.
     void MakeCurrent(CMainFrame& frame, TreeItem item) {
         CTamriskView* view = frame.TreeView();
+        if (!view->Model().IndexOf(item).isValid()) {
+            view->RevealFolder(item);
+        }
         view->setCurrentIndex(view->Model().IndexOf(item));
     }
 

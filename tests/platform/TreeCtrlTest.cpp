@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,6 +251,196 @@ TEST(TreeCtrl, ManyChildrenStayIndexedInConstantSteps) {
     EXPECT_EQ(steps, 100000);
 }
 
+// Numbers for the orders by number, per handle; a test changes them between orders.
+std::vector<double> g_numbers;
+
+double NumberOf(const void*, int source, TreeItem item) {
+    const double n = g_numbers[static_cast<std::uint32_t>(item)];
+    return source == 0 ? n : -n;
+}
+
+// The same tree twice: one ordered at once by stable sorts, one by OrderAllChildren.
+struct TwoTrees {
+    explicit TwoTrees(unsigned seed) {
+        std::mt19937 rng(seed);
+        for (TreeCtrl* t : {&now, &later}) {
+            t->InsertItem("root");
+        }
+        names.emplace_back("root");
+        for (int i = 0; i < 7000; ++i) {
+            // One group of five thousand (whose keys are read in handle order), a few above the
+            // stamp's size and many small ones; names and numbers with ties, so that the earlier
+            // orders show through.
+            const auto parent =
+                static_cast<TreeItem>(i < 5000 ? 1 : 1 + (i < 5300 ? 5000 : rng() % (i / 2 + 1)));
+            names.push_back(std::string(1, static_cast<char>('a' + rng() % 4)) +
+                            (rng() % 3 ? "" : "long-tail-" + std::to_string(rng() % 3)));
+            for (TreeCtrl* t : {&now, &later}) {
+                t->InsertItem(names.back(), parent);
+            }
+        }
+        g_numbers.assign(now.HandleLimit(), 0.0);
+        for (double& n : g_numbers) {
+            n = static_cast<double>(rng() % 5);
+        }
+    }
+    void Order(TreeCtrl::OrderKey key) {
+        later.OrderAllChildren(key, &NumberOf, nullptr);
+        for (std::uint32_t id = 0; id < now.HandleLimit(); ++id) {
+            const auto parent = static_cast<TreeItem>(id);
+            if (id != 0 && !now.IsValid(parent)) {
+                continue;
+            }
+            now.SortChildrenBy(parent, [&](TreeItem a, TreeItem b) {
+                if (key.kind == TreeCtrl::OrderKey::kText) {
+                    return now.GetItemText(a) < now.GetItemText(b);
+                }
+                return NumberOf(nullptr, key.source, a) > NumberOf(nullptr, key.source, b);
+            });
+        }
+    }
+    void ExpectSame(const std::string& step) {
+        for (std::uint32_t id = 0; id < now.HandleLimit(); ++id) {
+            const auto parent = static_cast<TreeItem>(id);
+            if (id != 0 && !now.IsValid(parent)) {
+                continue;
+            }
+            ASSERT_EQ(ChildTexts(later, parent), ChildTexts(now, parent)) << step << ", " << id;
+            for (int row = 0; row < now.GetChildCount(parent); ++row) {
+                ASSERT_EQ(later.GetChildAt(parent, row), now.GetChildAt(parent, row)) << step;
+            }
+            ExpectConsistent(later, parent);
+        }
+    }
+    std::deque<std::string> names;
+    TreeCtrl now;
+    TreeCtrl later;
+};
+
+TEST(TreeCtrl, OrdersLeftForLaterReadAsTheyWouldHaveBeenDoneAtOnce) {
+    const TreeCtrl::OrderKey byName{};
+    const TreeCtrl::OrderKey byNumber{TreeCtrl::OrderKey::kLargerNumberFirst, 0};
+    const TreeCtrl::OrderKey byOtherNumber{TreeCtrl::OrderKey::kLargerNumberFirst, 1};
+    TwoTrees t(3);
+    // Orders one after another with nothing read between: ties of the last keep the order of
+    // the one before, which keeps the one before it.
+    t.Order(byName);
+    t.Order(byNumber);
+    t.Order(byOtherNumber);
+    t.Order(byNumber);
+    t.ExpectSame("three orders, read once");
+    // Read between orders: only some groups were put in order when the next one came.
+    t.Order(byName);
+    for (std::uint32_t id = 1; id < t.later.HandleLimit(); id += 3) {
+        t.later.GetChildItem(static_cast<TreeItem>(id));
+    }
+    t.Order(byNumber);
+    t.ExpectSame("orders with reads between");
+    // An item added to a group that waits lands after the ordered ones, as after a sort.
+    t.Order(byName);
+    for (TreeCtrl* tree : {&t.now, &t.later}) {
+        tree->InsertItem("aaa-added", static_cast<TreeItem>(1));
+    }
+    g_numbers.resize(t.now.HandleLimit(), 0.0);
+    t.ExpectSame("an item added after an order");
+    // A deletion in a group that waits.
+    t.Order(byNumber);
+    for (TreeCtrl* tree : {&t.now, &t.later}) {
+        tree->DeleteItem(tree->GetStoredChildAt(static_cast<TreeItem>(1), 5));
+    }
+    t.ExpectSame("a deletion in a waiting group");
+    // Numbers that change after an order: what waits is settled around them first.
+    t.Order(byOtherNumber);
+    const TreeItem changed = t.now.GetStoredChildAt(t.now.GetStoredChildAt(TreeItem::kNone, 0), 7);
+    t.later.SettleOrderAround(changed);
+    g_numbers[static_cast<std::uint32_t>(changed)] += 100;
+    t.ExpectSame("a number changed after its group was settled");
+    // More orders than an item's count of them holds.
+    for (int i = 0; i < 300; ++i) {
+        t.Order(i % 2 ? byName : byNumber);
+    }
+    t.ExpectSame("300 orders");
+}
+
+TEST(TreeCtrl, OneChildMovedIntoPlaceAsAWholeSortWouldPutIt) {
+    // Groups in order by number then handle; one child's number changes: judged by its
+    // neighbours and moved, against the whole group sorted again. Groups of one, two and many,
+    // the child first, in the middle and last, moving up, down and not at all, with ties.
+    const std::vector<TreeCtrl::OrderKey> keys{{TreeCtrl::OrderKey::kLargerNumberFirst, 0},
+                                               {TreeCtrl::OrderKey::kLargerNumberFirst, 2}};
+    auto number = [](const void*, int source, TreeItem item) {
+        return source == 2 ? -static_cast<double>(static_cast<std::uint32_t>(item))
+                           : g_numbers[static_cast<std::uint32_t>(item)];
+    };
+    std::mt19937 rng(7);
+    for (int size : {1, 2, 3, 9, 200}) {
+        for (int trial = 0; trial < 40; ++trial) {
+            TreeCtrl moved;
+            TreeCtrl sorted;
+            std::deque<std::string> names;
+            for (TreeCtrl* t : {&moved, &sorted}) {
+                t->InsertItem("root");
+            }
+            const auto root = static_cast<TreeItem>(1);
+            for (int i = 0; i < size; ++i) {
+                names.push_back(std::to_string(i));
+                for (TreeCtrl* t : {&moved, &sorted}) {
+                    t->InsertItem(names.back(), root);
+                }
+            }
+            g_numbers.assign(moved.HandleLimit(), 0.0);
+            for (double& n : g_numbers) {
+                n = static_cast<double>(rng() % 6);
+            }
+            for (TreeCtrl* t : {&moved, &sorted}) {
+                t->SortChildrenByKeys(root, keys, number, nullptr);
+            }
+            const int row = static_cast<int>(rng() % static_cast<unsigned>(size));
+            const TreeItem child = moved.GetChildAt(root, row);
+            g_numbers[static_cast<std::uint32_t>(child)] = static_cast<double>(rng() % 6);
+            SCOPED_TRACE(std::to_string(size) + " children, row " + std::to_string(row) +
+                         ", trial " + std::to_string(trial));
+            EXPECT_EQ(moved.InKeyOrderBesideSiblings(child, keys, number, nullptr),
+                      sorted.ChildrenInKeyOrder(root, keys, number, nullptr));
+            EXPECT_EQ(moved.MoveIntoKeyOrder(child, keys, number, nullptr), row);
+            sorted.SortChildrenByKeys(root, keys, number, nullptr);
+            ASSERT_EQ(ChildTexts(moved, root), ChildTexts(sorted, root));
+            ExpectConsistent(moved, root);
+        }
+    }
+}
+
+TEST(TreeCtrl, GroupStampsChangeWithTheGroup) {
+    TreeCtrl tree;
+    std::deque<std::string> names;
+    const TreeItem root = tree.InsertItem("root");
+    const TreeItem small = tree.InsertItem("small", root);
+    for (int i = 0; i < TreeCtrl::kStampedGroup + 5; ++i) {
+        names.push_back(std::to_string(100 - i));
+        tree.InsertItem(names.back(), root);
+    }
+    tree.InsertItem("one", small);
+    tree.BuildIndex();
+    EXPECT_EQ(tree.GroupStamp(small), 0u) << "a small group has none";
+    std::uint64_t stamp = tree.GroupStamp(root);
+    auto changes = [&](const char* what) {
+        const std::uint64_t now = tree.GroupStamp(root);
+        EXPECT_NE(now, stamp) << what;
+        stamp = now;
+    };
+    tree.OrderAllChildren({}, nullptr, nullptr);
+    tree.SettleChildren(root);
+    changes("put in order");
+    tree.DeleteItem(tree.GetChildAt(root, 3));
+    changes("a child deleted");
+    names.push_back("new");
+    tree.InsertItem(names.back(), root);
+    tree.BuildIndex();
+    changes("a child added");
+    tree.SortChildren(root, CompareText, &tree);
+    changes("sorted");
+}
+
 // A tree shape as its items' levels in pre-order ("0 1 1 0": two top-level items, the first
 // with two children), kept apart from TreeCtrl as a reference: each node's children in order.
 struct Shape {
@@ -421,6 +613,36 @@ TEST(TreeCtrlPreorderWalk, FollowsChildrenSortedAsItReachesThem) {
         });
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"r", "a", "a1", "a2", "b", "c"}));
+}
+
+TEST(TreeCtrlPreorderWalk, MeetsChildrenInAnOrderThatStillWaits) {
+    // Inserted against name order; the order by name is asked for and nothing read since, so
+    // every group still waits when the walk reaches it, including above a walk begun lower down.
+    TreeCtrl tree;
+    const TreeItem root = tree.InsertItem("r");
+    const TreeItem c = tree.InsertItem("c", root);
+    tree.InsertItem("c2", c);
+    const TreeItem c1 = tree.InsertItem("c1", c);
+    tree.InsertItem("b", root);
+    tree.InsertItem("a", root);
+    tree.BuildIndex();
+    auto walked = [&](TreeItem from, TreeItem within) {
+        std::vector<std::string> seen;
+        for (TreeItem item = from; item != TreeItem::kNone;
+             item = tree.NextInPreorder(item, within, true)) {
+            seen.emplace_back(tree.GetItemText(item));
+        }
+        return seen;
+    };
+    tree.OrderAllChildren({}, nullptr, nullptr);
+    EXPECT_EQ(walked(c1, TreeItem::kNone), (std::vector<std::string>{"c1", "c2"}))
+        << "from a row of a group that waits";
+    tree.OrderAllChildren({}, nullptr, nullptr);
+    std::vector<std::string> whole;
+    for (TreeItem item : tree.Preorder(TreeItem::kNone)) {
+        whole.emplace_back(tree.GetItemText(item));
+    }
+    EXPECT_EQ(whole, (std::vector<std::string>{"r", "a", "b", "c", "c1", "c2"}));
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ TEST(ProgressDialog, FitInLines) {
             EXPECT_TRUE(c.text.endsWith(lines.back().mid(1)));
         }
     }
+    // A path far longer than its lines shows the same end as its last lines alone would.
+    QString deeper = deep;
+    for (int i = 0; i < 50; ++i) {
+        deeper += "/" + QString(20, QChar('a' + i % 26));
+    }
+    const QString end = deeper.right(400);
+    EXPECT_EQ(FitInLines(deeper, fm, width, 1), fm.elidedText("x" + end, Qt::ElideLeft, width));
 }
 
 TEST(ProgressDialog, ShowsADeepPathInTheLinesOfItsTemplate) {

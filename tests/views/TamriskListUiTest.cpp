@@ -66,7 +66,6 @@ bool UseEightPixelDigits(QWidget* w) {
 }
 
 TEST(TamriskList, TheWorkedExampleRow) {
-    ScopedSetting base(g_nBaseUnit, 0);
     ScopedSetting threshold(g_nThreshold, 10);
     g_crLargeColor = Rgb(255, 0, 0);
     g_crSmallColor = Rgb(0, 192, 0);
@@ -132,7 +131,6 @@ TEST(TamriskList, TheWorkedExampleRow) {
 }
 
 TEST(TamriskList, ThresholdEqualityIsLargeAndABaseOfZeroDrawsNoBar) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 1000, 1000}, {"quarter", 1, 250, 250}});
     Panes panes(doc);
@@ -201,7 +199,6 @@ QImage Fresh(CTamriskList* graph) {
 }
 
 TEST(TamriskList, StaysBesideTheTreeRows) {
-    ScopedSetting base(g_nBaseUnit, 0);
     CTamriskDoc doc;
     BuildDoc(doc, ManyFolders());
     SortTree(doc, kSortBySize);
@@ -224,9 +221,9 @@ TEST(TamriskList, StaysBesideTheTreeRows) {
     scrolled = OnScreen(panes.graph);
     EXPECT_EQ(scrolled, Fresh(panes.graph)) << "after moving the selection with the keys";
 
-    QModelIndex first = panes.tree->model()->index(0, 0, panes.tree->model()->index(0, 0));
-    panes.tree->collapse(first.siblingAtRow(0));
-    panes.tree->expand(panes.tree->model()->index(0, 0, panes.tree->model()->index(0, 0)));
+    // The root's first folder (the row below the root) closed and opened again.
+    panes.tree->collapse(panes.tree->model()->index(1, 0));
+    panes.tree->expand(panes.tree->model()->index(1, 0));
     EXPECT_EQ(OnScreen(panes.graph), Fresh(panes.graph)) << "after opening and closing";
 
     panes.tree->BeginReorder();

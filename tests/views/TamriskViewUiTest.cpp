@@ -1,9 +1,10 @@
 // The folder tree at scale and at depth: the model's indexes in Qt's hash tables, a chain of
 // folders deeper than the thread's stack, names of deep folders reached by scrolling sideways,
-// and the live list of a scan taken in batches.
+// the live list of a scan taken in batches, the rows that each command inserts, removes or
+// moves against a walk of the tree, the keys, and the tree as assistive technology reads it.
 //
 // ctest runs the DeepTree tests once more with a 1 MiB stack, so that their chain is far deeper
-// than the thread's own stack holds.
+// than the thread's own stack holds: the view needs no stack of its own at any depth.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "document/TamriskDoc.h"
 #include "document/TreeOrdering.h"
 #include "resources/ui/DriveImages.h"
+#include "views/ShownTree.h"
 #include "views/ui/TamriskView.h"
 
 namespace tamrisk {
@@ -35,17 +37,7 @@ std::string Named(const char* prefix, std::size_t n) {
     return name;
 }
 
-struct Tree {
-    explicit Tree(CTamriskDoc& doc, QSize size = QSize(300, 400)) : images(DriveImageStrip()) {
-        view = std::make_unique<CTamriskView>(&doc, &images);
-        view->resize(size);
-        view->show();
-        view->ShowResult();
-        QApplication::processEvents();
-    }
-    QPixmap images;
-    std::unique_ptr<CTamriskView> view;
-};
+using Tree = testing::ShownTree;
 
 // A result of `folders` folders in which every folder holds three (a complete ternary tree), in
 // the pre-order of a scan: handles dense and sequential, rows small.
@@ -91,28 +83,21 @@ int LongestRun(const std::vector<size_t>& hashes) {
 TEST(FolderTreeModel, IndexesSpreadOverQtsHashTables) {
     CTamriskDoc doc;
     BuildDoc(doc, Ternary(20000));
+    ExpandAllFolders(doc.GetTreeCtrl());
     FolderTreeModel model;
     model.SetTree(&doc.GetTreeCtrl(), nullptr);
+    ASSERT_EQ(model.rowCount(), 20000) << "every folder open, every folder a row";
     std::vector<size_t> hashes;
     for (std::size_t i = 0; i < doc.m_folders.size(); ++i) {
         const TreeItem item = doc.m_folders[i].hItem;
         const QModelIndex index = model.IndexOf(item);
         ASSERT_EQ(model.ItemOf(index), item) << "the id is undone exactly";
-        ASSERT_EQ(model.ItemOf(model.parent(index)), doc.GetTreeCtrl().GetParentItem(item));
+        ASSERT_EQ(model.index(index.row()), index);
         hashes.push_back(qHash(index));
     }
     // With the raw handles as ids the indexes of such a result fill one run of nearly all of
-    // them, so that every look-up that misses walks the whole table: expand all, then each sort
-    // or scan, took quadratic time.
+    // them, so that every look-up that misses walks the whole table.
     EXPECT_LT(LongestRun(hashes), 64);
-
-    // Folders without sub-folders say so, which spares the view their expanded state.
-    const QModelIndex root = model.index(0, 0);
-    EXPECT_FALSE(model.flags(root).testFlag(Qt::ItemNeverHasChildren));
-    for (int row = 0; row < model.rowCount(root); ++row) {
-        const QModelIndex child = model.index(row, 0, root);
-        EXPECT_EQ(model.flags(child).testFlag(Qt::ItemNeverHasChildren), !model.hasChildren(child));
-    }
 }
 
 // One chain `depth` levels deep below the root, with a larger leaf beside every link, in the
@@ -148,11 +133,10 @@ int ListedRows(CTamriskView& view) {
     return rows;
 }
 
-TEST(DeepTree, ARescanThatBringsADeepChainOpensItOnTheViewsOwnStack) {
+TEST(DeepTree, ARescanThatBringsADeepChainOpensIt) {
     CTamriskDoc doc;
     BuildDoc(doc, {{"/r", 0, 1, 1}, {"a", 1, 1, 1}});
     Tree tree(doc);
-    EXPECT_FALSE(tree.view->UsesDeepStack()) << "a shallow result needs none";
     CTamriskDoc scan;
     std::vector<FolderSpec> chain = Chain(6000);
     for (FolderSpec& f : chain) {
@@ -166,9 +150,10 @@ TEST(DeepTree, ARescanThatBringsADeepChainOpensItOnTheViewsOwnStack) {
     doc.GetTreeCtrl().ExpandItem(a, TreeCtrl::Expand::kExpand);
     tree.view->ShowEdit(a, TreeItem::kNone, TreeItem::kNone);
     QApplication::processEvents();
-    // Laid out whole, as any later change does it; on a 1 MiB stack (ctest's second run) only
-    // the view's own stack holds the chain.
+    // Laid out whole and drawn at its deepest, on a 1 MiB stack too (ctest's second run).
     static_cast<QAbstractItemView*>(tree.view.get())->doItemsLayout();
+    tree.view->scrollToBottom();
+    tree.view->viewport()->repaint();
     EXPECT_EQ(ListedRows(*tree.view), 2 + 2 * 6000) << "the whole chain open";
 }
 
@@ -196,8 +181,8 @@ TEST(DeepTree, ExpandSortFoldAndOpenByHand) {
     EXPECT_EQ(ListedRows(view), 3);
 
     // Opened again by hand: from the keyboard and by a double-click, the whole open chain below.
-    const QModelIndex root = view.model()->index(0, 0);
-    const QModelIndex d1 = view.model()->index(1, 0, root);
+    // By size the root lists leaf1, then d1.
+    const QModelIndex d1 = view.model()->index(2, 0);
     ASSERT_EQ(d1.data().toString(), "d1");
     view.setFocus();
     view.setCurrentIndex(d1);
@@ -352,10 +337,10 @@ TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
     view.AddLiveItems(batch);
     EXPECT_EQ(inserted.count(), 2) << "the root, then its 3000 folders at once";
     const QModelIndex root = view.model()->index(0, 0);
-    EXPECT_EQ(view.model()->rowCount(root), 3000);
+    EXPECT_EQ(view.model()->rowCount() - 1, 3000);
     EXPECT_TRUE(view.isExpanded(root));
     QApplication::processEvents();
-    const QModelIndex last = view.model()->index(2999, 0, root);
+    const QModelIndex last = view.model()->index(3000, 0);
     EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(last)))
         << "the last one is scrolled into view";
     // What waits is shown by a later call; nothing is lost.
@@ -363,8 +348,8 @@ TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
         view.AddLiveItems({{1, "more" + std::to_string(round), 0}});
         QTest::qWait(1);
     }
-    EXPECT_GT(view.model()->rowCount(root), 3000);
-    EXPECT_EQ(view.model()->rowCount(root) + view.PendingLiveItems(), 3200);
+    EXPECT_GT(view.model()->rowCount() - 1, 3000);
+    EXPECT_EQ(view.model()->rowCount() - 1 + view.PendingLiveItems(), 3200);
 }
 
 // Adds `count` sub-folders at `level`, below the folder added last before them.

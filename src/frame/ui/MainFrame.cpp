@@ -980,13 +980,11 @@ void CMainFrame::SortTree(int sortType) {
         m_graph->RepaintAll();
         return;
     }
-    // A tree already in this order keeps the view's layout: laying out a million open rows, or
-    // a chain of folders tens of thousands deep, takes the view a second or more.
-    if (SortWouldMove(*m_doc, sortType)) {
-        m_view->BeginReorder();
-        tamrisk::SortTree(*m_doc, sortType);
-        m_view->EndReorder();
-    }
+    // The order is taken by each folder's children when they are read (the rows on screen), and
+    // the view moves its current row and selection along: no pass over the whole tree here.
+    m_view->BeginReorder();
+    tamrisk::SortTree(*m_doc, sortType);
+    m_view->EndReorder();
     m_graph->RepaintAll();
 }
 

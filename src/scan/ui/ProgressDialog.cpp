@@ -45,9 +45,13 @@ QString FitInLines(const QString& text, const QFontMetrics& fm, int width, int l
         at += n;
     }
     // ...and the last one the rest, or, when the rest does not fit, its end after an ellipsis:
-    // the path elided in its middle.
+    // the path elided in its middle. No more of the rest than a line can show is laid out (a
+    // character is a pixel wide at least, two halves of a surrogate pair at most): the path of a
+    // folder a million levels deep is two megabytes.
     if (at < text.size()) {
-        out.push_back(fm.elidedText(text.mid(at), Qt::ElideLeft, width));
+        const qsizetype most = 2 * static_cast<qsizetype>(std::max(width, 1)) + 2;
+        const qsizetype from = std::max(at, text.size() - most);
+        out.push_back(fm.elidedText(text.mid(from), Qt::ElideLeft, width));
     }
     return out.join(u'\n');
 }

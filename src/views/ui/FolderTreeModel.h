@@ -1,34 +1,66 @@
 #pragma once
 
-#include <QAbstractItemModel>
+#include <QAbstractListModel>
 #include <QPixmap>
 
 #include "document/TamriskDoc.h"
 #include "platform/TreeCtrl.h"
+#include "views/ListedRows.h"
 
 namespace tamrisk {
 
-// Shows a TreeCtrl to a QTreeView without copying it: an index carries its item's handle, and
-// every item knows its row, so index(), parent() and rowCount() are O(1) at any size. As the
-// document's observer it tells the view of each change the document makes in place, row by row,
-// so that the view keeps what is open, selected and scrolled to outside the changed rows.
-class FolderTreeModel : public QAbstractItemModel, public TreeEditObserver {
+// The rows a TreeCtrl lists, as a flat list for the tree view: row n is the n-th listed item (the
+// root and every folder whose ancestors are all open, in listing order), an index carries its
+// item's handle, and the view draws each row's level itself. What is open is the tree's expanded
+// bits: opening or closing a folder is one insertion or removal of the rows below it, and the
+// row of an item and the item of a row cost its depth (ListedRows), so that nothing here costs
+// the size of the result.
+//
+// As the document's observer it tells the view of each change the document makes in place (a
+// rescan, a move to the trash) as the insertions, removals and moves of rows it makes.
+class FolderTreeModel : public QAbstractListModel, public TreeEditObserver {
     Q_OBJECT
   public:
     explicit FolderTreeModel(QObject* parent = nullptr);
 
     // Shows `tree` (null: nothing) with images cut from `strip` (16 x 16 each), and image 7 for a
     // folder that could not be read completely. One reset.
-    void SetTree(const TreeCtrl* tree, const QPixmap* strip);
+    void SetTree(TreeCtrl* tree, const QPixmap* strip);
     const TreeCtrl* Tree() const { return m_tree; }
+    const ListedRows& Rows() const { return m_rows; }
 
     TreeItem ItemOf(const QModelIndex& index) const;
+    // The index of `row`, known to hold `item` (no look-up).
+    QModelIndex IndexAt(std::size_t row, TreeItem item) const { return Make(row, item); }
+    // The item's row, or an invalid index when it is not listed.
     QModelIndex IndexOf(TreeItem item) const;
+    int LevelOf(const QModelIndex& index) const;
+    int LevelOf(TreeItem item) const { return m_rows.LevelOf(item); }
 
-    // Around a reordering of children in the tree (a sort): the persistent indexes (the view's
-    // expanded items, its current item) follow their items to their new rows.
+    // Opens or closes one folder, its rows below coming or going as one insertion or removal.
+    // False when nothing changed (a folder without sub-folders never opens).
+    bool SetExpanded(TreeItem item, bool expanded);
+    // Several changes of what is open, as one change of the layout: between the two, Open and
+    // Close change the bits and note what changed. Rows on their own that are no longer listed
+    // pass to their nearest listed ancestor (the current row to the folder closed above it).
+    void BeginChanges();
+    void Open(TreeItem item);
+    void Close(TreeItem item);
+    void EndChanges();
+
+    // What the tree has open at or below `item` changed without this being told: its rows are
+    // counted again, as one change of the layout. Costs the subtree.
+    void Recount(TreeItem item);
+
+    // Around a reordering of children in the tree (a sort): the rows that stand for something
+    // (the view's current row and selection) follow their items.
     void BeginReorder();
     void EndReorder();
+
+    // Around appending `count` items without children at the end of `parent`'s children (kNone:
+    // the top level), as the live list of a scan does: one insertion.
+    void BeginAppendRows(TreeItem parent, int count);
+    void EndAppendRows();
 
     // TreeEditObserver
     void BeginRemoveRows(TreeItem parent, int first, int last) override;
@@ -40,18 +72,24 @@ class FolderTreeModel : public QAbstractItemModel, public TreeEditObserver {
     // The item's text or image changed.
     void ItemChanged(TreeItem item);
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
-    const TreeCtrl* m_tree = nullptr;
-    QList<QPersistentModelIndex> m_reordered;
+    QModelIndex Make(std::size_t row, TreeItem item) const;
+    // Persistent indexes to the rows of their items now, or of their nearest listed ancestor.
+    void FollowItems();
+
+    TreeCtrl* m_tree = nullptr;
+    ListedRows m_rows;
     QPixmap m_images[8];
+    // A change of the document in place, between its Begin and its End.
+    TreeItem m_editParent = TreeItem::kNone;
+    std::size_t m_editRows = 0;
+    bool m_editSignalled = false;
+    int m_changes = 0;
 };
 
 }  // namespace tamrisk

@@ -168,8 +168,7 @@ void CTamriskList::paintEvent(QPaintEvent* event) {
     if (clip.top() >= clip.bottom() + 1) {
         return;
     }
-    QModelIndex index = m_tree->FirstVisibleIndex();
-    if (!index.isValid()) {
+    if (!m_tree->FirstVisibleIndex().isValid()) {
         return;
     }
     const int rowHeight = m_tree->RowHeight();
@@ -180,17 +179,12 @@ void CTamriskList::paintEvent(QPaintEvent* event) {
         return;
     }
     auto [first, last] = RowsToDraw(clip.top(), bottom, rowHeight);
-    for (int row = 0; row < first && index.isValid(); ++row) {
-        index = m_tree->indexBelow(index);
-    }
     QPainter p(viewport());
     p.setClipRect(QRect(0, 0, viewport()->width(), bottom), Qt::IntersectClip);
     p.setFont(font());
-    for (int row = first; row <= last && index.isValid(); ++row) {
-        int record = m_doc->FindFolder(0, m_tree->Model().ItemOf(index));
-        DrawRow(p, record, row, rowHeight);
-        index = m_tree->indexBelow(index);
-    }
+    m_tree->ForEachRowOnScreen(first, last, [&](int row, TreeItem item) {
+        DrawRow(p, m_doc->FindFolder(0, item), row, rowHeight);
+    });
 }
 
 void CTamriskList::RepaintAll() {
