@@ -809,7 +809,7 @@ The help page is here:
     </message>
     <message>
         <source>端末のアプリケーション（xdg-terminal-exec または x-terminal-emulator）が見つかりません。</source>
-        <translation>No terminal application (xdg-terminal-exec or x-terminal-emulator) was found.</translation>
+        <translation>Neither xdg-terminal-exec nor x-terminal-emulator was found.</translation>
     </message>
     <message>
         <source>調査結果を保存(&amp;R)...</source>
@@ -931,7 +931,7 @@ Change column</translation>
     </message>
     <message>
         <source>%1 の結果と比較中（新規 %2、消えた %3）</source>
-        <translation>Compared with the result of %1 (%2 new, %3 gone)</translation>
+        <translation>Comparing with the result of %1 (%2 new, %3 gone)</translation>
     </message>
     <message>
         <source>%1 の調査結果と比較しています。

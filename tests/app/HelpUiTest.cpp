@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Version.h"
 #include "app/Settings.h"
@@ -136,6 +137,56 @@ TEST(HelpPage, IsSelfContainedHtmlInItsLanguage) {
         EXPECT_FALSE(html.contains(QRegularExpression("@[A-Z_]+@")))
             << "every placeholder was filled";
     }
+}
+
+// Each heading of a page with its id, and how many table rows, list items and examples follow it
+// up to the next heading: the outline two translations of one page share.
+std::vector<std::string> Outline(const QString& html) {
+    static const QRegularExpression heading(R"re(<h([234])(?: id="([^"]*)")?>)re");
+    std::vector<std::string> outline;
+    qsizetype from = html.indexOf("</nav>");
+    QString title = "contents";
+    for (;;) {
+        const QRegularExpressionMatch next = heading.match(html, from + 1);
+        const qsizetype end = next.hasMatch() ? next.capturedStart() : html.size();
+        const QString section = html.mid(from, end - from);
+        outline.push_back(QString("%1: %2 rows, %3 items, %4 examples")
+                              .arg(title)
+                              .arg(section.count("<tr>"))
+                              .arg(section.count("<li>"))
+                              .arg(section.count("<pre>"))
+                              .toStdString());
+        if (!next.hasMatch()) {
+            return outline;
+        }
+        title = "h" + next.captured(1) + "#" + next.captured(2);
+        from = next.capturedStart();
+    }
+}
+
+// The English page is the Japanese one translated: a section, menu item, option or example
+// added to one and not the other shows here.
+TEST(HelpPage, BothLanguagesHaveTheSameSectionsAndEntries) {
+    QString pages[2];
+    for (int i = 0; i < 2; ++i) {
+        QFile file(BuiltPage(i == 0 ? "index.html" : "index.en.html"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        pages[i] = QString::fromUtf8(file.readAll());
+    }
+    const std::vector<std::string> japanese = Outline(pages[0]);
+    EXPECT_GT(japanese.size(), 16u);
+    EXPECT_EQ(Outline(pages[1]), japanese);
+    // The contents list links the same sections in the same order.
+    const QRegularExpression navLink(R"re(<li><a href="(#[^"]+)")re");
+    QStringList links[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString nav = pages[i].section("<nav>", 1).section("</nav>", 0, 0);
+        for (auto it = navLink.globalMatch(nav); it.hasNext();) {
+            links[i] << it.next().captured(1);
+        }
+    }
+    EXPECT_FALSE(links[0].isEmpty());
+    EXPECT_EQ(links[1], links[0]);
 }
 
 struct Recorder {

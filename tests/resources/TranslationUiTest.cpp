@@ -20,6 +20,7 @@
 #include "document/TamriskDoc.h"
 #include "frame/FrameRules.h"
 #include "frame/ui/MainFrame.h"
+#include "frame/ui/ResultOpenDialog.h"
 #include "resources/Resources.h"
 #include "resources/ui/UiText.h"
 #include "support/TempTree.h"
@@ -201,6 +202,10 @@ TEST_F(InEnglish, AWindowMadeInEnglishShowsEnglish) {
         dialog.close();
         dialogs.push_back(texts.join('|'));
     };
+    services.runResultDialog = [&](CResultOpenDialog& dialog) {
+        services.runDialog(dialog);
+        return false;
+    };
     CMainFrame frame(&doc, services);
     ASSERT_TRUE(frame.Create());
     frame.OnCommand(kCmdFileNew);
@@ -229,6 +234,12 @@ TEST_F(InEnglish, AWindowMadeInEnglishShowsEnglish) {
     EXPECT_TRUE(dialogs[0].startsWith("Drive Information|")) << dialogs[0].toStdString();
     EXPECT_TRUE(dialogs[0].contains("Bytes per sector: ")) << dialogs[0].toStdString();
     EXPECT_FALSE(HasJapanese(dialogs[0])) << dialogs[0].toStdString();
+    // The open dialog is Qt's own with a field of ours: its caption is ours too.
+    frame.OnCommand(kCmdOpenResult);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(dialogs[1].startsWith("Open Result|")) << dialogs[1].toStdString();
+    EXPECT_TRUE(dialogs[1].contains("Cluster size of an ncdu export")) << dialogs[1].toStdString();
+    EXPECT_FALSE(HasJapanese(dialogs[1])) << dialogs[1].toStdString();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "With FOLDER, selects that folder and scans it at once.\n"
     "\n"
     "  --open=FILE      show the result in FILE instead of scanning: a saved scan\n"
-    "                   (tamrisk-report --save, or File > save result) or an ncdu export\n"
+    "                   (tamrisk-report --save, or File > Save Result) or an ncdu export\n"
     "                   (plain, gzip or zstd)\n"
     "  --cluster=N      round an ncdu export that names no cluster size up to N-byte\n"
     "                   clusters (default 4096; 0: exact sizes)\n"

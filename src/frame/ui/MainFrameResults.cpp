@@ -455,7 +455,7 @@ void CMainFrame::OnOpenResult(bool compare) {
     if (compare && m_doc->m_folders.empty()) {
         return;
     }
-    CResultOpenDialog dialog(this, Text(compare ? kStrCompareTitle : kStrOpenResultTitle));
+    CResultOpenDialog dialog(this, UiText(compare ? kStrCompareTitle : kStrOpenResultTitle));
     const bool chosen = m_services.runResultDialog ? m_services.runResultDialog(dialog)
                                                    : dialog.exec() == QDialog::Accepted;
     const std::string path = dialog.ChosenPath();
