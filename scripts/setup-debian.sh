@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
 # present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
 # desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
-# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write).
+# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write;
+# at-spi2-core and python3-pyatspi let a test read the window as a screen reader does).
 # Uses sudo when not run as root.
 #
 # setup-debian.sh fuzz adds what scripts/fuzz.sh builds with (clang, libclang-rt-14-dev);
@@ -35,6 +36,8 @@ xdotool
 x11-utils
 libx11-dev
 dbus-daemon
+at-spi2-core
+python3-pyatspi
 ncdu
 gdu
 "

@@ -132,6 +132,23 @@ inline constexpr std::string_view kStrTrashFreesLater =
 inline constexpr std::string_view kStrTrashSize = "ごみ箱の大きさ ";
 inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては数えられませんでした）";
 
+// What assistive technology reads for the window's controls, and for a folder's row beside its
+// name (its size and share as the graph shows them, then its state).
+inline constexpr std::string_view kStrAccFolderTree = "フォルダツリー";
+inline constexpr std::string_view kStrAccFolderColumn = "フォルダ";
+inline constexpr std::string_view kStrAccShareGraph = "容量の割合のグラフ";
+inline constexpr std::string_view kStrAccTreemap = "ツリーマップ";
+inline constexpr std::string_view kStrAccToolBar = "ツールバー";
+inline constexpr std::string_view kStrAccToolBarMore = "ツールバーの残りを表示";
+inline constexpr std::string_view kStrAccStatusBar = "ステータスバー";
+inline constexpr std::string_view kStrAccDrivePanel = "調査するドライブとフォルダ";
+inline constexpr std::string_view kStrAccSplitter = "区切り線";
+inline constexpr std::string_view kStrAccSizeGrip = "ウィンドウのサイズ変更";
+inline constexpr std::string_view kStrAccStatusPanes = "ドライブと調査結果の情報";
+inline constexpr std::string_view kStrAccIncomplete = "完全には読めなかったフォルダ";
+// Between the parts of a row's text.
+inline constexpr std::string_view kStrAccSeparator = "、";
+
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).
 enum class ControlKind {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "resources/DriveImages.h"
+#include "resources/Resources.h"
 #include "scan/ScanWorker.h"
 
 namespace tamrisk {
@@ -304,6 +305,14 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+QVariant FolderTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return QString::fromUtf8(kStrAccFolderColumn.data(),
+                                 static_cast<qsizetype>(kStrAccFolderColumn.size()));
+    }
+    return QAbstractListModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {

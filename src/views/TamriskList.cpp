@@ -1,5 +1,6 @@
 #include "views/TamriskList.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -9,10 +10,12 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
+#include "views/ShareGraphAccessible.h"
 #include "views/TamriskView.h"
 
 namespace tamrisk {
@@ -33,6 +36,8 @@ QString Grouped(double value) {
 
 CTamriskList::CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_tree(tree) {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(&ShareGraphAccessible::Create); });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The same frame as the tree, so that the viewports' tops line up.
