@@ -39,10 +39,10 @@
 #include "UiMeasure.h"
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
-#include "frame/MainFrame.h"
+#include "document/TreeOrdering.h"
+#include "frame/ui/MainFrame.h"
 #include "resources/Resources.h"
-#include "views/TamriskView.h"
-#include "views/TreeOrdering.h"
+#include "views/ui/TamriskView.h"
 
 namespace {
 

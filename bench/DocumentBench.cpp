@@ -21,7 +21,7 @@
 #include "document/CsvExport.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
-#include "views/TreeOrdering.h"
+#include "document/TreeOrdering.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 
 #include "UiMeasure.h"
 #include "scan/FolderListJob.h"
-#include "views/FolderFilesDialog.h"
+#include "views/ui/FolderFilesDialog.h"
 
 namespace {
 

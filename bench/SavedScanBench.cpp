@@ -26,8 +26,8 @@
 #include "document/SavedScan.h"
 #include "document/ScanComparison.h"
 #include "document/TamriskDoc.h"
+#include "document/TreeOrdering.h"
 #include "scan/ScanJob.h"
-#include "views/TreeOrdering.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "SyntheticResult.h"
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
+#include "document/TreeOrdering.h"
 #include "scan/ScanJob.h"
-#include "views/TreeOrdering.h"
 #include "views/TreemapCushions.h"
 #include "views/TreemapLayout.h"
-#include "views/TreemapView.h"
+#include "views/ui/TreemapView.h"
 
 namespace {
 

@@ -45,12 +45,12 @@
 #include "UiMeasure.h"
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
-#include "frame/MainFrame.h"
-#include "resources/DriveImages.h"
+#include "document/TreeOrdering.h"
+#include "frame/ui/MainFrame.h"
 #include "resources/Resources.h"
-#include "views/TamriskList.h"
-#include "views/TamriskView.h"
-#include "views/TreeOrdering.h"
+#include "resources/ui/DriveImages.h"
+#include "views/ui/TamriskList.h"
+#include "views/ui/TamriskView.h"
 
 namespace {
 

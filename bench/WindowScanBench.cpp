@@ -28,9 +28,9 @@
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
-#include "frame/FolderListBox.h"
-#include "frame/MainFrame.h"
-#include "views/TreeOrdering.h"
+#include "document/TreeOrdering.h"
+#include "frame/ui/FolderListBox.h"
+#include "frame/ui/MainFrame.h"
 
 extern char** environ;
 

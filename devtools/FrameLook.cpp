@@ -21,13 +21,13 @@
 
 #include "DarkPalette.h"
 #include "app/Settings.h"
-#include "app/TamriskApp.h"
+#include "app/ui/TamriskApp.h"
 #include "document/TamriskDoc.h"
-#include "frame/MainFrame.h"
+#include "frame/ui/MainFrame.h"
 #include "resources/Resources.h"
-#include "views/FolderFilesDialog.h"
-#include "views/TamriskView.h"
-#include "views/TreemapView.h"
+#include "views/ui/FolderFilesDialog.h"
+#include "views/ui/TamriskView.h"
+#include "views/ui/TreemapView.h"
 
 namespace tamrisk {
 namespace {
@@ -87,7 +87,7 @@ int Run(int argc, char** argv) {
         return 2;
     }
     CTamriskApp app(argc, argv);
-    app.UseJapanese();
+    app.UseLanguage(kLanguageJapanese);
     LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
     g_rcWindow = {0, 0, 1200, 800};
     g_nSplitterPos = 420;

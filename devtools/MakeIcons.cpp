@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resources/DriveImages.h"
+#include "resources/ui/DriveImages.h"
 
 namespace tamrisk {
 namespace {

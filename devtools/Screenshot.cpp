@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "app/Settings.h"
-#include "app/TamriskApp.h"
+#include "app/ui/TamriskApp.h"
 #include "document/TamriskDoc.h"
-#include "frame/FolderListBox.h"
-#include "frame/MainFrame.h"
+#include "frame/ui/FolderListBox.h"
+#include "frame/ui/MainFrame.h"
 #include "platform/DriveList.h"
 #include "resources/Resources.h"
-#include "views/TamriskView.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {
@@ -113,7 +113,7 @@ int Run(int argc, char** argv) {
     }
     CTamriskApp app(argc, argv);
     // A picture with empty boxes for every Japanese character is no picture of the program.
-    if (!app.UseJapanese()) {
+    if (!app.UseLanguage(kLanguageJapanese)) {
         return Fail("no Japanese font (IPAPGothic); install fonts-ipafont-gothic");
     }
 

@@ -22,11 +22,11 @@
 
 #include "DarkPalette.h"
 #include "app/Settings.h"
-#include "app/TamriskApp.h"
+#include "app/ui/TamriskApp.h"
 #include "document/TamriskDoc.h"
+#include "document/TreeOrdering.h"
 #include "scan/ScanJob.h"
-#include "views/TreeOrdering.h"
-#include "views/TreemapView.h"
+#include "views/ui/TreemapView.h"
 
 namespace tamrisk {
 namespace {
@@ -104,7 +104,7 @@ int Run(int argc, char** argv) {
         return 2;
     }
     CTamriskApp app(argc, argv);
-    app.UseJapanese();
+    app.UseLanguage(kLanguageJapanese);
     LoadSettingsFrom([](const char*, const char*) { return std::optional<std::string>(); });
     if (options.dark) {
         QApplication::setStyle(QStyleFactory::create("Fusion"));

@@ -3,7 +3,11 @@
 # present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
 # desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
 # gdu are the peers whose JSON exports the tests and the result-file benchmark read and write;
-# at-spi2-core and python3-pyatspi let a test read the window as a screen reader does).
+# at-spi2-core and python3-pyatspi let a test read the window as a screen reader does;
+# qt6-wayland lets the window run on a Wayland desktop itself rather than through XWayland, and
+# weston is the compositor the test on Wayland runs it under;
+# groff-base and man-db render the manual pages in their test; bash-completion tells where the
+# completion goes and loads it in its test).
 # Uses sudo when not run as root.
 #
 # setup-debian.sh fuzz adds what scripts/fuzz.sh builds with (clang, libclang-rt-14-dev);
@@ -25,6 +29,9 @@ libzstd-dev
 zstd
 zlib1g-dev
 qt6-base-dev
+qt6-wayland
+qt6-tools-dev
+qt6-l10n-tools
 qt6-translations-l10n
 fonts-ipafont-gothic
 desktop-file-utils
@@ -38,8 +45,12 @@ libx11-dev
 dbus-daemon
 at-spi2-core
 python3-pyatspi
+weston
 ncdu
 gdu
+groff-base
+man-db
+bash-completion
 "
 for extra in "$@"; do
     case "$extra" in

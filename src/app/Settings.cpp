@@ -5,9 +5,9 @@
 #include <charconv>
 #include <climits>
 
+#include "document/SortOrder.h"
 #include "scan/ExcludeRules.h"
 #include "scan/ScanThreads.h"
-#include "views/SortOrder.h"
 
 namespace tamrisk {
 
@@ -29,6 +29,8 @@ int g_nScanThreads = 0;
 std::string g_strExcludePatterns;
 int g_bTreemap = 0;
 int g_nTreemapHeight = 0;
+int g_nLanguage = 0;
+ColorRef g_crGrowthColor = 0;
 
 namespace {
 
@@ -82,10 +84,13 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-const std::array<SettingEntry, 2>& WindowTable() {
-    static const std::array<SettingEntry, 2> table = {{
+const std::array<SettingEntry, 4>& WindowTable() {
+    static const std::array<SettingEntry, 4> table = {{
         IntSetting("Option", "Treemap", 0, &g_bTreemap),
         IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
+        IntSetting("Option", "Language", kLanguageJapanese, &g_nLanguage),
+        ColorSetting("GrowthColor", static_cast<std::int32_t>(kDefaultGrowthColor),
+                     &g_crGrowthColor),
     }};
     return table;
 }
@@ -183,12 +188,19 @@ void NormaliseSettings() {
     if ((g_crSmallColor & 0xFF000000u) != 0) {
         g_crSmallColor = kDefaultSmallColor;
     }
+    if ((g_crGrowthColor & 0xFF000000u) != 0) {
+        g_crGrowthColor = kDefaultGrowthColor;
+    }
     g_bHardLinksOnce = g_bHardLinksOnce != 0 ? 1 : 0;
     g_bCrossFileSystems = g_bCrossFileSystems != 0 ? 1 : 0;
     g_nLargestFiles = std::clamp(g_nLargestFiles, 0, kMostLargestFiles);
     g_nScanThreads = ClampScanThreads(g_nScanThreads);
     g_bTreemap = g_bTreemap != 0 ? 1 : 0;
     g_nTreemapHeight = std::max(g_nTreemapHeight, 0);
+    // A language this program does not have (one a later version added) is the default.
+    if (g_nLanguage != kLanguageEnglish) {
+        g_nLanguage = kLanguageJapanese;
+    }
 }
 
 void SaveSettingsTo(

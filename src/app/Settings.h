@@ -32,6 +32,8 @@ constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b) {
 }
 inline constexpr ColorRef kDefaultLargeColor = Rgb(255, 0, 0);
 inline constexpr ColorRef kDefaultSmallColor = Rgb(0, 192, 0);
+// The part of a bar that grew since the result compared with.
+inline constexpr ColorRef kDefaultGrowthColor = Rgb(0, 64, 255);
 
 // The settings variables: loaded once at start-up, saved once at exit; in between the program reads
 // and changes them in memory. Zero before the load, as the store's defaults come only with it.
@@ -59,6 +61,12 @@ extern std::string g_strExcludePatterns;
 // height in pixels (0: the frame chooses).
 extern int g_bTreemap;
 extern int g_nTreemapHeight;
+// The window's language as the options sheet chose it: Japanese whatever the locale, English on
+// request. It applies from the next start; `tamrisk --language=` overrides it for one run.
+enum Language : int { kLanguageJapanese = 0, kLanguageEnglish = 1 };
+extern int g_nLanguage;
+// The colour of the growth since the compared result in the graph's bars.
+extern ColorRef g_crGrowthColor;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {
@@ -75,8 +83,8 @@ std::span<const SettingEntry> SettingsTable();
 std::span<const SettingEntry* const> LoadOrder();
 // The scan's integer settings, saved and loaded after the fourteen, in the "Option" section.
 std::span<const SettingEntry> ScanSettingsTable();
-// The window's own settings, saved and loaded after the scan's: Option/Treemap and
-// WinPos/TreemapHeight.
+// The window's own settings, saved and loaded after the scan's: Option/Treemap,
+// WinPos/TreemapHeight, Option/Language and Option/GrowthColor.
 std::span<const SettingEntry> WindowSettingsTable();
 // The one text setting: Option/ExcludePatterns, g_strExcludePatterns.
 inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";
@@ -98,9 +106,9 @@ std::optional<std::int32_t> ParseSettingValue(std::string_view text);
 void LoadSettingsFrom(
     const std::function<std::optional<std::string>(const char* section, const char* key)>& read);
 // Values that mean the same are made the same: DispByCluster, NoShowFolder, the scan's flags and
-// Treemap become 0 or 1 (any non-zero value is on), a colour with bits above 0x00BBGGRR becomes
-// its default, the scan's counts are kept within what a scan can use, and a TreemapHeight below
-// 0 becomes 0.
+// Treemap become 0 or 1 (any non-zero value is on), a Language other than English is Japanese, a
+// colour with bits above 0x00BBGGRR becomes its default, the scan's counts are kept within what a
+// scan can use, and a TreemapHeight below 0 becomes 0.
 void NormaliseSettings();
 
 void SaveSettingsTo(

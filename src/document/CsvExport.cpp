@@ -50,7 +50,18 @@ void AppendCsvRow(std::string& out, const CTamriskDoc& doc, const FolderInfo& re
     AppendWhole(out, size);
     out += ',';
     AppendPercent(out, CTamriskDoc::Percentage(size, base), 5);
-    out += "\r\n";
+}
+
+// The change cells of record `index`'s row.
+void AppendChangeCells(std::string& out, const CTamriskDoc& doc, const ChangeColumn& change,
+                       std::size_t index) {
+    const bool byCluster = doc.m_nDispByCluster == 1;
+    out += ',';
+    AppendWhole(out, change.comparison.Growth(doc.m_folders, change.earlier, index, byCluster));
+    out += ',';
+    if (const std::int32_t then = change.comparison.EarlierOf(index); then >= 0) {
+        AppendWhole(out, doc.DisplayedSize(change.earlier[static_cast<std::size_t>(then)]));
+    }
 }
 
 }  // namespace
@@ -84,13 +95,14 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
     }
     AppendCsvRow(row, doc, doc.m_folders[static_cast<std::size_t>(index)], chain, chain.size(),
                  base, M);
+    row += LineEnd(encoding);
     return row;
 }
 
 namespace {
 
 bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& out,
-                const ChunkSink* sink) {
+                const ChunkSink* sink, const ChangeColumn* change) {
     if (doc.m_folders.empty()) {
         return true;
     }
@@ -116,11 +128,12 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
     for (int k = 1; k <= M; ++k) {
         out += "Folder" + std::to_string(k) + ",";
     }
-    out += "Level,Size,Percentage\r\n";
+    out += change ? "Level,Size,Percentage,Change,Earlier" : "Level,Size,Percentage";
+    out += LineEnd(encoding);
     // The walk is in pre-order: a row's ancestors put their cells in place on their own rows, so
     // every name is converted once.
     std::vector<std::string> chain;
-    const bool complete = doc.ForEachListedWhile([&](TreeItem, const FolderInfo* rec) {
+    const bool complete = doc.ForEachListedWhile([&](TreeItem item, const FolderInfo* rec) {
         if (!rec) {
             return true;
         }
@@ -130,6 +143,10 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
         }
         NameCell(chain[level], rec->strName, text);
         AppendCsvRow(out, doc, *rec, chain, level + 1, base, M);
+        if (change) {
+            AppendChangeCells(out, doc, *change, static_cast<std::size_t>(doc.FindFolder(0, item)));
+        }
+        out += LineEnd(encoding);
         return output.LineDone();
     });
     if (!complete) {
@@ -140,15 +157,16 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
 
 }  // namespace
 
-std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding) {
+std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding, const ChangeColumn* change) {
     std::string out;
-    ProduceCsv(doc, encoding, out, nullptr);
+    ProduceCsv(doc, encoding, out, nullptr, change);
     return out;
 }
 
-bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink) {
+bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
+                const ChangeColumn* change) {
     std::string buffer;
-    return ProduceCsv(doc, encoding, buffer, &sink);
+    return ProduceCsv(doc, encoding, buffer, &sink, change);
 }
 
 FileWriteResult WriteCsv(const CTamriskDoc& doc, const std::string& path) {

@@ -25,9 +25,14 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
                         ReportEncoding encoding = ReportEncoding::kCp932);
 
 // The whole file: a header row and one row per listed folder; empty when there are no records.
-std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932);
+// With `change`, two more cells end each row: "Change", the folder's growth since the earlier
+// result in bytes (a minus sign for less), and "Earlier", its size then, empty for a folder
+// that result lacks.
+std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932,
+                     const ChangeColumn* change = nullptr);
 // The same bytes in pieces (see WriteReport). False when the sink stopped it.
-bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink);
+bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
+                const ChangeColumn* change = nullptr);
 
 // Writes the CSV to `path` through an AtomicFileWriter: on failure the previous file is as it was
 // and the result says why.

@@ -20,14 +20,21 @@
 // is left (ListingDone() ends the listing earlier). For that the writer holds the entries of the
 // folder being listed until its listing ends, since the format puts the mark in the folder's info
 // object, ahead of its entries.
+//
+// A walk that lists folders on several threads formats each listing's entries where it lists
+// them (NcduEntryText) and tells the writer a folder whose listing it knows whole with
+// EnterListedFolder(name, device, incomplete) and Entries(text); NcduWalkExport does that for
+// the scan's walks.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "document/TextReport.h"
 #include "platform/DiskGeometry.h"
+#include "scan/WalkExport.h"
 
 namespace tamrisk {
 
@@ -57,6 +64,22 @@ struct NcduFile {
     bool notRegular = false;  // a symbolic link, a device, ...
 };
 
+// The text of the entries of one listing as the writer puts them. Keeps no state: any thread
+// may use it at once.
+class NcduEntryText {
+  public:
+    explicit NcduEntryText(bool linkInfo = false) : m_linkInfo(linkInfo) {}
+
+    // `folderDevice`: the device of the folder listed (a linked file elsewhere names its own).
+    void File(std::string& out, const NcduFile& file, std::uint64_t folderDevice) const;
+    void FileError(std::string& out, std::string_view name) const;
+    void LeftOut(std::string& out, std::string_view name) const;
+    void NotEntered(std::string& out, std::string_view name, bool kernel) const;
+
+  private:
+    bool m_linkInfo;
+};
+
 class NcduJsonWriter {
   public:
     NcduJsonWriter(ChunkSink sink, const NcduExportInfo& info);
@@ -73,18 +96,21 @@ class NcduJsonWriter {
     // A folder recorded but not entered: another file system (`kernel`: a pseudo one).
     void NotEntered(std::string_view name, bool kernel = false);
     void LeaveFolder();
+    // A folder whose listing is done: its entries follow, made by NcduEntryText, in one or more
+    // pieces of Entries.
+    void EnterListedFolder(std::string_view name, std::uint64_t device, bool incomplete);
+    void Entries(std::string_view text);
     // Writes the end; false when the sink stopped the output at any point (then nothing more
     // was written after that).
     bool Finish();
     bool Ok() const { return m_ok; }
+    const NcduEntryText& EntryText() const { return m_entries; }
 
   private:
     struct Level {
         std::uint64_t device;
     };
-    void AppendString(std::string& out, std::string_view text) const;
-    void AppendNumber(std::string& out, const char* key, std::uint64_t value) const;
-    void StartEntry();
+    std::string& EntryOut() { return m_listingOpen ? m_listing : m_out; }
     void EndListing();
     void Flush(bool force);
 
@@ -93,9 +119,34 @@ class NcduJsonWriter {
     std::string m_listing;  // entries of the folder whose listing runs
     bool m_listingOpen = false;
     bool m_incomplete = false;
-    bool m_linkInfo = false;
+    NcduEntryText m_entries;
     bool m_ok = true;
     std::vector<Level> m_levels;
+};
+
+// The export of a scan's walk (ScanRequest::exportTo) in ncdu's format, to `sink`; the metadata
+// comes from the walk's start, with `version` as the program's.
+class NcduWalkExport final : public WalkExport {
+  public:
+    NcduWalkExport(ChunkSink sink, std::string version);
+
+    void Begin(const ScanResult& result, int rootImage) override;
+    void AppendFile(std::string& out, const File& file, std::uint64_t folderDevice) const override;
+    void AppendFileError(std::string& out, std::string_view name) const override;
+    void AppendLeftOut(std::string& out, std::string_view name) const override;
+    void EnterFolder(std::string_view name, std::uint64_t device, bool incomplete) override;
+    void Entries(std::string_view text) override;
+    void NotEntered(std::string_view name, bool kernel) override;
+    void LeaveFolder() override;
+
+    // After the walk: writes the end. False when the sink stopped the output (or no walk began).
+    bool Finish();
+
+  private:
+    ChunkSink m_sink;
+    std::string m_version;
+    std::unique_ptr<NcduJsonWriter> m_writer;  // from Begin on
+    NcduEntryText m_entries;
 };
 
 }  // namespace tamrisk

@@ -51,6 +51,8 @@ struct TamriskMeta {
     bool hasGeometry = false;
     DiskGeometry geometry;
     int rootImage = 0;
+    bool hasLinks = false;
+    bool linksOnce = false;
     bool crossFileSystems = false;
     std::vector<std::string> excludes;
 };
@@ -121,6 +123,9 @@ class NcduReader {
         m_json.Expect(',', "a ','");
         ReadMetadata();
         m_cluster = m_meta.hasCluster ? m_meta.cluster : m_options.clusterBytes;
+        m_out.clusterAssumed = !m_meta.hasCluster;
+        m_linksOnce = m_options.hardLinksAsWritten && m_meta.hasLinks ? m_meta.linksOnce
+                                                                      : m_options.hardLinksOnce;
         m_json.Expect(',', "a ','");
         if (m_json.Peek() != '[') {
             m_json.Fail("the root is due here, as a folder: an array");
@@ -221,6 +226,14 @@ class NcduReader {
                     m_json.FailAt(at, "an image this version does not know");
                 }
                 t.rootImage = static_cast<int>(image);
+            } else if (m_key == "hard_links") {
+                const std::uint64_t at = m_json.Offset();
+                m_json.String(m_value, "hard_links");
+                if (m_value != "each" && m_value != "once") {
+                    m_json.FailAt(at, "hard_links is neither \"each\" nor \"once\"");
+                }
+                t.hasLinks = true;
+                t.linksOnce = m_value == "once";
             } else if (m_key == "cross_file_systems") {
                 t.crossFileSystems = m_json.Boolean("cross_file_systems");
             } else if (m_key == "excludes") {
@@ -526,7 +539,7 @@ class NcduReader {
         }
         const std::uint64_t alloc = AllocatedSize(e.asize, m_cluster);
         const bool linked = e.hasIno && (e.nlink > 1 || e.hlnkc);
-        if (m_options.hardLinksOnce && linked &&
+        if (m_linksOnce && linked &&
             !CountsLinkedFile(FileIdentity{e.hasDev ? e.dev : o.dev, e.ino}, e, alloc)) {
             return;
         }
@@ -621,7 +634,8 @@ class NcduReader {
         r.m_nFiles = m_files;
         r.m_nFolders = static_cast<std::int64_t>(folders.size()) - 1;
         r.m_nBytesPerCluster = m_cluster;
-        r.options.hardLinksOnce = m_options.hardLinksOnce;
+        r.scanTime = m_out.info.scanTime;
+        r.options.hardLinksOnce = m_linksOnce;
         r.options.largestFiles = m_options.largestFiles;
         r.options.crossFileSystems = m_meta.crossFileSystems;
         r.options.excludes = ExcludeRules(m_meta.excludes);
@@ -647,14 +661,7 @@ class NcduReader {
                 r.unreadable.push_back(folders.PathOf(i));
             }
         }
-        std::vector<FileCandidate>& kept = m_largest.Kept();
-        std::sort(kept.begin(), kept.end(), [](const FileCandidate& a, const FileCandidate& b) {
-            return RanksBefore(a, b, std::less<>());
-        });
-        for (FileCandidate& c : kept) {
-            r.largestFiles.push_back(
-                {c.size, c.allocSize, static_cast<std::int32_t>(c.folder), std::move(c.name)});
-        }
+        m_largest.MoveRankedInto(r.largestFiles);
         m_out.info.rootPath = std::string(folders[0].strName);
         tree.BuildIndex();
     }
@@ -667,6 +674,7 @@ class NcduReader {
     LoadedResult& m_out;
     TamriskMeta m_meta;
     std::uint32_t m_cluster = 0;
+    bool m_linksOnce = false;
     std::string m_key;
     std::string m_value;
     EntryInfo m_entry;

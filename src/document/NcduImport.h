@@ -35,6 +35,9 @@ struct NcduImportOptions {
     // wrote does); 0 leaves them exact.
     std::uint32_t clusterBytes = 0;
     bool hardLinksOnce = false;
+    // An export Tamrisk wrote counts links as its scan did (its metadata says how), whatever
+    // hardLinksOnce says.
+    bool hardLinksAsWritten = false;
     std::size_t largestFiles = 0;
     // Any value other than 0 stops the reading, which then fails as cancelled.
     const std::atomic<int>* cancel = nullptr;

@@ -371,6 +371,16 @@ bool MakeSavable(const ScanResult& result, CanonicalOrder* c, std::string* why) 
 
 }  // namespace
 
+SavedScanInfo SavedScanInfoOf(const ScanResult& result, std::string program) {
+    SavedScanInfo info;
+    info.program = std::move(program);
+    info.scanTime = result.scanTime;
+    if (!result.m_folders.empty()) {
+        info.rootPath = std::string(result.m_folders[0].strName);
+    }
+    return info;
+}
+
 bool WriteSavedScan(const ScanResult& result, const TreeCtrl& tree, const SavedScanInfo& info,
                     const ChunkSink& sink, std::string* why, const SaveOptions& options) {
     std::string ignored;
@@ -487,6 +497,7 @@ class SavedScanReader {
         ScanResult& r = m_out.result;
         m_out.info.program = std::string(s.String("the program's name"));
         m_out.info.scanTime = s.Signed();
+        r.scanTime = m_out.info.scanTime;
         m_out.info.rootPath = std::string(s.String("the root path"));
         r.m_nBytesPerCluster = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "cluster bytes"));
         r.m_dCapacity = Size(s);

@@ -53,7 +53,8 @@ namespace tamrisk {
 // What a result file says of itself beside the result.
 struct SavedScanInfo {
     std::string program;        // what wrote it, e.g. "Tamrisk 1.07" or "ncdu 1.18"
-    std::int64_t scanTime = 0;  // when the scan ran, seconds since 1970 UTC; 0: not known
+    std::int64_t scanTime = 0;  // when the scan ran, seconds since 1970 UTC; 0: not known.
+                                // A result read back has it as its ScanResult::scanTime too.
     std::string rootPath;       // the scanned folder
 };
 
@@ -64,7 +65,13 @@ struct LoadedResult {
     ScanResult result;
     TreeCtrl tree;
     SavedScanInfo info;
+    // The file named no cluster size (an export by another program): the rounded totals are
+    // the reader's caller's cluster size's.
+    bool clusterAssumed = false;
 };
+
+// What a save of `result` says of itself: `program`, the scan's time and its root.
+SavedScanInfo SavedScanInfoOf(const ScanResult& result, std::string program);
 
 inline constexpr std::string_view kSavedScanMagic{"\x89TMR\r\n\x1a\n", 8};
 inline constexpr std::uint16_t kSavedScanVersion = 1;

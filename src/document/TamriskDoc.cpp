@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "document/TreeOrdering.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
-#include "views/TreeOrdering.h"
 
 namespace tamrisk {
 
@@ -505,6 +505,7 @@ void CTamriskDoc::TakeCounts(int index, const OldSubtree& old, const ScanResult&
     geometry = scan.geometry;
     geometryKnown = scan.geometryKnown;
     cancelled = scan.cancelled;
+    scanTime = scan.scanTime;
 }
 
 void CTamriskDoc::MergeUnreadable(const std::string& path, std::vector<std::string>&& found) {

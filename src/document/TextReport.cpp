@@ -8,8 +8,8 @@ namespace tamrisk {
 
 namespace {
 
-// Appends one line; later[i] (1 <= i <= L) tells whether the folder's ancestor at level i, or at
-// level L the folder itself, has a later listed sibling.
+// Appends one line up to its percentage; later[i] (1 <= i <= L) tells whether the folder's
+// ancestor at level i, or at level L the folder itself, has a later listed sibling.
 void AppendReportLine(std::string& out, const CTamriskDoc& doc, TreeItem item,
                       const FolderInfo& rec, const std::vector<char>& later, int W, int S,
                       double base, const ReportText& text) {
@@ -40,10 +40,46 @@ void AppendReportLine(std::string& out, const CTamriskDoc& doc, TreeItem item,
     }
     out += " BYTES ";
     AppendPercent(out, CTamriskDoc::Percentage(size, base), 5);
-    out += "%\r\n";
+    out += '%';
+}
+
+// A folder's change since the earlier result, and whether that result lacks it.
+struct Change {
+    double growth = 0.0;
+    bool isNew = false;
+};
+
+Change ChangeOf(const CTamriskDoc& doc, const ChangeColumn& change, TreeItem item) {
+    const int index = doc.FindFolder(0, item);
+    if (index < 0) {
+        return {};
+    }
+    const auto i = static_cast<std::size_t>(index);
+    return {change.comparison.Growth(doc.m_folders, change.earlier, i, doc.m_nDispByCluster == 1),
+            change.comparison.EarlierOf(i) < 0};
+}
+
+// The change column of one line, `width` the widest change text.
+void AppendChangeField(std::string& out, const Change& c, std::size_t width) {
+    out += ' ';
+    const std::size_t start = out.size();
+    AppendGroupedChange(out, c.growth);
+    if (const std::size_t n = out.size() - start; n < width) {
+        out.insert(start, width - n, ' ');
+    }
+    out += c.isNew ? " BYTES NEW" : " BYTES";
 }
 
 }  // namespace
+
+void AppendGroupedChange(std::string& out, double growth) {
+    if (growth > 0.0) {
+        out += '+';
+    } else if (growth < 0.0) {
+        out += '-';
+    }
+    AppendGroupedWhole(out, growth < 0.0 ? -growth : growth);
+}
 
 ReportText::ReportText(ReportEncoding encoding, int ambiguousWidth)
     : m_encoding(encoding), m_ambiguousWidth(ambiguousWidth == 2 ? 2 : 1) {
@@ -129,16 +165,24 @@ namespace {
 struct Listing {
     std::size_t widest = 0;  // W
     std::size_t lines = 0;
+    std::size_t widestChange = 0;
 };
 
-Listing MeasureListed(const CTamriskDoc& doc, const ReportText& text) {
+Listing MeasureListed(const CTamriskDoc& doc, const ReportText& text,
+                      const ChangeColumn* change = nullptr) {
     Listing listing;
-    doc.ForEachListed([&](TreeItem, const FolderInfo* rec) {
+    std::string changeText;
+    doc.ForEachListed([&](TreeItem item, const FolderInfo* rec) {
         if (rec) {
             std::size_t w = text.prefixWidth * static_cast<std::size_t>(rec->nLevel) +
                             text.markerWidth + text.Width(rec->strName);
             listing.widest = std::max(listing.widest, w);
             ++listing.lines;
+            if (change) {
+                changeText.clear();
+                AppendGroupedChange(changeText, ChangeOf(doc, *change, item).growth);
+                listing.widestChange = std::max(listing.widestChange, changeText.size());
+            }
         }
     });
     return listing;
@@ -166,6 +210,7 @@ std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S,
         at = tree.GetParentItem(at);
     }
     AppendReportLine(line, doc, item, rec, later, W, S, base, text);
+    line += LineEnd(text.Encoding());
     return line;
 }
 
@@ -196,18 +241,18 @@ namespace {
 // Builds the report into `out`, handing it to `sink` whenever it has grown past a chunk (with no
 // sink it all stays in `out`).
 bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& out,
-                   const ChunkSink* sink) {
+                   const ChunkSink* sink, const ChangeColumn* change) {
     if (doc.m_folders.empty()) {
         return true;
     }
     const double base = doc.PercentBase();
-    const Listing listing = MeasureListed(doc, text);
+    const Listing listing = MeasureListed(doc, text, change);
     const int W = static_cast<int>(listing.widest);
     std::string grouped;
     AppendGroupedWhole(grouped, base);
     const int S = static_cast<int>(grouped.size());
     // Nearly every line is W + 1 + S + " BYTES " + "100.0%\r\n" long.
-    std::size_t lineBytes = listing.widest + grouped.size() + 16;
+    std::size_t lineBytes = listing.widest + grouped.size() + 16 + listing.widestChange + 11;
     ChunkedOutput output(out, sink);
     output.Reserve(listing.lines * lineBytes, lineBytes);
     const TreeCtrl& tree = doc.GetTreeCtrl();
@@ -223,6 +268,10 @@ bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& 
         }
         later[level] = tree.GetNextSiblingItem(item) != TreeItem::kNone;
         AppendReportLine(out, doc, item, *rec, later, W, S, base, text);
+        if (change) {
+            AppendChangeField(out, ChangeOf(doc, *change, item), listing.widestChange);
+        }
+        out += LineEnd(text.Encoding());
         return output.LineDone();
     });
     if (!complete) {
@@ -233,16 +282,17 @@ bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& 
 
 }  // namespace
 
-std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding, int ambiguousWidth) {
+std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding, int ambiguousWidth,
+                        const ChangeColumn* change) {
     std::string out;
-    ProduceReport(doc, ReportText(encoding, ambiguousWidth), out, nullptr);
+    ProduceReport(doc, ReportText(encoding, ambiguousWidth), out, nullptr, change);
     return out;
 }
 
 bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
-                 int ambiguousWidth) {
+                 int ambiguousWidth, const ChangeColumn* change) {
     std::string buffer;
-    return ProduceReport(doc, ReportText(encoding, ambiguousWidth), buffer, &sink);
+    return ProduceReport(doc, ReportText(encoding, ambiguousWidth), buffer, &sink, change);
 }
 
 std::string ProposedSaveName(const CTamriskDoc& doc) {

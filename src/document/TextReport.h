@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/ScanComparison.h"
 #include "document/TamriskDoc.h"
 
 namespace tamrisk {
@@ -15,6 +16,12 @@ namespace tamrisk {
 // widths in the terminal's columns (East Asian ambiguous characters, the box drawing among them,
 // one or two columns as the terminal is set).
 enum class ReportEncoding { kCp932, kUtf8 };
+
+// The line end of an encoding: CR LF in CP932 (the window's files), LF in UTF-8 (text for a
+// terminal or a pipe, as the tools beside it write it).
+constexpr std::string_view LineEnd(ReportEncoding encoding) {
+    return encoding == ReportEncoding::kCp932 ? "\r\n" : "\n";
+}
 
 // Appends text in a report's encoding and measures it; holds the drawing strings ready encoded.
 class ReportText {
@@ -51,7 +58,7 @@ void AppendGroupedWhole(std::string& out, double value);
 // items.
 int GetNameColumnWidth(const CTamriskDoc& doc, const ReportText& text);
 
-// One line of the text report, CR LF included, for the listed folder `item`; S is the size
+// One line of the text report, its line end included, for the listed folder `item`; S is the size
 // column's width and `base` the percentage base. The tree prefix comes from the item's ancestors:
 // an ancestor has a later listed sibling exactly when it has a next sibling, since siblings are
 // listed together.
@@ -79,14 +86,26 @@ class ChunkedOutput {
     const ChunkSink* m_sink;
 };
 
+// A column of the report and the CSV beside the figures: how much each listed folder grew since
+// an earlier result whose folders the comparison matched with the document's, in displayed sizes.
+struct ChangeColumn {
+    const ScanComparison& comparison;
+    const FolderArray& earlier;
+};
+
+// The change of a folder as the report shows it: "+1,234", "-56" or "0".
+void AppendGroupedChange(std::string& out, double growth);
+
 // The whole report of the listed folders (what a save writes and the clipboard receives); empty
-// when there are no records. Linear in the size of the report.
+// when there are no records. Linear in the size of the report. With `change`, each line ends in
+// the change since the earlier result, right-aligned, " BYTES", and " NEW" for a folder the
+// earlier result lacks, after the percentage and a space; the rest of the line is as without.
 std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932,
-                        int ambiguousWidth = 1);
+                        int ambiguousWidth = 1, const ChangeColumn* change = nullptr);
 // The same bytes in pieces, so that a large report need not be held whole. False when the sink
 // stopped it.
 bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
-                 int ambiguousWidth = 1);
+                 int ambiguousWidth = 1, const ChangeColumn* change = nullptr);
 
 // The clipboard's text: the CP932 report, as Unicode (UTF-8).
 std::string BuildClipboardText(const CTamriskDoc& doc);

@@ -53,41 +53,52 @@ std::string GroupedCount(std::int64_t value) {
     return value < 0 ? "-" + grouped : grouped;
 }
 
-std::string ReadyPaneText(const ScanResult& result) {
+std::string ReadyPaneText(const ScanResult& result, const TextLookup& lookup) {
     std::vector<std::string> parts;
     if (!result.options.excludes.Empty()) {
-        parts.push_back("除外あり");
+        parts.push_back(LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "除外あり")));
     }
     if (result.options.hardLinksOnce) {
-        parts.push_back("ﾊｰﾄﾞﾘﾝｸは1回(重複 " +
-                        GroupedCount(static_cast<std::int64_t>(result.hardLinkBytes)) + " ﾊﾞｲﾄ)");
+        parts.push_back(
+            ArgText(LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "ﾊｰﾄﾞﾘﾝｸは1回(重複 %1 ﾊﾞｲﾄ)")),
+                    {GroupedCount(static_cast<std::int64_t>(result.hardLinkBytes))}));
     }
     if (result.options.crossFileSystems) {
-        parts.push_back("他のﾌｧｲﾙｼｽﾃﾑも");
+        parts.push_back(LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "他のﾌｧｲﾙｼｽﾃﾑも")));
     }
     if (!result.unreadable.empty()) {
-        parts.push_back("完全には読めなかったﾌｫﾙﾀﾞ " +
-                        GroupedCount(static_cast<std::int64_t>(result.unreadable.size())));
+        parts.push_back(
+            ArgText(LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "完全には読めなかったﾌｫﾙﾀﾞ %1")),
+                    {GroupedCount(static_cast<std::int64_t>(result.unreadable.size()))}));
     }
     if (parts.empty()) {
-        return std::string(kStrReady);
+        return LookUp(lookup, kStrReady);
     }
+    const std::string separator = LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "、"));
     std::string text = parts[0];
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        text += "、";
+        text += separator;
         text += parts[i];
     }
     return text;
 }
 
 std::array<std::string, 5> StatusPaneTexts(double capacity, double used, std::int64_t files,
-                                           std::int64_t folders, std::uint32_t bytesPerCluster) {
+                                           std::int64_t folders, std::uint32_t bytesPerCluster,
+                                           const TextLookup& lookup) {
+    auto pattern = [&lookup](std::string_view source, const std::string& value) {
+        return ArgText(LookUp(lookup, source), {value});
+    };
     return {
-        "全容量 " + GroupedCount(Megabytes(capacity)) + "M",
-        "未使用 " + GroupedCount(Megabytes(capacity - used)) + "M",
-        files == -1 ? std::string("全ﾌｧｲﾙ数 未調査") : "全ﾌｧｲﾙ数 " + GroupedCount(files),
-        folders == -1 ? std::string("全ﾌｫﾙﾀﾞ数 未調査") : "全ﾌｫﾙﾀﾞ数 " + GroupedCount(folders),
-        GroupedCount(bytesPerCluster) + " ﾊﾞｲﾄ/ｸﾗｽﾀ",
+        pattern(QT_TRANSLATE_NOOP("Tamrisk", "全容量 %1M"), GroupedCount(Megabytes(capacity))),
+        pattern(QT_TRANSLATE_NOOP("Tamrisk", "未使用 %1M"),
+                GroupedCount(Megabytes(capacity - used))),
+        files == -1 ? LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "全ﾌｧｲﾙ数 未調査"))
+                    : pattern(QT_TRANSLATE_NOOP("Tamrisk", "全ﾌｧｲﾙ数 %1"), GroupedCount(files)),
+        folders == -1
+            ? LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "全ﾌｫﾙﾀﾞ数 未調査"))
+            : pattern(QT_TRANSLATE_NOOP("Tamrisk", "全ﾌｫﾙﾀﾞ数 %1"), GroupedCount(folders)),
+        pattern(QT_TRANSLATE_NOOP("Tamrisk", "%1 ﾊﾞｲﾄ/ｸﾗｽﾀ"), GroupedCount(bytesPerCluster)),
     };
 }
 

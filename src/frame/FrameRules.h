@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "resources/TextMarks.h"
 #include "scan/ScanResult.h"
 
 namespace tamrisk {
@@ -22,8 +23,11 @@ int ValidateSplitterPos(int splitterPos, int windowWidth);
 
 // The drive status panes: capacity, unused space, files, folders, bytes per cluster.
 inline constexpr std::array<std::string_view, 5> kStatusPaneTemplates = {
-    "全容量 999,999M", "使用済 999,999M", "全ﾌｧｲﾙ数 99999999", "全ﾌｫﾙﾀﾞ数 99999999",
-    "999999 ﾊﾞｲﾄ/ｸﾗｽﾀ"};
+    QT_TRANSLATE_NOOP("Tamrisk", "全容量 999,999M"),
+    QT_TRANSLATE_NOOP("Tamrisk", "使用済 999,999M"),
+    QT_TRANSLATE_NOOP("Tamrisk", "全ﾌｧｲﾙ数 99999999"),
+    QT_TRANSLATE_NOOP("Tamrisk", "全ﾌｫﾙﾀﾞ数 99999999"),
+    QT_TRANSLATE_NOOP("Tamrisk", "999999 ﾊﾞｲﾄ/ｸﾗｽﾀ")};
 
 // Megabytes of 1,000,000 bytes, truncated toward zero.
 std::int32_t Megabytes(double bytes);
@@ -31,11 +35,13 @@ std::int32_t Megabytes(double bytes);
 std::string GroupedCount(std::int64_t value);
 // The first pane's text after a scan: ready, or briefly what makes the result differ from a plain
 // scan: exclusions, hard links counted once (with the bytes not counted twice), other file
-// systems entered, and how many folders could not be read completely.
-std::string ReadyPaneText(const ScanResult& result);
+// systems entered, and how many folders could not be read completely. The texts go through
+// `lookup` (none: Japanese).
+std::string ReadyPaneText(const ScanResult& result, const TextLookup& lookup = {});
 // The five pane texts for the document's figures (-1 counts: not examined).
 std::array<std::string, 5> StatusPaneTexts(double capacity, double used, std::int64_t files,
-                                           std::int64_t folders, std::uint32_t bytesPerCluster);
+                                           std::int64_t folders, std::uint32_t bytesPerCluster,
+                                           const TextLookup& lookup = {});
 
 // Drive buttons per row at most: the Orikaesi setting, or no limit of its own (9999) when it is
 // not positive; the rows wrap earlier where the buttons do not fit beside the chooser.

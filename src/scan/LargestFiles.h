@@ -65,6 +65,21 @@ class LargestFiles {
     // What was kept, in no order.
     std::vector<FileCandidate>& Kept() { return m_heap; }
 
+    // What was kept, best first, appended to a result's list; for walks whose folder reference is
+    // the folder's record index.
+    template <typename Entry>
+    void MoveRankedInto(std::vector<Entry>& out) {
+        std::sort(m_heap.begin(), m_heap.end(),
+                  [this](const FileCandidate& a, const FileCandidate& b) {
+                      return RanksBefore(a, b, m_before);
+                  });
+        for (FileCandidate& c : m_heap) {
+            out.push_back(
+                {c.size, c.allocSize, static_cast<std::int32_t>(c.folder), std::move(c.name)});
+        }
+        m_heap.clear();
+    }
+
   private:
     std::size_t m_capacity;
     FolderBefore m_before;

@@ -69,7 +69,34 @@ struct StatChunk {
     LiveFolder* folder;
     std::vector<char> names;              // NUL-terminated names, one after another
     std::vector<std::uint32_t> ordinals;  // each name's place in the folder's listing
+    // For an export: where the page begins in the listing, and the text of the entries of the
+    // page that its lister told, each after its ordinal and length (see TaggedEntry), so that
+    // the chunk puts the page's entries together in listing order.
+    std::uint32_t firstOrdinal = 0;
+    std::string listerText;
 };
+
+// The head of an entry's text in StatChunk::listerText.
+struct TaggedEntry {
+    std::uint32_t ordinal;
+    std::uint32_t length;
+};
+
+// Appends to `out` the text of the tagged entries of `tagged` that come before `ordinal` in
+// their listing, untagged; returns what is left.
+std::string_view AppendTaggedBefore(std::string& out, std::string_view tagged,
+                                    std::uint32_t ordinal) {
+    while (tagged.size() >= sizeof(TaggedEntry)) {
+        TaggedEntry head;
+        std::memcpy(&head, tagged.data(), sizeof head);
+        if (head.ordinal >= ordinal) {
+            break;
+        }
+        out.append(tagged.data() + sizeof head, head.length);
+        tagged.remove_prefix(sizeof head + head.length);
+    }
+    return tagged;
+}
 
 using Pool = WorkPool<Task, StatChunk>;
 
@@ -85,6 +112,8 @@ struct Unpublished {
 constexpr std::size_t kSplitAfterEntries = 2048;
 // Folders a thread reads between two publications of its counters.
 constexpr int kPublishEvery = 64;
+// Past every entry's place in a listing.
+constexpr std::uint32_t kNoOrdinal = 0xFFFFFFFFu;
 
 // What one thread of the walk keeps for itself.
 struct alignas(64) ThreadState {
@@ -99,6 +128,8 @@ struct alignas(64) ThreadState {
         cache.chain = {};
         folderPath = {};
     }
+
+    int index = 0;
 
     TaskStack<Task> local;
     ReopenCache cache;
@@ -119,6 +150,9 @@ struct alignas(64) ThreadState {
     // Descriptors this thread keeps for sub-folders; given back by whichever thread ends the
     // folder.
     std::atomic<long> keptFds{0};
+    // For an export: the text of the entries it listed or examined, and its pieces.
+    std::string exportText;
+    std::vector<ExportPiece> exportPieces;
 };
 
 class ParallelWalk {
@@ -129,7 +163,8 @@ class ParallelWalk {
           m_sink(*setup.params->pSink),
           m_progress(setup.params->pProgress),
           m_slots(setup.request.options.largestFiles != 0),
-          m_live(setup.fs) {
+          m_live(setup.fs),
+          m_export(setup.request.exportTo) {
         DescriptorPlan plan = PlanDescriptors(threads);
         m_threads = plan.threads;
         m_fdQuota = std::max(2L, plan.keep / m_threads);
@@ -137,6 +172,7 @@ class ParallelWalk {
         for (int i = 0; i < m_threads; ++i) {
             m_threadState.push_back(std::make_unique<ThreadState>(
                 setup.request.options.largestFiles, &m_slots.Places()));
+            m_threadState.back()->index = i;
         }
     }
 
@@ -267,7 +303,8 @@ class ParallelWalk {
         EntryPlace place;
         std::uint32_t ordinal = 0;
         FileTally tally;
-        FileTally counted;  // the part of `tally` already added to the thread's counters
+        FileTally counted;      // the part of `tally` already added to the thread's counters
+        std::size_t piece = 0;  // the export's piece that takes the lister's entries
     };
 
     void ReadFolder(const Task& task, ThreadState& ts) {
@@ -277,12 +314,20 @@ class ParallelWalk {
             return;
         }
         ShowProgress(task, slot, ts);
+        if (m_export) {
+            // Not opened, it is told on its parent's device.
+            ts.exportPieces.push_back({task.slot, 0, task.parent ? task.parent->id.device : 0,
+                                       ts.exportText.size(), 0, ExportPiece::kFolder});
+        }
         DirIdentity id;
         hold.fd = OpenFolder(task, slot, ts, &id);
         hold.id = id.id;
         hold.Opened();
         if (hold.fd == FileSystem::kInvalid) {
             return;
+        }
+        if (m_export) {
+            ts.exportPieces.back().device = id.id.device;
         }
         ListFolder(hold, ts);
         QueueSubfolders(hold, ts);
@@ -383,6 +428,12 @@ class ParallelWalk {
             m_rootDevice = id->id.device;
         } else if (Judge(*id, parent) == FolderVerdict::kNotEntered) {
             m_fs.Close(opened.handle);  // recorded, not entered
+            if (m_export) {
+                ts.exportPieces.back().kind =
+                    id->id.device != m_rootDevice && m_fs.IsPseudoFileSystem(id->id.device)
+                        ? ExportPiece::kKernel
+                        : ExportPiece::kNotEntered;
+            }
             return FileSystem::kInvalid;
         }
         return opened.handle;
@@ -411,7 +462,15 @@ class ParallelWalk {
             ts.folderPath = m_setup.ExclusionPath(PathOf(task.parent, slot));
             listing.place.folderPath = ts.folderPath;
         }
+        if (m_export) {
+            listing.place.exported = &ts.exportText;
+            listing.place.device = hold.id.device;
+            listing.piece = ts.exportPieces.size() - 1;
+        }
         while (!m_setup.Cancelled() && ListPage(listing, ts)) {
+        }
+        if (m_export) {
+            EndPiece(listing, ts);
         }
         const FileTally& tally = listing.tally;
         SlotStore::StoreTotals(ts.carver, slot, task.slot, tally.totals);
@@ -435,7 +494,24 @@ class ParallelWalk {
         if (l.ordinal + ts.page.entries.size() > kSplitAfterEntries && m_pool->Wanted()) {
             chunk = std::make_unique<StatChunk>(m_live, l.hold.Live());
         }
+        if (chunk && m_export) {
+            // The page's entries reach the export with the chunk's, the lister's among them.
+            EndPiece(l, ts);
+            chunk->firstOrdinal = l.ordinal;
+            l.place.exported = &chunk->listerText;
+        }
         const bool whole = ExaminePage(l, ts, chunk.get());
+        if (chunk && m_export) {
+            l.place.exported = &ts.exportText;
+            ts.exportPieces.push_back({l.hold.task.slot,
+                                       chunk->ordinals.empty() ? chunk->firstOrdinal : l.ordinal, 0,
+                                       ts.exportText.size(), 0, ExportPiece::kMore});
+            l.piece = ts.exportPieces.size() - 1;
+            if (chunk->ordinals.empty()) {
+                // Nothing for another thread: the lister's entries of the page are its own.
+                AppendTaggedBefore(ts.exportText, chunk->listerText, kNoOrdinal);
+            }
+        }
         if (chunk && !chunk->ordinals.empty()) {
             m_pool->Share(std::move(chunk));
         }
@@ -455,17 +531,45 @@ class ParallelWalk {
             chunk->ordinals.push_back(l.ordinal);
             return true;
         };
+        // The lister's entries of a page shared out, tagged with their places for the chunk.
+        std::string* tagged = chunk && m_export ? &chunk->listerText : nullptr;
         for (const DirEntry& e : ts.page.entries) {
             if (m_setup.Cancelled()) {
                 return false;
             }
-            if (ExamineEntry(m_fs, m_setup.rules, l.place, e, l.ordinal, l.tally, ts.findings,
-                             defer) == EntryStep::kFolder) {
+            const std::size_t at = tagged ? tagged->size() : 0;
+            if (tagged) {
+                tagged->append(sizeof(TaggedEntry), '\0');
+            }
+            const EntryStep step = ExamineEntry(m_fs, m_setup.rules, l.place, e, l.ordinal, l.tally,
+                                                ts.findings, defer);
+            if (tagged) {
+                Tag(*tagged, at, l.ordinal);
+            }
+            if (step == EntryStep::kFolder) {
                 ts.subfolders.push_back(ts.names.StoreTerminated({e.name, e.length}));
             }
             ++l.ordinal;
         }
         return true;
+    }
+
+    // The head of the entry whose text was appended to `tagged` after `at`, or none when it
+    // left no text.
+    static void Tag(std::string& tagged, std::size_t at, std::uint32_t ordinal) {
+        const std::size_t length = tagged.size() - at - sizeof(TaggedEntry);
+        if (length == 0) {
+            tagged.resize(at);
+            return;
+        }
+        const TaggedEntry head{ordinal, static_cast<std::uint32_t>(length)};
+        std::memcpy(tagged.data() + at, &head, sizeof head);
+    }
+
+    // The lister's current piece of the export ends here.
+    static void EndPiece(Listing& l, ThreadState& ts) {
+        ExportPiece& piece = ts.exportPieces[l.piece];
+        piece.length = ts.exportText.size() - piece.offset;
     }
 
     // Gives the folder's sub-folders their slots and tasks, the first one on top of the stack so
@@ -496,15 +600,30 @@ class ParallelWalk {
         FileTally tally;
         FileTally counted;
         // Exclusions were settled when the chunk was made.
-        const EntryPlace place{folder->fd, folder->slot, {}};
+        EntryPlace place{folder->fd, folder->slot, {}};
+        std::string_view tagged;
+        const std::size_t exportStart = ts.exportText.size();
+        if (m_export) {
+            place.exported = &ts.exportText;
+            place.device = folder->id.device;
+            tagged = chunk.listerText;
+        }
         const char* name = chunk.names.data();
         for (std::uint32_t ordinal : chunk.ordinals) {
             if (m_setup.Cancelled()) {
                 break;
             }
+            if (m_export) {
+                tagged = AppendTaggedBefore(ts.exportText, tagged, ordinal);
+            }
             auto length = static_cast<std::uint32_t>(std::strlen(name));
             CountFileAt(m_fs, m_setup.rules, place, name, length, ordinal, tally, ts.findings);
             name += length + 1;
+        }
+        if (m_export) {
+            AppendTaggedBefore(ts.exportText, tagged, kNoOrdinal);
+            ts.exportPieces.push_back({folder->slot, chunk.firstOrdinal, 0, exportStart,
+                                       ts.exportText.size() - exportStart, ExportPiece::kMore});
         }
         ts.chunkResults.push_back({folder->slot, tally.totals, tally.files, tally.incomplete});
         CountFiles(ts, tally, counted);
@@ -570,6 +689,9 @@ class ParallelWalk {
             m_found += ts->found;
             result.m_folders.Names().Adopt(std::move(ts->names));
             assembly.AddThread(ts->carver, ts->chunkResults, ts->findings);
+            if (m_export) {
+                assembly.AddExport(m_export, ts->exportText, ts->exportPieces);
+            }
         }
         m_files += assembly.Build(result);
     }
@@ -583,6 +705,7 @@ class ParallelWalk {
 
     SlotStore m_slots;
     LiveFolders m_live;
+    WalkExport* m_export;  // null: no export
     std::unique_ptr<Pool> m_pool;
     std::uint32_t m_rootSlot = 0;
     std::string_view m_rootName;

@@ -8,6 +8,7 @@
 namespace tamrisk {
 
 class FileSystem;
+class WalkExport;
 
 // What to scan and how: made once by whoever starts the scan (from the settings, the command line
 // or the result being rescanned) and carried as it is to the walk, which reads it in place.
@@ -24,6 +25,9 @@ struct ScanRequest {
     // (0: the scanned drive's own), so that the rescan measures as the result's scan did.
     std::string pathInResult;
     std::uint32_t clusterBytes = 0;
+    // Told every entry the walk meets, for an export of the tree written as it goes; null: none.
+    // The caller keeps it alive until the walk has ended.
+    WalkExport* exportTo = nullptr;
 };
 
 }  // namespace tamrisk

@@ -30,6 +30,8 @@ struct ScanResult {
     // 64-bit: a 32-bit count wraps on large drives. -1: not examined.
     std::int64_t m_nFiles = -1;
     std::int64_t m_nFolders = -1;
+    // When the walk began, by the wall clock: seconds since 1970 UTC; 0: not known.
+    std::int64_t scanTime = 0;
 
     // The geometry the walk was given; all zero when it could not be queried.
     DiskGeometry geometry;

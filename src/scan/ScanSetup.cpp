@@ -1,5 +1,6 @@
 #include "scan/ScanSetup.h"
 
+#include <chrono>
 #include <new>
 
 #include "scan/ScanSink.h"
@@ -14,6 +15,9 @@ ScanSetup::ScanSetup(ScanParams* p)
       result(*p->pResult),
       fs(request.fileSystem ? *request.fileSystem : RealFileSystem()) {
     g_bScanning.store(1);
+    result.scanTime = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
     DiskGeometry& g = result.geometry;
     result.geometryKnown = fs.Geometry(request.folder, &g);
     if (!result.geometryKnown) {
@@ -31,7 +35,11 @@ ScanSetup::ScanSetup(ScanParams* p)
     rules.clusterBytes = clusterBytes;
     rules.excludes = options.excludes.Empty() ? nullptr : &options.excludes;
     rules.hardLinksOnce = options.hardLinksOnce;
+    rules.exporter = request.exportTo;
     result.options = options;  // the result's own, for rescans of its folders
+    if (request.exportTo) {
+        request.exportTo->Begin(result, rootImage);
+    }
 }
 
 std::string ScanSetup::ExclusionPath(std::string_view folderPath) const {

@@ -186,14 +186,7 @@ class OneThreadFindings {
 
     // Into the result, once the walk is over.
     void Store(ScanResult& result) {
-        std::vector<FileCandidate>& kept = m_largest.Kept();
-        std::sort(kept.begin(), kept.end(), [](const FileCandidate& a, const FileCandidate& b) {
-            return RanksBefore(a, b, std::less<>());
-        });
-        for (FileCandidate& c : kept) {
-            result.largestFiles.push_back(
-                {c.size, c.allocSize, static_cast<std::int32_t>(c.folder), std::move(c.name)});
-        }
+        m_largest.MoveRankedInto(result.largestFiles);
         result.hardLinkBytes = m_linkBytes;
         result.hardLinkFiles = m_linkFiles;
     }
@@ -232,8 +225,11 @@ class OneThreadWalk {
             FileTally tally;
             OpenDir dir(m_fs, OpenFolder(p, &id, tally));
             m_found.clear();
-            if (dir.fd != FileSystem::kInvalid && !ListFolder(dir.fd, tally)) {
+            if (dir.fd != FileSystem::kInvalid && !ListFolder(dir.fd, id.id.device, tally)) {
                 m_interrupted = true;
+            }
+            if (m_export) {
+                ExportFolder(rec.strName, dir.fd != FileSystem::kInvalid, id.id.device, tally);
             }
             CountFiles(tally);
             rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(tally.files));
@@ -251,6 +247,9 @@ class OneThreadWalk {
         // was found below them.
         for (int level = m_depth - 1; level >= 0; --level) {
             CloseLevel(level);
+        }
+        for (; m_export && !m_exportDevices.empty(); m_exportDevices.pop_back()) {
+            m_export->LeaveFolder();
         }
         m_findings.Store(m_setup.result);
     }
@@ -352,21 +351,55 @@ class OneThreadWalk {
             m_rootDevice = id->id.device;
             return opened.handle;
         }
+        const std::uint64_t parentDevice = m_chain.IdAt(m_depth - 1).device;
         FolderVerdict verdict = JudgeFolder(
-            m_fs, *id, m_chain.IdAt(m_depth - 1).device, m_rootDevice,
-            m_setup.request.options.crossFileSystems,
+            m_fs, *id, parentDevice, m_rootDevice, m_setup.request.options.crossFileSystems,
             [&](const FileIdentity& same) { return m_chain.HasAncestor(m_depth, same); });
         if (verdict == FolderVerdict::kNotEntered) {
             m_fs.Close(opened.handle);
+            if (m_export) {
+                m_notEntered =
+                    id->id.device != m_rootDevice && m_fs.IsPseudoFileSystem(id->id.device)
+                        ? NotEntered::kKernel
+                        : NotEntered::kOther;
+            }
             return FileSystem::kInvalid;
         }
         return opened.handle;
     }
 
+    // Tells the export of the folder just read at the current depth, once the export has left
+    // the folders that the walk has left.
+    void ExportFolder(std::string_view name, bool opened, std::uint64_t device,
+                      const FileTally& tally) {
+        for (; m_exportDevices.size() > static_cast<std::size_t>(m_depth);
+             m_exportDevices.pop_back()) {
+            m_export->LeaveFolder();
+        }
+        if (m_notEntered != NotEntered::kNo) {
+            m_export->NotEntered(name, m_notEntered == NotEntered::kKernel);
+            m_notEntered = NotEntered::kNo;
+            return;
+        }
+        if (!opened) {
+            device = m_exportDevices.empty() ? 0 : m_exportDevices.back();
+        }
+        m_export->EnterFolder(name, device, tally.incomplete);
+        if (!m_exportText.empty()) {
+            m_export->Entries(m_exportText);
+            m_exportText.clear();
+        }
+        m_exportDevices.push_back(device);
+    }
+
     // Lists the open folder: files into `tally`, sub-folders into m_found. False when a cancel
     // stopped it.
-    bool ListFolder(Handle fd, FileTally& tally) {
+    bool ListFolder(Handle fd, std::uint64_t device, FileTally& tally) {
         EntryPlace place{fd, static_cast<std::uintptr_t>(m_created), {}};
+        if (m_export) {
+            place.exported = &m_exportText;
+            place.device = device;
+        }
         if (m_setup.ExcludesByPath()) {
             m_folderPath = m_setup.ExclusionPath(m_path);
             place.folderPath = m_folderPath;
@@ -477,6 +510,14 @@ class OneThreadWalk {
     bool m_interrupted = false;
     OneThreadFindings m_findings;
     std::string m_folderPath;  // of the folder being listed, for exclusions by path
+
+    // The export, where there is one: the folder being read, not entered; the entries of its
+    // listing; the device of each folder the export has entered and not yet left.
+    enum class NotEntered { kNo, kOther, kKernel };
+    WalkExport* m_export = m_setup.request.exportTo;
+    NotEntered m_notEntered = NotEntered::kNo;
+    std::string m_exportText;
+    std::vector<std::uint64_t> m_exportDevices;
 };
 
 }  // namespace

@@ -2,14 +2,92 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "scan/ScanResult.h"
 #include "scan/ScanSink.h"
 #include "scan/ScanWorker.h"
+#include "scan/WalkExport.h"
 
 namespace tamrisk {
 
 namespace {
+
+// The export's pieces by folder, for the pass that tells the export the tree in pre-order.
+class ExportTeller {
+  public:
+    ExportTeller(WalkExport& exporter, const std::vector<const std::string*>& texts,
+                 const std::vector<const std::vector<ExportPiece>*>& pieces, std::uint32_t slots)
+        : m_export(exporter), m_texts(texts), m_pieces(pieces), m_firstOf(slots, kNone) {
+        std::uint32_t next = 0;
+        for (const std::vector<ExportPiece>* thread : pieces) {
+            m_base.push_back(next);
+            for (const ExportPiece& p : *thread) {
+                if (p.kind != ExportPiece::kMore) {
+                    m_firstOf[p.slot] = next;
+                } else if (p.length != 0) {
+                    m_more.push_back(next);
+                }
+                ++next;
+            }
+        }
+        std::sort(m_more.begin(), m_more.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const ExportPiece& x = Piece(a);
+            const ExportPiece& y = Piece(b);
+            return x.slot != y.slot ? x.slot < y.slot : x.firstOrdinal < y.firstOrdinal;
+        });
+    }
+
+    // Tells the folder of slot `id`; true when it was entered, and so is to be left.
+    bool Enter(std::uint32_t id, std::string_view name, bool incomplete) {
+        if (m_firstOf[id] == kNone) {
+            m_export.EnterFolder(name, 0, incomplete);  // every read folder has a piece
+            return true;
+        }
+        const ExportPiece& first = Piece(m_firstOf[id]);
+        if (first.kind != ExportPiece::kFolder) {
+            m_export.NotEntered(name, first.kind == ExportPiece::kKernel);
+            return false;
+        }
+        m_export.EnterFolder(name, first.device, incomplete);
+        Tell(m_firstOf[id]);
+        auto more = std::lower_bound(
+            m_more.begin(), m_more.end(), id,
+            [&](std::uint32_t p, std::uint32_t slot) { return Piece(p).slot < slot; });
+        for (; more != m_more.end() && Piece(*more).slot == id; ++more) {
+            Tell(*more);
+        }
+        return true;
+    }
+    void Leave() { m_export.LeaveFolder(); }
+
+  private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    std::size_t ThreadOf(std::uint32_t piece) const {
+        return static_cast<std::size_t>(std::upper_bound(m_base.begin(), m_base.end(), piece) -
+                                        m_base.begin()) -
+               1;
+    }
+    const ExportPiece& Piece(std::uint32_t piece) const {
+        const std::size_t t = ThreadOf(piece);
+        return (*m_pieces[t])[piece - m_base[t]];
+    }
+    void Tell(std::uint32_t piece) {
+        const ExportPiece& p = Piece(piece);
+        if (p.length != 0) {
+            m_export.Entries(
+                std::string_view(*m_texts[ThreadOf(piece)]).substr(p.offset, p.length));
+        }
+    }
+
+    WalkExport& m_export;
+    const std::vector<const std::string*>& m_texts;
+    const std::vector<const std::vector<ExportPiece>*>& m_pieces;
+    std::vector<std::uint32_t> m_base;     // the number of each thread's first piece
+    std::vector<std::uint32_t> m_firstOf;  // by slot: its folder's first piece
+    std::vector<std::uint32_t> m_more;     // the further pieces, by slot and first entry
+};
 
 // One pass in pre-order over the slots that were read: each folder's record and tree item, and,
 // as the pass leaves a folder, its totals. A folder's sub-folder slots are copied onto the pass's
@@ -18,8 +96,13 @@ namespace {
 class PreorderPass {
   public:
     PreorderPass(SlotStore& slots, ScanSink& sink, const LiveTree& tree, FolderArray& folders,
-                 std::vector<std::uint16_t> uses)
-        : m_slots(slots), m_sink(sink), m_tree(tree), m_folders(folders), m_uses(std::move(uses)) {}
+                 std::vector<std::uint16_t> uses, ExportTeller* teller)
+        : m_slots(slots),
+          m_sink(sink),
+          m_tree(tree),
+          m_folders(folders),
+          m_uses(std::move(uses)),
+          m_teller(teller) {}
 
     // Returns the records of the folders not read completely, in record order.
     std::vector<std::int32_t> Run() {
@@ -45,6 +128,7 @@ class PreorderPass {
         std::int32_t record;
         TreeItem item;
         ByteTotals below;  // of the sub-folders left so far
+        bool told;         // entered in the export, to be left there
     };
 
     // Copies slots `first` .. `first + count - 1` onto m_children and gives them up.
@@ -66,6 +150,7 @@ class PreorderPass {
         if (IsIncomplete(root)) {
             m_incomplete.push_back(0);
         }
+        const bool told = m_teller && m_teller->Enter(id, m_tree.rootName, IsIncomplete(root));
         Copy(id, 1);
         m_children.clear();
         Copy(FirstChild(root), ChildCount(root));
@@ -76,7 +161,8 @@ class PreorderPass {
                             m_slots.TotalsOf(root, id),
                             0,
                             m_tree.rootItem,
-                            {}});
+                            {},
+                            told});
     }
 
     // The read sub-folder at `at` of the folder on top: its record and item; it goes on top.
@@ -98,6 +184,7 @@ class PreorderPass {
         }
         rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(m_slots.FilesOf(c, id)));
         const TreeItem item = rec.hItem;
+        const bool told = m_teller && m_teller->Enter(id, {c.name, c.nameLength}, IsIncomplete(c));
         const std::size_t first = m_children.size();
         Copy(FirstChild(c), ChildCount(c));
         m_frames.push_back({first,
@@ -107,7 +194,8 @@ class PreorderPass {
                             m_slots.TotalsOf(c, id),
                             record,
                             item,
-                            {}});
+                            {},
+                            told});
     }
 
     // The folder on top is done with its whole subtree: its totals are final.
@@ -118,6 +206,9 @@ class PreorderPass {
         FolderInfo& rec = m_folders[static_cast<std::size_t>(f.record)];
         rec.dSize = static_cast<double>(total.bytes);
         rec.dAllocSize = static_cast<double>(total.allocBytes);
+        if (f.told) {
+            m_teller->Leave();
+        }
         m_children.resize(f.first);
         m_frames.pop_back();
         if (!m_frames.empty()) {
@@ -133,6 +224,7 @@ class PreorderPass {
     std::vector<Slot> m_children;
     std::vector<Frame> m_frames;
     std::vector<std::int32_t> m_incomplete;
+    ExportTeller* m_teller;  // null: no export
 };
 
 }  // namespace
@@ -142,6 +234,13 @@ void WalkAssembly::AddThread(SlotCarver& carver, const std::vector<ChunkResult>&
     m_carvers.push_back(&carver);
     m_chunks.push_back(&chunks);
     m_findings.push_back(&findings);
+}
+
+void WalkAssembly::AddExport(WalkExport* exporter, const std::string& text,
+                             const std::vector<ExportPiece>& pieces) {
+    m_export = exporter;
+    m_exportTexts.push_back(&text);
+    m_exportPieces.push_back(&pieces);
 }
 
 std::int64_t WalkAssembly::Build(ScanResult& result) {
@@ -196,8 +295,12 @@ std::vector<std::int32_t> WalkAssembly::NumberRecords() const {
 
 void WalkAssembly::BuildRecords(ScanResult& result) {
     FolderArray& folders = result.m_folders;
+    std::optional<ExportTeller> teller;
+    if (m_export) {
+        teller.emplace(*m_export, m_exportTexts, m_exportPieces, m_slots.ClaimedSlots());
+    }
     PreorderPass pass(m_slots, m_sink, m_tree, folders,
-                      m_slots.BlockUses(m_tree.rootSlot, m_carvers));
+                      m_slots.BlockUses(m_tree.rootSlot, m_carvers), teller ? &*teller : nullptr);
     for (std::int32_t record : pass.Run()) {
         const FolderInfo& rec = folders[static_cast<std::size_t>(record)];
         result.unreadable.push_back(folders.PathOf(static_cast<std::size_t>(record)));

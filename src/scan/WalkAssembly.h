@@ -18,6 +18,7 @@
 namespace tamrisk {
 
 class ScanSink;
+class WalkExport;
 struct ScanResult;
 
 // What a chunk of a large folder's files added, kept by the thread that examined it.
@@ -26,6 +27,19 @@ struct ChunkResult {
     ByteTotals totals;
     std::int64_t files;
     bool incomplete;
+};
+
+// A piece of a folder's entries for the export, kept with its text by the thread that wrote it
+// until the walk's end. A folder's first piece also says how the folder itself is told; a
+// listing examined partly by other threads has more, told in the order of their first entries.
+struct ExportPiece {
+    enum Kind : std::uint8_t { kFolder, kNotEntered, kKernel, kMore };
+    std::uint32_t slot;
+    std::uint32_t firstOrdinal;  // of its first entry in the folder's listing
+    std::uint64_t device;        // of the folder, in its first piece
+    std::uint64_t offset;        // of its text in its thread's
+    std::uint64_t length;
+    Kind kind;
 };
 
 // A file of several links met while hard links count once. Which of its links counts is settled
@@ -84,6 +98,9 @@ class WalkAssembly {
     // What one thread left: its carver, the chunks it examined and its findings.
     void AddThread(SlotCarver& carver, const std::vector<ChunkResult>& chunks,
                    ThreadFindings& findings);
+    // With an export: what one thread wrote of it. The pass tells the export every folder.
+    void AddExport(WalkExport* exporter, const std::string& text,
+                   const std::vector<ExportPiece>& pieces);
     // Builds the records, the totals, the deeper tree items and the largest files into `result`,
     // gives the slots back, and returns how many linked files counted (the threads counted none).
     std::int64_t Build(ScanResult& result);
@@ -103,6 +120,9 @@ class WalkAssembly {
     std::vector<const SlotCarver*> m_carvers;
     std::vector<const std::vector<ChunkResult>*> m_chunks;
     std::vector<ThreadFindings*> m_findings;
+    WalkExport* m_export = nullptr;
+    std::vector<const std::string*> m_exportTexts;
+    std::vector<const std::vector<ExportPiece>*> m_exportPieces;
     std::int64_t m_linkedFiles = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "scan/ExcludeRules.h"
 #include "scan/ScanWorker.h"
+#include "scan/WalkExport.h"
 
 namespace tamrisk {
 
@@ -50,14 +51,18 @@ struct EntryRules {
     std::uint32_t clusterBytes = 0;
     const ExcludeRules* excludes = nullptr;  // null: nothing is left out
     bool hardLinksOnce = false;
+    const WalkExport* exporter = nullptr;  // null: no export
 };
 
 // Where the entries being examined are: their folder's descriptor, the walk's own reference to
-// that folder, and its path below the scanned folder (read only for exclusions by path).
+// that folder, and its path below the scanned folder (read only for exclusions by path); for an
+// export, the buffer that takes the entries' text and the folder's device.
 struct EntryPlace {
     FileSystem::Handle dir = FileSystem::kInvalid;
     std::uintptr_t folder = 0;
     std::string_view folderPath;
+    std::string* exported = nullptr;  // set only with rules.exporter
+    std::uint64_t device = 0;
 };
 
 // Each walk keeps its findings beyond the totals in a class of its own, with
@@ -74,6 +79,18 @@ void CountExaminedFile(const EntryRules& rules, const EntryPlace& place, const c
                        std::uint32_t length, std::uint32_t ordinal, const EntryStat& st,
                        FileTally& tally, Findings& findings) {
     const std::uint64_t alloc = AllocatedSize(st.size, rules.clusterBytes);
+    if (place.exported) {
+        // Every link is exported: readers of the export count them as they are told to.
+        rules.exporter->AppendFile(*place.exported,
+                                   {{name, length},
+                                    st.size,
+                                    alloc,
+                                    st.device,
+                                    st.inode,
+                                    st.links,
+                                    st.type != FileType::kRegular},
+                                   place.device);
+    }
     if (rules.hardLinksOnce && st.links > 1 &&
         !findings.CountsLinkedFile(st, alloc, place.folder, ordinal, {name, length})) {
         return;
@@ -96,6 +113,9 @@ void CountFileAt(FileSystem& fs, const EntryRules& rules, const EntryPlace& plac
         CountExaminedFile(rules, place, name, length, ordinal, st, tally, findings);
     } else if (error != ENOENT) {
         tally.incomplete = true;
+        if (place.exported) {
+            rules.exporter->AppendFileError(*place.exported, {name, length});
+        }
     }
 }
 
@@ -114,6 +134,9 @@ EntryStep ExamineEntry(FileSystem& fs, const EntryRules& rules, const EntryPlace
                        const DirEntry& e, std::uint32_t ordinal, FileTally& tally,
                        Findings& findings, Defer&& defer) {
     if (rules.excludes && rules.excludes->Excludes(e.name, place.folderPath)) {
+        if (place.exported) {
+            rules.exporter->AppendLeftOut(*place.exported, {e.name, e.length});
+        }
         return EntryStep::kExcluded;
     }
     switch (e.kind) {
@@ -122,8 +145,13 @@ EntryStep ExamineEntry(FileSystem& fs, const EntryRules& rules, const EntryPlace
         case EntryKind::kUnknown: {
             EntryStat st;
             int error = fs.StatAt(place.dir, e.name, &st);
+            if (error != 0 && error != ENOENT) {
+                tally.incomplete = true;
+                if (place.exported) {
+                    rules.exporter->AppendFileError(*place.exported, {e.name, e.length});
+                }
+            }
             if (error != 0) {
-                tally.incomplete = tally.incomplete || error != ENOENT;
                 return EntryStep::kDone;
             }
             if (st.isDirectory) {

@@ -6,6 +6,7 @@
 
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
+#include "resources/TextMarks.h"
 
 namespace tamrisk {
 
@@ -484,22 +485,27 @@ TileContent ContentOf(const CTamriskDoc& doc, const TreemapLayout& layout, int t
     return rest;
 }
 
-std::string TileText(const CTamriskDoc& doc, const TreemapLayout& layout, int tile) {
+std::string TileText(const CTamriskDoc& doc, const TreemapLayout& layout, int tile,
+                     const TextLookup& lookup) {
     const TreemapTile& t = layout.Tile(tile);
     const int record = doc.FindFolder(0, t.item);
     if (record < 0) {
         return {};
     }
     const TileContent content = ContentOf(doc, layout, tile);
-    std::string text = doc.m_folders.PathOf(static_cast<std::size_t>(record));
+    const std::string path = doc.m_folders.PathOf(static_cast<std::size_t>(record));
+    std::string text;
     switch (t.GetKind()) {
         case TreemapTile::kFolder:
+            text = path;
             break;
         case TreemapTile::kFiles:
-            text += " 直下のファイル";
+            text =
+                ArgText(LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "%1 直下のファイル")), {path});
             break;
         case TreemapTile::kRest:
-            text += " 内の小さな項目 " + std::to_string(content.items) + " 個";
+            text = ArgText(LookUp(lookup, QT_TRANSLATE_NOOP("Tamrisk", "%1 内の小さな項目 %2 個")),
+                           {path, std::to_string(content.items)});
             break;
     }
     text += "  ";

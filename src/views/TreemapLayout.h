@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/TreeCtrl.h"
+#include "resources/TextMarks.h"
 
 namespace tamrisk {
 
@@ -169,7 +170,9 @@ struct TileContent {
 TileContent ContentOf(const CTamriskDoc& doc, const TreemapLayout& layout, int tile);
 
 // The tile named for the user, in UTF-8: its path (for files "... 直下のファイル", for a rest
-// "... 内の小さな項目 N 個"), its displayed bytes and its share of the 100 % base.
-std::string TileText(const CTamriskDoc& doc, const TreemapLayout& layout, int tile);
+// "... 内の小さな項目 N 個"), its displayed bytes and its share of the 100 % base; the words go
+// through `lookup` (none: Japanese).
+std::string TileText(const CTamriskDoc& doc, const TreemapLayout& layout, int tile,
+                     const TextLookup& lookup = {});
 
 }  // namespace tamrisk

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/AboutDialog.h"
-#include "resources/DriveImages.h"
+#include "app/Settings.h"
+#include "app/ui/AboutDialog.h"
+#include "resources/ui/DriveImages.h"
+#include "resources/ui/UiText.h"
 
 namespace tamrisk {
 namespace {
@@ -70,8 +72,13 @@ TEST(AboutDialog, EveryTextFitsItsControlInTheProgramsFont) {
     }
     const QFont previous = QApplication::font();
     QApplication::setFont(*programFont);
-    {
+    // In either language: the English texts are longer, in the same template.
+    for (int language : {kLanguageJapanese, kLanguageEnglish}) {
+        ASSERT_TRUE(SetUiLanguage(language));
         CAboutDialog about;
+        EXPECT_EQ(about.windowTitle(), language == kLanguageEnglish
+                                           ? QStringLiteral("About Tamrisk")
+                                           : QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Tamrisk)"));
         for (QLabel* label : TextLabels(about)) {
             const QFontMetrics metrics(label->font());
             EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width())
@@ -80,6 +87,7 @@ TEST(AboutDialog, EveryTextFitsItsControlInTheProgramsFont) {
             EXPECT_LE(label->geometry().right(), about.width());
         }
     }
+    SetUiLanguage(kLanguageJapanese);
     QApplication::setFont(previous);
 }
 

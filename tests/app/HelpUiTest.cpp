@@ -10,10 +10,14 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "Version.h"
-#include "app/Help.h"
+#include "app/Settings.h"
+#include "app/ui/Help.h"
+#include "resources/ui/UiText.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {
@@ -25,9 +29,9 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The page made in this build folder.
-QString BuiltPage() {
-    return QFileInfo(QStringLiteral(TAMRISK_BUILD_HELP_DIR "/index.html")).canonicalFilePath();
+// The page made in this build folder, Japanese or English.
+QString BuiltPage(const char* name = "index.html") {
+    return QFileInfo(QStringLiteral(TAMRISK_BUILD_HELP_DIR "/") + name).canonicalFilePath();
 }
 
 TEST(HelpPage, IsFoundInTheBuildFolderByAProgramThatIsNotInstalled) {
@@ -60,43 +64,78 @@ TEST(HelpPage, TheInstalledPageComesBeforeTheBuiltOneAndAFolderIsNoPage) {
     EXPECT_EQ(FindHelpPage(bin + "/", QString()), installed);  // cleaned, no "//" or ".."
 }
 
-// What a user opens: Japanese UTF-8 HTML that needs nothing from outside its file, and whose
-// links inside the page all land.
-TEST(HelpPage, IsSelfContainedJapaneseHtml) {
-    QFile file(BuiltPage());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString html = utf8(bytes);
-    ASSERT_FALSE(utf8.hasError());
-    EXPECT_TRUE(html.contains(R"(<html lang="ja">)"));
-    EXPECT_TRUE(html.contains(R"(<meta charset="utf-8">)"));
+TEST(HelpPage, EachLanguageHasItsOwnPage) {
+    struct RestoreJapanese {
+        ~RestoreJapanese() { SetUiLanguage(kLanguageJapanese); }
+    } restore;
+    ASSERT_TRUE(SetUiLanguage(kLanguageEnglish));
+    EXPECT_EQ(QFileInfo(HelpPagePath()).canonicalFilePath(), BuiltPage("index.en.html"));
+    ASSERT_TRUE(SetUiLanguage(kLanguageJapanese));
+    EXPECT_EQ(QFileInfo(HelpPagePath()).canonicalFilePath(), BuiltPage());
+    // An installed English page is found where the Japanese one is.
+    TempTree tree;
+    tree.Folder("prefix/bin");
+    tree.File("prefix/share/tamrisk/help/index.en.html", 10);
+    EXPECT_EQ(FindHelpPage(Q(tree.Path("prefix/bin")), QString(), HelpPageName(kLanguageEnglish)),
+              Q(tree.Path("prefix/share/tamrisk/help/index.en.html")));
+    EXPECT_EQ(FindHelpPage(Q(tree.Path("prefix/bin")), QString(), HelpPageName(kLanguageJapanese)),
+              QString());
+}
 
-    QSet<QString> ids;
-    const QRegularExpression idAttribute(R"(\bid="([^"]+)\")");
-    for (auto it = idAttribute.globalMatch(html); it.hasNext();) {
-        ids.insert(it.next().captured(1));
-    }
-    const QRegularExpression reference(R"(\b(src|href)="([^"]*)\")");
-    int references = 0;
-    for (auto it = reference.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString target = m.captured(2);
-        ++references;
-        if (target.startsWith('#')) {
-            EXPECT_TRUE(ids.contains(target.mid(1))) << target.toStdString();
-        } else if (target == "screenshot.png") {
-            // The README's picture, beside the page where it is made and where it is installed.
-            EXPECT_TRUE(QFileInfo::exists(QFileInfo(BuiltPage()).path() + "/screenshot.png"));
-        } else {
-            EXPECT_TRUE(m.captured(1) == "src" && target.startsWith("data:image/png;base64,"))
-                << target.left(60).toStdString();
+// What a user opens, in either language: UTF-8 HTML that needs nothing from outside its file,
+// and whose links inside the page all land; the English page is English but where it names the
+// Japanese of the language choice.
+TEST(HelpPage, IsSelfContainedHtmlInItsLanguage) {
+    for (const char* name : {"index.html", "index.en.html"}) {
+        SCOPED_TRACE(name);
+        const bool english = std::string_view(name) == "index.en.html";
+        QFile file(BuiltPage(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString html = utf8(bytes);
+        ASSERT_FALSE(utf8.hasError());
+        EXPECT_TRUE(html.contains(english ? R"(<html lang="en">)" : R"(<html lang="ja">)"));
+        EXPECT_TRUE(html.contains(R"(<meta charset="utf-8">)"));
+        if (english) {
+            QString rest = html;
+            for (const char* named : {"言語 (Language)", "日本語", "設定(S)", "オプション(O)"}) {
+                rest.remove(QString::fromUtf8(named));
+            }
+            static const QRegularExpression japanese(
+                QStringLiteral("[\\x{3000}-\\x{30FF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+            const QRegularExpressionMatch left = japanese.match(rest);
+            EXPECT_FALSE(left.hasMatch())
+                << rest.mid(std::max<qsizetype>(0, left.capturedStart() - 40), 80).toStdString();
         }
+
+        QSet<QString> ids;
+        const QRegularExpression idAttribute(R"(\bid="([^"]+)\")");
+        for (auto it = idAttribute.globalMatch(html); it.hasNext();) {
+            ids.insert(it.next().captured(1));
+        }
+        const QRegularExpression reference(R"(\b(src|href)="([^"]*)\")");
+        int references = 0;
+        for (auto it = reference.globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString target = m.captured(2);
+            ++references;
+            if (target.startsWith('#')) {
+                EXPECT_TRUE(ids.contains(target.mid(1))) << target.toStdString();
+            } else if (target == "screenshot.png") {
+                // The README's picture, beside the page where it is made and where it is installed.
+                EXPECT_TRUE(QFileInfo::exists(QFileInfo(BuiltPage()).path() + "/screenshot.png"));
+            } else {
+                EXPECT_TRUE(m.captured(1) == "src" && target.startsWith("data:image/png;base64,"))
+                    << target.left(60).toStdString();
+            }
+        }
+        EXPECT_GT(references, 0);
+        EXPECT_FALSE(html.contains(QRegularExpression(R"(url\(|@import)")));
+        EXPECT_TRUE(html.contains(QStringLiteral("Tamrisk Version " TAMRISK_VERSION_TEXT)));
+        EXPECT_FALSE(html.contains(QRegularExpression("@[A-Z_]+@")))
+            << "every placeholder was filled";
     }
-    EXPECT_GT(references, 0);
-    EXPECT_FALSE(html.contains(QRegularExpression(R"(url\(|@import)")));
-    EXPECT_TRUE(html.contains(QStringLiteral("Tamrisk Version " TAMRISK_VERSION_TEXT)));
-    EXPECT_FALSE(html.contains(QRegularExpression("@[A-Z_]+@"))) << "every placeholder was filled";
 }
 
 struct Recorder {

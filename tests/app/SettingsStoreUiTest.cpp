@@ -8,8 +8,8 @@
 #include <QSettings>
 
 #include "app/Settings.h"
-#include "app/SettingsStore.h"
-#include "app/TamriskApp.h"
+#include "app/ui/SettingsStore.h"
+#include "app/ui/TamriskApp.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
 
@@ -60,7 +60,9 @@ TEST_F(SettingsStoreTest, RoundTripWithTheFourteenKeysAndTheScanSettings) {
                                  "Option/DispByCluster",
                                  "Option/DoOnStart",
                                  "Option/ExcludePatterns",
+                                 "Option/GrowthColor",
                                  "Option/HardLinksOnce",
+                                 "Option/Language",
                                  "Option/LargeColor",
                                  "Option/LargestFiles",
                                  "Option/NoShowFolder",

@@ -51,11 +51,14 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(options.largestFiles, 1000u);
     EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.Empty());
     EXPECT_EQ(DisplayRuleFromSettings(), DisplayRule{}) << "cluster sizes, the folder as 100 %";
-    // The window's own: no treemap, and its height for the frame to choose.
+    // The window's own: no treemap, and its height for the frame to choose; Japanese whatever
+    // the locale.
     EXPECT_EQ(g_bTreemap, 0);
     EXPECT_EQ(g_nTreemapHeight, 0);
-    EXPECT_EQ(Save().size(), 14u + 4u + 2u)
-        << "the fourteen, then the scan's four numbers and the window's two";
+    EXPECT_EQ(g_nLanguage, kLanguageJapanese);
+    EXPECT_EQ(g_crGrowthColor, kDefaultGrowthColor);
+    EXPECT_EQ(Save().size(), 14u + 4u + 4u)
+        << "the fourteen, then the scan's four numbers and the window's four";
 }
 
 TEST(Settings, TheScanSettingsAndTheirLimits) {
@@ -142,6 +145,9 @@ TEST(Settings, OneMeaningOneValue) {
         {"Treemap", "0", 0},
         {"TreemapHeight", "-40", 0},  // no height: the frame chooses, as for 0
         {"TreemapHeight", "250", 250},
+        {"Language", "1", 1},  // English
+        {"Language", "2", 0},  // a language this version does not have: Japanese
+        {"Language", "-1", 0},
     };
     for (const auto& c : cases) {
         const char* section = std::string_view(c.key) == "TreemapHeight" ? "WinPos" : "Option";

@@ -14,10 +14,10 @@
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
+#include "document/TreeOrdering.h"
 #include "platform/FakeFileSystem.h"
 #include "scan/ScanJob.h"
 #include "support/TempTree.h"
-#include "views/TreeOrdering.h"
 
 namespace tamrisk {
 namespace {

@@ -22,11 +22,11 @@
 #include "document/SavedScan.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
+#include "document/TreeOrdering.h"
 #include "scan/ScanJob.h"
 #include "scan/ScanWorker.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
-#include "views/TreeOrdering.h"
 
 namespace tamrisk::testing {
 

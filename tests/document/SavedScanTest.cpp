@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
+#include "document/NcduExport.h"
 #include "document/ResultFile.h"
 #include "document/ResultFixture.h"
 #include "document/SavedScan.h"
@@ -60,6 +62,56 @@ TEST_P(SavedScanRealTree, ReadBackGivesEveryOutputOfTheLiveScanByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HardLinksEachAndOnce, SavedScanRealTree, ::testing::Bool());
+
+TEST(SavedScanTime, TheScansStartIsKeptBySavedScansAndExports) {
+    TempTree t;
+    t.File("a/f", 10);
+    auto now = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        std::string json;
+        NcduWalkExport exporter(
+            [&](std::string_view chunk) {
+                json += chunk;
+                return true;
+            },
+            "1.07");
+        ScanRequest request;
+        request.folder = t.Root();
+        request.threads = threads;
+        request.exportTo = &exporter;
+        const std::int64_t before = now();
+        ScanJob job;
+        job.Run(request);
+        const std::int64_t after = now();
+        TreeCtrl tree;
+        ScanResult live = job.TakeResult(&tree);
+        ASSERT_TRUE(exporter.Finish());
+        EXPECT_GE(live.scanTime, before);
+        EXPECT_LE(live.scanTime, after);
+
+        const SavedScanInfo info = SavedScanInfoOf(live, "Tamrisk 1.07");
+        EXPECT_EQ(info.scanTime, live.scanTime);
+        EXPECT_EQ(info.rootPath, t.Root());
+        std::string why;
+        const std::string saved = testing::Collected([&](const ChunkSink& sink) {
+            EXPECT_TRUE(WriteSavedScan(live, tree, info, sink, &why)) << why;
+        });
+        EXPECT_EQ(ReadBack(saved).result.scanTime, live.scanTime);
+
+        MemorySource source(json);
+        LoadedResult exported;
+        InputFault fault;
+        ASSERT_TRUE(ReadNcduJson(source, {}, &exported, &fault)) << fault.reason;
+        EXPECT_EQ(exported.result.scanTime, live.scanTime);
+        EXPECT_EQ(exported.info.scanTime, live.scanTime);
+        EXPECT_FALSE(exported.clusterAssumed) << "Tamrisk's export names its cluster size";
+    }
+}
 
 TEST_F(SavedScanRealTree, AResultChangedInPlaceIsSavedInItsListingOrder) {
     // Rescans and a folder gone leave records out of pre-order and free slots; the file holds

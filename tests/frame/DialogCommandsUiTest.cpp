@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QUrl>
 
-#include "app/AboutDialog.h"
 #include "app/Settings.h"
+#include "app/ui/AboutDialog.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
-#include "frame/DriveInfoDialog.h"
-#include "frame/MainFrame.h"
-#include "options/OptionSheet1.h"
+#include "frame/ui/DriveInfoDialog.h"
+#include "frame/ui/MainFrame.h"
+#include "options/ui/OptionSheet1.h"
 #include "resources/Resources.h"
 #include "support/TempTree.h"
 

@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
-#include "frame/DriveInfoDialog.h"
-#include "resources/DriveImages.h"
+#include "frame/ui/DriveInfoDialog.h"
+#include "resources/ui/DriveImages.h"
 
 namespace tamrisk {
 namespace {

@@ -30,10 +30,13 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
@@ -41,20 +44,21 @@
 #include "document/CsvExport.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
-#include "frame/FolderListBox.h"
-#include "frame/MainFrame.h"
+#include "document/TreeOrdering.h"
+#include "frame/ui/FolderListBox.h"
+#include "frame/ui/MainFrame.h"
 #include "platform/FakeFileSystem.h"
 #include "resources/Resources.h"
-#include "scan/ProgressDialog.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
+#include "scan/ui/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
 #include "support/WalkGate.h"
-#include "views/LargestFilesDialog.h"
-#include "views/TamriskList.h"
-#include "views/TamriskView.h"
-#include "views/TreeOrdering.h"
+#include "views/ui/FolderFilesDialog.h"
+#include "views/ui/LargestFilesDialog.h"
+#include "views/ui/TamriskList.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {
@@ -263,6 +267,7 @@ TEST_F(FolderActionsTest, TheContextMenuOpensOnARowItsGraphLineAndFromTheKeys) {
     CTamriskView* view = frame->TreeView();
     QMenu* menu = frame->FolderMenu();
     EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("ファイルマネージャで開く(&O)"),
+                                            QString::fromUtf8("端末で開く(&T)"),
                                             QString::fromUtf8("パスをコピー(&C)"),
                                             QString::fromUtf8("このフォルダのファイル(&I)"), "-",
                                             QString::fromUtf8("このフォルダを再調査(&R)"),
@@ -280,6 +285,7 @@ TEST_F(FolderActionsTest, TheContextMenuOpensOnARowItsGraphLineAndFromTheKeys) {
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(view->CurrentItem(), Item("media"));
     EXPECT_TRUE(frame->Action(kCmdTrashFolder)->isEnabled());
+    EXPECT_TRUE(frame->Action(kCmdFolderTerminal)->isEnabled());
     menu->hide();
 
     // The root cannot go to the trash; the rest of its menu can be used.
@@ -988,6 +994,7 @@ TEST_F(FolderActionsTest, TheLargestFilesListActsOnAFileThroughItsMenu) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("フォルダをツリーで表示(&S)"),
                                             QString::fromUtf8("ファイルマネージャで開く(&O)"),
+                                            QString::fromUtf8("端末で開く(&T)"),
                                             QString::fromUtf8("パスをコピー(&C)"), "-",
                                             QString::fromUtf8("ごみ箱に移動(&D)...")}));
     auto action = [&](int command) {
@@ -1019,6 +1026,130 @@ TEST_F(FolderActionsTest, TheLargestFilesListActsOnAFileThroughItsMenu) {
     EXPECT_EQ(table->model()->rowCount(), 4) << "the list lost the file";
     EXPECT_EQ(table->model()->index(0, 1).data().toString(), "a.txt");
     ExpectAsFreshScan(kSortBySize);
+}
+
+// This process's children that have ended and not been waited for.
+int Zombies() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;  // not a process
+        }
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &ppid) == 2 && state == 'Z' &&
+            ppid == getpid()) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// A terminal of the test's own on PATH that writes where it was started, under what name and
+// with how many arguments, and ends.
+class FakeTerminal {
+  public:
+    FakeTerminal(const TempTree& t, const std::string& name)
+        : m_log(t.Path("terminal.log")), m_path(t.Path("terminal/" + name)) {
+        t.File("terminal/" + name, 0);
+        std::ofstream(m_path) << "#!/bin/sh\n{ pwd -P; echo \"$0 $#\"; } > '" << m_log
+                              << ".new' && /bin/mv '" << m_log << ".new' '" << m_log << "'\n";
+        chmod(m_path.c_str(), 0755);
+    }
+    // What it wrote once it has (at most 10 s), then gone for the next start; empty if it never
+    // ran.
+    std::string Taken(int ms = 10000) {
+        WaitUntil([&] { return std::filesystem::exists(m_log); }, ms);
+        const std::string text = testing::ReadWholeFile(m_log);
+        std::filesystem::remove(m_log);
+        return text;
+    }
+    // Its log for a start in `folder`.
+    std::string StartedIn(const std::string& folder) const {
+        char real[PATH_MAX];
+        return (realpath(folder.c_str(), real) ? std::string(real) : "?") + "\n" + m_path + " 0\n";
+    }
+
+  private:
+    std::string m_log, m_path;
+};
+
+TEST_F(FolderActionsTest, TheTerminalStartsInTheFolderOrTheFilesFolder) {
+    t.File("drive/caf\xe9 'x' $(y)/f", 1);
+    FakeTerminal terminal(t, "xdg-terminal-exec");
+    ScopedEnv path("PATH", t.Path("terminal"));
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    for (const std::string folder : {"caf\xe9 'x' $(y)", ""}) {
+        MakeCurrent(*frame, Item(folder));
+        frame->OnCommand(kCmdFolderTerminal);
+        EXPECT_EQ(terminal.Taken(),
+                  terminal.StartedIn(folder.empty() ? t.Path("drive") : t.Path("drive/" + folder)));
+    }
+
+    // A file's menu, in the largest files and in a folder's files: the folder that holds it.
+    frame->OnCommand(kCmdLargestFiles);
+    QTableView* largest = frame->LargestFiles()->Table();
+    largest->setCurrentIndex(largest->model()->index(0, 0));
+    ASSERT_EQ(largest->model()->index(0, 1).data().toString(), "c.bin");
+    frame->OnFolderFiles(Item("docs"));
+    CFolderFilesDialog* files = frame->FolderFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->Model()->Busy(); }, 10000));
+    files->Table()->setCurrentIndex(files->Model()->index(0, 0));
+    const struct {
+        QWidget* window;
+        std::string folder;
+    } lists[] = {{frame->LargestFiles(), "drive/media"}, {files, "drive/docs"}};
+    for (const auto& list : lists) {
+        QAction* action = nullptr;
+        for (QAction* a : list.window->findChild<QMenu*>("fileMenu")->actions()) {
+            action = a->data().toInt() == kCmdFileTerminal ? a : action;
+        }
+        ASSERT_NE(action, nullptr) << list.folder;
+        action->trigger();
+        EXPECT_EQ(terminal.Taken(), terminal.StartedIn(t.Path(list.folder)));
+    }
+    EXPECT_TRUE(notices.empty())
+        << QStringList(notices.begin(), notices.end()).join("|").toStdString();
+    // Each ended terminal is waited for.
+    WaitUntil([] { return Zombies() == 0; }, 3000);
+    EXPECT_EQ(Zombies(), 0);
+}
+
+TEST_F(FolderActionsTest, WithoutATerminalOrWithTheFolderGoneItSaysSo) {
+    t.Folder("terminal");
+    ScopedEnv path("PATH", t.Path("terminal"));
+    auto frame = MakeFrame();
+    Scan(*frame, t.Path("drive"));
+    MakeCurrent(*frame, Item("docs"));
+    frame->OnCommand(kCmdFolderTerminal);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].toStdString(),
+              std::string(kStrNoTerminal) + "\n" + std::string(kStrNoTerminalFound) + "\n\n" +
+                  t.Path("drive/docs") + "\n\n" + std::string(kStrCopyPathHint));
+
+    // Gone as the rescan sees it: refused before any terminal is asked.
+    FakeTerminal terminal(t, "x-terminal-emulator");
+    std::filesystem::remove_all(t.Path("drive/docs/old"));
+    t.File("drive/docs/old", 1);  // a file in its place
+    MakeCurrent(*frame, Item("docs/old"));
+    frame->OnCommand(kCmdFolderTerminal);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].toStdString(),
+              std::string(kStrFolderGone) + "\n" + t.Path("drive/docs/old"));
+    EXPECT_EQ(terminal.Taken(300), "");
+    // The Debian alternative where xdg-terminal-exec is not installed.
+    MakeCurrent(*frame, Item("media"));
+    frame->OnCommand(kCmdFolderTerminal);
+    EXPECT_EQ(terminal.Taken(), terminal.StartedIn(t.Path("drive/media")));
+    EXPECT_EQ(notices.size(), 2u);
 }
 
 TEST_F(FolderActionsTest, DuringAScanTheCommandsThatChangeTheResultWait) {

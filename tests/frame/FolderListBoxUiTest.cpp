@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/FolderListBox.h"
+#include "frame/ui/FolderListBox.h"
 #include "platform/DiskGeometry.h"
 #include "platform/FakeFileSystem.h"
 #include "resources/Resources.h"

@@ -19,11 +19,11 @@
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
-#include "frame/DriveButton.h"
-#include "frame/FolderListBox.h"
-#include "frame/MainFrame.h"
-#include "resources/DriveImages.h"
+#include "frame/ui/DriveButton.h"
+#include "frame/ui/FolderListBox.h"
+#include "frame/ui/MainFrame.h"
 #include "resources/Resources.h"
+#include "resources/ui/DriveImages.h"
 #include "support/TempTree.h"
 
 namespace tamrisk {
@@ -105,6 +105,8 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
     } items[] = {
         {0, kCmdFileSaveAs, "名前を付けて保存(&A)...", false},
         {0, kCmdSaveCsv, "名前を付けて保存(CSV形式)(&C)", false},
+        {0, kCmdSaveResult, "調査結果を保存(&R)...", false},
+        {0, kCmdOpenResult, "調査結果を開く(&P)...", true},
         {0, kCmdAppExit, "Tamriskの終了(&X)", true},
         {1, kCmdCopyToClipboard, "クリップボードにコピー(&C)", false},
         {2, kCmdToggleCluster, "クラスタを考慮する(&C)", true},
@@ -112,6 +114,10 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         {2, kCmdFoldFolders, "フォルダをたたむ(&F)", false},
         {2, kCmdSortByName, "名前順(&N)", false},
         {2, kCmdSortBySize, "サイズ順(&O)", false},
+        {2, kCmdSortByGrowth, "増加順(&G)", false},
+        {2, kCmdCompareResult, "比較する調査結果(&E)...", false},
+        {2, kCmdEndCompare, "比較を終える(&Q)", false},
+        {2, kCmdChangeColumn, "報告とCSVに増減の列を付ける(&H)", false},
         {2, kCmdDriveInfo, "ドライブ情報(&D)", true},
         {2, kCmdLargestFiles, "大きいファイル一覧(&L)", false},
         {2, kCmdFolderFiles, "このフォルダのファイル(&I)", false},
@@ -135,10 +141,10 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         EXPECT_EQ(a->data().toInt(), e.command);
         EXPECT_TRUE(frame->Menu(e.menu)->actions().contains(a)) << e.command;
     }
-    // Separators where the menu has them: file 4 entries, view 15 (the largest files, a folder's
-    // files and the treemap added).
-    EXPECT_EQ(frame->Menu(0)->actions().size(), 4);
-    EXPECT_EQ(frame->Menu(2)->actions().size(), 15);
+    // Separators where the menu has them: file 7 entries (the result files added), view 20 (the
+    // largest files, a folder's files, the treemap and the comparison added).
+    EXPECT_EQ(frame->Menu(0)->actions().size(), 7);
+    EXPECT_EQ(frame->Menu(2)->actions().size(), 20);
     EXPECT_EQ(frame->Action(kCmdCopyToClipboard)->statusTip(),
               QString::fromUtf8("クリップボードにコピー"));
 }

@@ -24,16 +24,16 @@
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
-#include "frame/MainFrame.h"
-#include "options/OptionSheet1.h"
+#include "frame/ui/MainFrame.h"
+#include "options/ui/OptionSheet1.h"
 #include "platform/FakeFileSystem.h"
 #include "resources/FolderFilesTexts.h"
 #include "resources/Resources.h"
 #include "support/TempTree.h"
 #include "support/WalkGate.h"
-#include "views/FolderFilesDialog.h"
-#include "views/TamriskView.h"
-#include "views/TreemapView.h"
+#include "views/ui/FolderFilesDialog.h"
+#include "views/ui/TamriskView.h"
+#include "views/ui/TreemapView.h"
 
 namespace tamrisk {
 namespace {

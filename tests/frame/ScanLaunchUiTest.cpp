@@ -26,19 +26,20 @@
 #include "document/CsvExport.h"
 #include "document/TamriskDoc.h"
 #include "document/TextReport.h"
-#include "frame/FolderListBox.h"
-#include "frame/MainFrame.h"
+#include "frame/ui/FolderListBox.h"
+#include "frame/ui/MainFrame.h"
 #include "platform/FakeFileSystem.h"
-#include "resources/DriveImages.h"
 #include "resources/Resources.h"
+#include "resources/ui/DriveImages.h"
+#include "resources/ui/UiText.h"
 #include "scan/Cp932Codec.h"
-#include "scan/ProgressDialog.h"
+#include "scan/ui/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
 #include "support/WalkGate.h"
-#include "views/LargestFilesDialog.h"
-#include "views/TamriskList.h"
-#include "views/TamriskView.h"
+#include "views/ui/LargestFilesDialog.h"
+#include "views/ui/TamriskList.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {
@@ -379,6 +380,40 @@ TEST_F(ScanLaunchTest, SavesCsvAndClipboardCarryTheCoresBytes) {
     frame->OnCommand(kCmdCopyToClipboard);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), BuildClipboardText(doc));
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Cp932ToUtf8(BuildReport(doc)));
+}
+
+// The report, the CSV and the clipboard's text are read by other programs: they are the same
+// bytes whichever language the window speaks.
+TEST_F(ScanLaunchTest, ReportCsvAndClipboardDoNotChangeWithTheLanguage) {
+    struct Output {
+        std::string report, csv, clipboard;
+        QString saveTitle;
+    };
+    std::vector<Output> outputs;
+    for (int language : {kLanguageJapanese, kLanguageEnglish}) {
+        ASSERT_TRUE(SetUiLanguage(language));
+        const std::string tag = language == kLanguageEnglish ? "en" : "ja";
+        auto frame = MakeFrame();
+        frame->OnCommand(kCmdStartScan);
+        WaitForScanEnd(*frame);
+        frame->OnCommand(kCmdExpandAll);
+        chosenPath = QString::fromStdString(t.Path("report." + tag));
+        frame->OnCommand(kCmdFileSaveAs);
+        chosenPath = QString::fromStdString(t.Path("result." + tag));
+        frame->OnCommand(kCmdSaveCsv);
+        frame->OnCommand(kCmdCopyToClipboard);
+        outputs.push_back({testing::ReadWholeFile(t.Path("report." + tag)),
+                           testing::ReadWholeFile(t.Path("result." + tag)),
+                           QApplication::clipboard()->text().toStdString(), dialogs.back().title});
+    }
+    SetUiLanguage(kLanguageJapanese);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[1].saveTitle, QStringLiteral("Save as CSV")) << "the window was English";
+    EXPECT_FALSE(outputs[0].report.empty());
+    EXPECT_EQ(outputs[1].report, outputs[0].report);
+    EXPECT_EQ(outputs[1].csv, outputs[0].csv);
+    EXPECT_TRUE(outputs[0].csv.starts_with("Root,"));
+    EXPECT_EQ(outputs[1].clipboard, outputs[0].clipboard);
 }
 
 void Drop(QWidget* target, const QUrl& url) {

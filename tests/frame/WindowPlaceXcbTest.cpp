@@ -17,7 +17,7 @@
 
 #include "app/Settings.h"
 #include "document/TamriskDoc.h"
-#include "frame/MainFrame.h"
+#include "frame/ui/MainFrame.h"
 #include "support/Process.h"
 #include "support/TempTree.h"
 

@@ -30,9 +30,10 @@
 #include <vector>
 
 #include "app/Settings.h"
-#include "options/OptionSheet1.h"
-#include "resources/DialogLayout.h"
+#include "options/ui/OptionSheet1.h"
 #include "resources/Resources.h"
+#include "resources/ui/DialogLayout.h"
+#include "resources/ui/UiText.h"
 #include "scan/ScanThreads.h"
 
 namespace tamrisk {
@@ -424,6 +425,54 @@ TEST_F(OptionSheetTest, BaseUnitFollowsTheRadioPair) {
     }
 }
 
+TEST_F(OptionSheetTest, TheLanguageIsChosenStoredAndSaidToApplyAtTheNextStart) {
+    struct Case {
+        int stored;
+        int clicked;  // 0: none
+        bool ok;      // false: Cancel
+        int checkedAtOpen;
+        int result;
+    } cases[] = {
+        {kLanguageJapanese, 0, true, 1016, kLanguageJapanese},
+        {kLanguageJapanese, 1017, true, 1016, kLanguageEnglish},
+        {kLanguageEnglish, 1016, true, 1017, kLanguageJapanese},
+        {kLanguageEnglish, 1017, true, 1017, kLanguageEnglish},
+        {kLanguageJapanese, 1017, false, 1016, kLanguageJapanese},
+    };
+    const QString japanese =
+        QStringLiteral("言語の変更は、次にTamriskを起動したときから有効になります。");
+    const QString english =
+        QStringLiteral("The new language applies from the next start of Tamrisk.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " click " + std::to_string(c.clicked));
+        g_nLanguage = c.stored;
+        m_messages.clear();
+        Open([&](COptionSheet1& sheet) {
+            COptionPage1& page = sheet.m_page1;
+            EXPECT_TRUE(page.ControlAs<QRadioButton>(c.checkedAtOpen)->isChecked());
+            if (c.clicked) {
+                QTest::mouseClick(page.ControlAs<QRadioButton>(c.clicked), Qt::LeftButton);
+            }
+            if (c.ok) {
+                ClickOk(sheet);
+            } else {
+                QTest::mouseClick(Button(sheet, QStringLiteral("キャンセル")), Qt::LeftButton);
+            }
+        });
+        EXPECT_EQ(g_nLanguage, c.result);
+        if (c.result == c.stored) {
+            EXPECT_TRUE(m_messages.empty());
+        } else {
+            // Told in the window's language (Japanese here) and in the one chosen, once.
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].text,
+                      c.result == kLanguageEnglish ? japanese + "\n" + english : japanese);
+            EXPECT_EQ(m_messages[0].caption, QStringLiteral("Tamrisk"));
+        }
+    }
+    g_nLanguage = kLanguageJapanese;
+}
+
 TEST_F(OptionSheetTest, ChosenColourRepaintsItsSwatchAtOnceButNotTheGraph) {
     const ColorRef chosen = Rgb(0x12, 0x34, 0x56);
     m_colourAnswers = {chosen, std::nullopt};
@@ -482,6 +531,35 @@ TEST_F(OptionSheetTest, ChosenColourRepaintsItsSwatchAtOnceButNotTheGraph) {
     EXPECT_EQ(g_crLargeColor, chosen);
     EXPECT_EQ(g_crSmallColor, kDefaults.small);
     EXPECT_EQ(m_graphRepaints, 1);
+}
+
+// The colour of the growth since a compared result: beside the other two, chosen and stored as
+// they are.
+TEST_F(OptionSheetTest, TheGrowthColourHasItsSwatchAndIsStoredOnOk) {
+    const ColorRef chosen = Rgb(0x65, 0x43, 0x21);
+    g_crGrowthColor = kDefaultGrowthColor;
+    m_colourAnswers = {chosen};
+    Open([&](COptionSheet1& sheet) {
+        COptionPage1& page = sheet.m_page1;
+        QPushButton* button = page.ControlAs<QPushButton>(1018);
+        ASSERT_NE(button, nullptr);
+        const QRect place = button->geometry();
+        const QPoint centre(place.left() - place.height() / 4 - place.height() / 2,
+                            place.center().y());
+        auto colourAt = [&] {
+            const QColor c = page.grab().toImage().pixelColor(centre);
+            return Rgb(c.red(), c.green(), c.blue());
+        };
+        EXPECT_EQ(colourAt(), kDefaultGrowthColor);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(m_chooserCalls.size(), 1u);
+        EXPECT_EQ(m_chooserCalls[0].first, kDefaultGrowthColor);
+        QTest::qWait(50);
+        EXPECT_EQ(colourAt(), chosen);
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(g_crGrowthColor, chosen);
+    EXPECT_EQ(g_crLargeColor, kDefaults.large);
 }
 
 TEST_F(OptionSheetTest, AnythingButOkChangesNothingAlsoChosenColours) {
@@ -719,57 +797,69 @@ TEST(OptionSheetTexts, EveryTextIsWholeInItsControlAtTheSheetsSize) {
     if (families.isEmpty()) {
         GTEST_SKIP() << "no Japanese font installed (fonts-ipafont-gothic)";
     }
-    struct RestoreFont {
+    struct RestoreFontAndLanguage {
         QFont font = QApplication::font();
-        ~RestoreFont() { QApplication::setFont(font); }
-    } restore;
-    for (const QString& family : families) {
-        for (int pointSize = 8; pointSize <= 20; ++pointSize) {
-            QFont font(family);
-            font.setPointSize(pointSize);
+        ~RestoreFontAndLanguage() {
             QApplication::setFont(font);
-            COptionSheet1 sheet;
-            sheet.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-            auto* tabs = sheet.findChild<QTabWidget*>();
-            ASSERT_NE(tabs, nullptr);
-            int measured = 0;
-            for (int page = 0; page < tabs->count(); ++page) {
-                tabs->setCurrentIndex(page);
-                QWidget* pageWidget = tabs->widget(page);
-                SCOPED_TRACE(tabs->tabText(page).toStdString() + ", " + family.toStdString() + " " +
-                             std::to_string(pointSize) + " pt, sheet " +
-                             std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()));
-                EXPECT_TRUE(pageWidget->parentWidget()->rect().contains(pageWidget->geometry()));
-                for (QWidget* control : pageWidget->findChildren<QWidget*>()) {
-                    if (control->parentWidget() != pageWidget) {
-                        continue;
+            SetUiLanguage(kLanguageJapanese);
+        }
+    } restore;
+    // In each language: the English texts are longer, in the same templates.
+    for (int language : {kLanguageJapanese, kLanguageEnglish}) {
+        ASSERT_TRUE(SetUiLanguage(language));
+        for (const QString& family : families) {
+            for (int pointSize = 8; pointSize <= 20; ++pointSize) {
+                QFont font(family);
+                font.setPointSize(pointSize);
+                QApplication::setFont(font);
+                COptionSheet1 sheet;
+                sheet.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+                auto* tabs = sheet.findChild<QTabWidget*>();
+                ASSERT_NE(tabs, nullptr);
+                int measured = 0;
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    QWidget* pageWidget = tabs->widget(page);
+                    SCOPED_TRACE(std::string(language == kLanguageEnglish ? "English, " : "") +
+                                 tabs->tabText(page).toStdString() + ", " + family.toStdString() +
+                                 " " + std::to_string(pointSize) + " pt, sheet " +
+                                 std::to_string(sheet.width()) + "x" +
+                                 std::to_string(sheet.height()));
+                    EXPECT_TRUE(
+                        pageWidget->parentWidget()->rect().contains(pageWidget->geometry()));
+                    for (QWidget* control : pageWidget->findChildren<QWidget*>()) {
+                        if (control->parentWidget() != pageWidget) {
+                            continue;
+                        }
+                        EXPECT_TRUE(pageWidget->rect().contains(control->geometry()))
+                            << control->metaObject()->className() << " beyond its page";
+                        const TextPlace text = PlaceOfText(control);
+                        if (text.room.isNull()) {
+                            continue;
+                        }
+                        ++measured;
+                        EXPECT_TRUE(text.room.contains(text.needed))
+                            << control->metaObject()->className() << " \""
+                            << control
+                                   ->property(qobject_cast<QGroupBox*>(control) ? "title" : "text")
+                                   .toString()
+                                   .toStdString()
+                            << "\" needs " << text.needed.width() << "x" << text.needed.height()
+                            << " at " << text.needed.x() << "," << text.needed.y() << ", has "
+                            << text.room.width() << "x" << text.room.height() << " at "
+                            << text.room.x() << "," << text.room.y();
                     }
-                    EXPECT_TRUE(pageWidget->rect().contains(control->geometry()))
-                        << control->metaObject()->className() << " beyond its page";
-                    const TextPlace text = PlaceOfText(control);
-                    if (text.room.isNull()) {
-                        continue;
+                }
+                for (auto* button : sheet.findChildren<QPushButton*>()) {
+                    if (button->parentWidget() == &sheet) {
+                        const TextPlace text = PlaceOfText(button);
+                        EXPECT_TRUE(text.room.contains(text.needed))
+                            << button->text().toStdString();
                     }
-                    ++measured;
-                    EXPECT_TRUE(text.room.contains(text.needed))
-                        << control->metaObject()->className() << " \""
-                        << control->property(qobject_cast<QGroupBox*>(control) ? "title" : "text")
-                               .toString()
-                               .toStdString()
-                        << "\" needs " << text.needed.width() << "x" << text.needed.height()
-                        << " at " << text.needed.x() << "," << text.needed.y() << ", has "
-                        << text.room.width() << "x" << text.room.height() << " at " << text.room.x()
-                        << "," << text.room.y();
                 }
+                EXPECT_GE(measured, 19) << "the texts of both pages (14 and 5)";
             }
-            for (auto* button : sheet.findChildren<QPushButton*>()) {
-                if (button->parentWidget() == &sheet) {
-                    const TextPlace text = PlaceOfText(button);
-                    EXPECT_TRUE(text.room.contains(text.needed)) << button->text().toStdString();
-                }
-            }
-            EXPECT_GE(measured, 16) << "the texts of both pages (11 and 5)";
         }
     }
 }

@@ -17,8 +17,8 @@
 #include <QToolButton>
 #include <memory>
 
-#include "resources/DialogLayout.h"
 #include "resources/Resources.h"
+#include "resources/ui/DialogLayout.h"
 
 namespace tamrisk {
 namespace {
@@ -258,7 +258,10 @@ TEST_F(DialogLayoutTest, OptionTemplateGivesItsControlsTheirKinds) {
     EXPECT_NE(layout.ControlAs<QAbstractSlider>(1011), nullptr);
     EXPECT_NE(layout.ControlAs<QLineEdit>(1013), nullptr);
     EXPECT_NE(layout.ControlAs<QAbstractSlider>(1014), nullptr);
-    EXPECT_EQ(m_dialog->findChildren<QGroupBox*>().size(), 1);
+    EXPECT_NE(layout.ControlAs<QRadioButton>(1016), nullptr);
+    EXPECT_NE(layout.ControlAs<QRadioButton>(1017), nullptr);
+    // The 100 % base and the language.
+    EXPECT_EQ(m_dialog->findChildren<QGroupBox*>().size(), 2);
     EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("オプション"));
 }
 

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <climits>
 
-#include "resources/DriveImages.h"
+#include "resources/ui/DriveImages.h"
 
 namespace tamrisk {
 namespace {

@@ -378,12 +378,15 @@ TEST(FolderFileOrder, ManyEntriesOrderAsAStableSortOrders) {
     for (std::uint32_t i = 0; i < all.size(); ++i) {
         all[i] = i;
     }
-    for (const auto& [column, less] : columns) {
+    for (const auto& entry : columns) {
+        const auto column = entry.first;
+        const auto& order = entry.second;
         for (bool descending : {false, true}) {
             SCOPED_TRACE(static_cast<int>(column) * 2 + descending);
             std::vector<std::uint32_t> expected = all;
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](auto x, auto y) { return descending ? less(y, x) : less(x, y); });
+            std::stable_sort(expected.begin(), expected.end(), [&](auto x, auto y) {
+                return descending ? order(y, x) : order(x, y);
+            });
             std::vector<std::uint32_t> rows = all;
             ASSERT_TRUE(OrderFiles(listing, {column, descending}, rows));
             EXPECT_TRUE(rows == expected);

@@ -8,8 +8,8 @@
 #include <atomic>
 
 #include "platform/FakeFileSystem.h"
-#include "scan/ProgressDialog.h"
 #include "scan/ScanJob.h"
+#include "scan/ui/ProgressDialog.h"
 
 namespace tamrisk {
 namespace {

@@ -12,8 +12,8 @@
 #include "document/TamriskDoc.h"
 #include "scan/ScanWorker.h"
 #include "views/ShownTree.h"
-#include "views/TamriskList.h"
-#include "views/TamriskView.h"
+#include "views/ui/TamriskList.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {

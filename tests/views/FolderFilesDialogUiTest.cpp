@@ -23,7 +23,7 @@
 #include "resources/Resources.h"
 #include "support/DocScan.h"
 #include "support/TempTree.h"
-#include "views/FolderFilesDialog.h"
+#include "views/ui/FolderFilesDialog.h"
 
 Q_DECLARE_METATYPE(tamrisk::ListedFile)
 

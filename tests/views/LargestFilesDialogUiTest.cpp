@@ -13,7 +13,7 @@
 
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
-#include "views/LargestFilesDialog.h"
+#include "views/ui/LargestFilesDialog.h"
 
 namespace tamrisk {
 namespace {

@@ -16,11 +16,11 @@
 
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
-#include "resources/DriveImages.h"
+#include "document/TreeOrdering.h"
+#include "resources/ui/DriveImages.h"
 #include "support/TreeWalk.h"
 #include "views/ShownTree.h"
-#include "views/TamriskView.h"
-#include "views/TreeOrdering.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "document/TamriskDoc.h"
-#include "resources/DriveImages.h"
-#include "views/TamriskView.h"
+#include "resources/ui/DriveImages.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk::testing {
 

@@ -16,10 +16,10 @@
 #include "app/Settings.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
-#include "resources/DriveImages.h"
-#include "views/TamriskList.h"
-#include "views/TamriskView.h"
-#include "views/TreeOrdering.h"
+#include "document/TreeOrdering.h"
+#include "resources/ui/DriveImages.h"
+#include "views/ui/TamriskList.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {

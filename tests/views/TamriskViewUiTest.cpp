@@ -19,10 +19,10 @@
 
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
-#include "resources/DriveImages.h"
+#include "document/TreeOrdering.h"
+#include "resources/ui/DriveImages.h"
 #include "views/ShownTree.h"
-#include "views/TamriskView.h"
-#include "views/TreeOrdering.h"
+#include "views/ui/TamriskView.h"
 
 namespace tamrisk {
 namespace {

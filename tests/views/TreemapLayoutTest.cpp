@@ -12,9 +12,9 @@
 
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
+#include "document/TreeOrdering.h"
 #include "scan/ScanJob.h"
 #include "support/TempTree.h"
-#include "views/TreeOrdering.h"
 #include "views/TreemapCushions.h"
 #include "views/TreemapLayout.h"
 

@@ -16,12 +16,12 @@
 
 #include "app/Settings.h"
 #include "document/DocBuilder.h"
+#include "document/SortOrder.h"
 #include "document/TamriskDoc.h"
 #include "platform/FakeFileSystem.h"
 #include "scan/ScanJob.h"
 #include "support/WalkGate.h"
-#include "views/SortOrder.h"
-#include "views/TreemapView.h"
+#include "views/ui/TreemapView.h"
 
 namespace tamrisk {
 namespace {

@@ -1,9 +1,0 @@
-#pragma once
-
-namespace tamrisk {
-
-// Sort orders, as the SortType setting stores them. Any other value sorts by size.
-inline constexpr int kSortByName = 1;
-inline constexpr int kSortBySize = 2;
-
-}  // namespace tamrisk
