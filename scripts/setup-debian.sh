@@ -3,6 +3,7 @@
 # present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
 # desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
 # gdu are the peers whose JSON exports the tests and the result-file benchmark read and write;
+# at-spi2-core and python3-pyatspi let a test read the window as a screen reader does;
 # qt6-wayland lets the window run on a Wayland desktop itself rather than through XWayland, and
 # weston is the compositor the test on Wayland runs it under;
 # groff-base and man-db render the manual pages in their test; bash-completion tells where the
@@ -42,6 +43,8 @@ xdotool
 x11-utils
 libx11-dev
 dbus-daemon
+at-spi2-core
+python3-pyatspi
 weston
 ncdu
 gdu

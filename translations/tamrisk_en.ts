@@ -969,5 +969,49 @@ Act on &quot;%2&quot; on the disk?</translation>
         <source> ﾊﾞｲﾄ</source>
         <translation> bytes</translation>
     </message>
+    <message>
+        <source>フォルダツリー</source>
+        <translation>Folder tree</translation>
+    </message>
+    <message>
+        <source>容量の割合のグラフ</source>
+        <translation>Share of space graph</translation>
+    </message>
+    <message>
+        <source>ツリーマップ</source>
+        <translation>Treemap</translation>
+    </message>
+    <message>
+        <source>ツールバー</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>ツールバーの残りを表示</source>
+        <translation>Show the rest of the toolbar</translation>
+    </message>
+    <message>
+        <source>ステータスバー</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>調査するドライブとフォルダ</source>
+        <translation>Drive and folder to scan</translation>
+    </message>
+    <message>
+        <source>区切り線</source>
+        <translation>Splitter</translation>
+    </message>
+    <message>
+        <source>ウィンドウのサイズ変更</source>
+        <translation>Resize the window</translation>
+    </message>
+    <message>
+        <source>ドライブと調査結果の情報</source>
+        <translation>Drive and scan figures</translation>
+    </message>
+    <message>
+        <source>完全には読めなかったフォルダ</source>
+        <translation>not read completely</translation>
+    </message>
 </context>
 </TS>

@@ -226,6 +226,30 @@ inline constexpr std::string_view kStrAskSavedResult = QT_TRANSLATE_NOOP(
     "この調査結果は保存されたもの（%1）で、ディスクの今の中身とは違うかもしれません。\n"
     "「%2」をディスク上で操作しますか？");
 
+// What assistive technology reads for the window's controls, and for a folder's row beside its
+// name (its size and share as the graph shows them, then its state).
+inline constexpr std::string_view kStrAccFolderTree =
+    QT_TRANSLATE_NOOP("Tamrisk", "フォルダツリー");
+inline constexpr std::string_view kStrAccFolderColumn = QT_TRANSLATE_NOOP("Tamrisk", "フォルダ");
+inline constexpr std::string_view kStrAccShareGraph =
+    QT_TRANSLATE_NOOP("Tamrisk", "容量の割合のグラフ");
+inline constexpr std::string_view kStrAccTreemap = QT_TRANSLATE_NOOP("Tamrisk", "ツリーマップ");
+inline constexpr std::string_view kStrAccToolBar = QT_TRANSLATE_NOOP("Tamrisk", "ツールバー");
+inline constexpr std::string_view kStrAccToolBarMore =
+    QT_TRANSLATE_NOOP("Tamrisk", "ツールバーの残りを表示");
+inline constexpr std::string_view kStrAccStatusBar = QT_TRANSLATE_NOOP("Tamrisk", "ステータスバー");
+inline constexpr std::string_view kStrAccDrivePanel =
+    QT_TRANSLATE_NOOP("Tamrisk", "調査するドライブとフォルダ");
+inline constexpr std::string_view kStrAccSplitter = QT_TRANSLATE_NOOP("Tamrisk", "区切り線");
+inline constexpr std::string_view kStrAccSizeGrip =
+    QT_TRANSLATE_NOOP("Tamrisk", "ウィンドウのサイズ変更");
+inline constexpr std::string_view kStrAccStatusPanes =
+    QT_TRANSLATE_NOOP("Tamrisk", "ドライブと調査結果の情報");
+inline constexpr std::string_view kStrAccIncomplete =
+    QT_TRANSLATE_NOOP("Tamrisk", "完全には読めなかったフォルダ");
+// Between the parts of a row's text.
+inline constexpr std::string_view kStrAccSeparator = QT_TRANSLATE_NOOP("Tamrisk", "、");
+
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).
 enum class ControlKind {

@@ -16,11 +16,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
 #include <optional>
@@ -145,6 +147,7 @@ bool CMainFrame::Create() {
 
     BuildDrivePanel();
     SetupStatusPanes();
+    NameControls();
     StartFolderStep();
     return true;
 }
@@ -366,6 +369,7 @@ void CMainFrame::BuildDrivePanel() {
         const QString name = PathText(m_driveNames[static_cast<std::size_t>(i)]);
         auto* button =
             new CDriveButton(name, name, m_driveTypes[static_cast<std::size_t>(i)], i, m_panel);
+        button->setAccessibleName(name);  // whole, where the caption may be elided
         button->SetImageList(&m_driveImages);
         connect(button, &CDriveButton::Command, this,
                 [this](int command, int index) { OnCommand(command, index); });
@@ -457,6 +461,29 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::NameControls() {
+    m_view->setAccessibleName(UiText(kStrAccFolderTree));
+    m_graph->setAccessibleName(UiText(kStrAccShareGraph));
+    m_treemap->setAccessibleName(UiText(kStrAccTreemap));
+    m_listFolder->setAccessibleName(UiText(kStrTipFolderList));
+    m_wndToolBar->setAccessibleName(UiText(kStrAccToolBar));
+    // The tool bar's button for what does not fit (a check box to assistive technology).
+    if (auto* more = m_wndToolBar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+        more->setAccessibleName(UiText(kStrAccToolBarMore));
+    }
+    m_panel->setAccessibleName(UiText(kStrAccDrivePanel));
+    for (QSplitter* splitter : {m_resultSplitter, m_wndSplitter}) {
+        for (int i = 0; i < splitter->count(); ++i) {
+            splitter->handle(i)->setAccessibleName(UiText(kStrAccSplitter));
+        }
+    }
+    m_wndStatusBar->setAccessibleName(UiText(kStrAccStatusBar));
+    if (auto* grip = m_wndStatusBar->findChild<QSizeGrip*>()) {
+        grip->setAccessibleName(UiText(kStrAccSizeGrip));
+    }
+    m_paneStrip->setAccessibleName(UiText(kStrAccStatusPanes));
 }
 
 void CMainFrame::SetupStatusPanes() {

@@ -216,6 +216,8 @@ class CMainFrame : public QMainWindow {
     void LayOutPanel(int width);
     int PanelMargins() const;
     void SetupStatusPanes();
+    // The names assistive technology reads for the controls that show no text of their own.
+    void NameControls();
     void StartFolderStep();
     bool ValidateStartFolder(const std::string& path) const;
     void OnInitMenuPopup();

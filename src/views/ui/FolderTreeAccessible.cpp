@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 
+#include "views/ui/RowTexts.h"
 #include "views/ui/TamriskView.h"
 
 namespace tamrisk {
@@ -73,9 +74,21 @@ class FolderRowAccessible : public LeafOfTree,
         }
         return r;
     }
+    // The name is the folder's; the description its size, share and state, as the graph beside
+    // it shows them.
     QString text(QAccessible::Text t) const override {
         const QModelIndex index = Index();
-        return t == QAccessible::Name && index.isValid() ? index.data().toString() : QString();
+        if (!index.isValid()) {
+            return {};
+        }
+        if (t == QAccessible::Name) {
+            return index.data().toString();
+        }
+        if (t == QAccessible::Description && !m_view->ShowsLiveList()) {
+            // (A scan's live list has no figures yet.)
+            return ItemDetailsText(m_view->Document(), m_item);
+        }
+        return {};
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TableCellInterface) {

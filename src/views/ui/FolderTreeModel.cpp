@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "resources/Resources.h"
 #include "resources/ui/DriveImages.h"
+#include "resources/ui/UiText.h"
 #include "scan/ScanWorker.h"
 
 namespace tamrisk {
@@ -304,6 +306,13 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+QVariant FolderTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return UiText(kStrAccFolderColumn);
+    }
+    return QAbstractListModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {

@@ -75,6 +75,9 @@ class FolderTreeModel : public QAbstractListModel, public TreeEditObserver {
     int rowCount(const QModelIndex& parent = {}) const override;
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The one column's title (hidden; assistive technology reads it).
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:

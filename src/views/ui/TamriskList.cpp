@@ -1,5 +1,6 @@
 #include "views/ui/TamriskList.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -9,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "app/Settings.h"
 #include "document/EarlierResult.h"
@@ -16,6 +18,7 @@
 #include "document/TextReport.h"
 #include "resources/Resources.h"
 #include "resources/ui/UiText.h"
+#include "views/ui/ShareGraphAccessible.h"
 #include "views/ui/TamriskView.h"
 
 namespace tamrisk {
@@ -36,6 +39,8 @@ QString Grouped(double value) {
 
 CTamriskList::CTamriskList(CTamriskDoc* doc, CTamriskView* tree, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_tree(tree) {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(&ShareGraphAccessible::Create); });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The same frame as the tree, so that the viewports' tops line up.

@@ -48,6 +48,8 @@ class CTamriskList : public QAbstractScrollArea {
     RowDrawing ComputeRow(int record, int row, int rowHeight) const;
     // The rows that meet the pixel rows top..bottom-1 of the viewport.
     static std::pair<int, int> RowsToDraw(int top, int bottom, int rowHeight);
+    CTamriskView* Tree() const { return m_tree; }
+
     // 3 x the width of "1234567890" in the graph's font.
     int BarUnit() const;
 

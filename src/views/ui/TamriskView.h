@@ -88,6 +88,7 @@ class CTamriskView : public QAbstractItemView {
 
     FolderTreeModel& Model() { return m_model; }
     const FolderTreeModel& Model() const { return m_model; }
+    const CTamriskDoc& Document() const { return *m_doc; }
     // The height of one row.
     int RowHeight() const;
     // The first row on screen; rows below it follow with indexBelow.
