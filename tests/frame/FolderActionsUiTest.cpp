@@ -1036,8 +1036,15 @@ int Zombies() {
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;  // not a process
         }
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process that ends between the listing and the read fails the read (ESRCH), which
+        // the stream reports by throwing: it is no child of ours to count then.
+        std::string stat;
+        try {
+            std::ifstream in(entry.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         const std::size_t end = stat.rfind(')');
         if (end == std::string::npos) {
             continue;
