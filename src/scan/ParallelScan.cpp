@@ -475,6 +475,7 @@ class ParallelWalk {
         const FileTally& tally = listing.tally;
         SlotStore::StoreTotals(ts.carver, slot, task.slot, tally.totals);
         SlotStore::StoreFiles(ts.carver, slot, task.slot, tally.files);
+        slot.newest = tally.newest;
         if (tally.incomplete) {
             slot.count |= kSlotFlag;
         }
@@ -625,7 +626,8 @@ class ParallelWalk {
             ts.exportPieces.push_back({folder->slot, chunk.firstOrdinal, 0, exportStart,
                                        ts.exportText.size() - exportStart, ExportPiece::kMore});
         }
-        ts.chunkResults.push_back({folder->slot, tally.totals, tally.files, tally.incomplete});
+        ts.chunkResults.push_back(
+            {folder->slot, tally.totals, tally.files, tally.newest, tally.incomplete});
         CountFiles(ts, tally, counted);
     }
 

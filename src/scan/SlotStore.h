@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the parallel walk keeps the folders it finds while it runs: a 32-byte slot per folder,
+// Where the parallel walk keeps the folders it finds while it runs: a 40-byte slot per folder,
 // made when its parent is listed, in blocks apart from the heap that the final pass gives back
 // one by one. Each folder's sub-folders get consecutive slots in listing order, so the slots hold
 // the tree's shape and order without any pointer. What does not fit a slot (totals past 64 bits,
@@ -36,8 +36,9 @@ struct Slot {
     std::uint16_t files;       // its lister's and chunks' files, or kManyFiles
     std::uint32_t first;       // its first sub-folder's slot; the top bit: taken for reading
     std::uint32_t count;       // how many sub-folders; the top bit: not read completely
+    std::uint32_t newest;      // of the files found directly in it (see StoredTime)
 };
-static_assert(sizeof(Slot) == 32);
+static_assert(sizeof(Slot) == 40);
 
 inline bool IsRead(const Slot& s) {
     return (s.first & kSlotFlag) != 0;

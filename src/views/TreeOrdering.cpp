@@ -32,7 +32,28 @@ int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param) {
     return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
 }
 
+int CompareByAgeInListingOrder(ItemData data1, ItemData data2, void* param) {
+    const auto* doc = static_cast<const CTamriskDoc*>(param);
+    auto key = [&](ItemData data) {
+        int index = doc->FindFolder(0, static_cast<TreeItem>(data));
+        return index < 0 ? kNoTime : doc->m_folders[static_cast<std::size_t>(index)].nNewest;
+    };
+    const std::uint32_t key1 = key(data1);
+    const std::uint32_t key2 = key(data2);
+    if (key1 != key2) {
+        return key1 > key2 ? -1 : 1;
+    }
+    return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
+}
+
+double OrderKey(const CTamriskDoc& doc, const FolderInfo& rec, int sortType) {
+    return sortType == kSortByAge ? static_cast<double>(rec.nNewest) : doc.DisplayedSize(rec);
+}
+
 TreeCtrl::CompareFunc CompareFor(int sortType) {
+    if (sortType == kSortByAge) {
+        return CompareByAgeInListingOrder;
+    }
     return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
 }
 
@@ -67,7 +88,7 @@ void SortTree(CTamriskDoc& doc, int sortType) {
         const FolderInfo& rec = doc.m_folders[i];
         auto id = static_cast<std::size_t>(rec.hItem);
         if (id < keys.size() && doc.FindFolder(0, rec.hItem) == static_cast<int>(i)) {
-            keys[id] = doc.DisplayedSize(rec);
+            keys[id] = OrderKey(doc, rec, sortType);
         }
     }
     forEachParent([&](TreeItem parent) {

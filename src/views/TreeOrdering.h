@@ -17,11 +17,18 @@ int CompareBySize(ItemData data1, ItemData data2, void* param);
 // scan and a change in place both hand out in pre-order. The size order that SortTree gives.
 int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param);
 
-// The comparison of the order `sortType` stands for (kSortByName, else by size, equal sizes in
-// listing order).
+// By age: the newer newest file below a folder first (folders without files last), equal
+// times in listing order.
+int CompareByAgeInListingOrder(ItemData data1, ItemData data2, void* param);
+// The key of `rec` that SortTree orders by under a non-name order (the larger first).
+double OrderKey(const CTamriskDoc& doc, const FolderInfo& rec, int sortType);
+
+// The comparison of the order `sortType` stands for (kSortByName, kSortByAge, else by size,
+// equal keys in listing order).
 TreeCtrl::CompareFunc CompareFor(int sortType);
 
-// Orders the children of every item of the document's tree: by name for kSortByName, else by size,
+// Orders the children of every item of the document's tree: by name for kSortByName, by age for
+// kSortByAge, else by size,
 // folders of equal size in the scan's order whatever order they stood in before.
 void SortTree(CTamriskDoc& doc, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
