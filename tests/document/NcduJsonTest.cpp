@@ -185,7 +185,7 @@ TEST_P(NcduRealTree, TheExportOfAWalkReadsBackAsTheScan) {
     InputFault fault;
     ASSERT_TRUE(Import(json, ImportOptionsOf(live), read, &fault))
         << fault.offset << ": " << fault.reason;
-    testing::ExpectSameResult(live, read);
+    testing::ExpectSameResult(live, read, false);
     testing::ExpectSameOutputs(testing::AllOutputs(live), testing::AllOutputs(read));
 }
 
