@@ -131,6 +131,9 @@ inline constexpr std::string_view kStrTrashFreesLater =
     "ディスクの空き容量は、ごみ箱を空にするまで増えません。";
 inline constexpr std::string_view kStrTrashSize = "ごみ箱の大きさ ";
 inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては数えられませんでした）";
+// The kinds of files: the rows of files without an extension and of the rest.
+inline constexpr std::string_view kStrKindNone = "（拡張子なし）";
+inline constexpr std::string_view kStrKindRest = "その他";
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).
