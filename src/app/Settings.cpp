@@ -29,6 +29,7 @@ int g_nScanThreads = 0;
 std::string g_strExcludePatterns;
 int g_bTreemap = 0;
 int g_nTreemapHeight = 0;
+int g_bShowNewest = 0;
 
 namespace {
 
@@ -82,10 +83,11 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-const std::array<SettingEntry, 2>& WindowTable() {
-    static const std::array<SettingEntry, 2> table = {{
+const std::array<SettingEntry, 3>& WindowTable() {
+    static const std::array<SettingEntry, 3> table = {{
         IntSetting("Option", "Treemap", 0, &g_bTreemap),
         IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
+        IntSetting("Option", "ShowNewest", 0, &g_bShowNewest),
     }};
     return table;
 }
@@ -189,6 +191,7 @@ void NormaliseSettings() {
     g_nScanThreads = ClampScanThreads(g_nScanThreads);
     g_bTreemap = g_bTreemap != 0 ? 1 : 0;
     g_nTreemapHeight = std::max(g_nTreemapHeight, 0);
+    g_bShowNewest = g_bShowNewest != 0 ? 1 : 0;
 }
 
 void SaveSettingsTo(

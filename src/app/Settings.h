@@ -59,6 +59,9 @@ extern std::string g_strExcludePatterns;
 // height in pixels (0: the frame chooses).
 extern int g_bTreemap;
 extern int g_nTreemapHeight;
+// Whether the graph shows the date of the newest file below each folder after its percentage
+// (0 or 1; off at first, so that the graph's row is as it always was).
+extern int g_bShowNewest;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {

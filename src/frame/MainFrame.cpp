@@ -47,6 +47,7 @@
 #include "scan/ScanResult.h"
 #include "scan/TextHelpers.h"
 #include "views/CommandMenu.h"
+#include "views/FileKindsDialog.h"
 #include "views/FolderFilesDialog.h"
 #include "views/LargestFilesDialog.h"
 #include "views/TamriskList.h"
@@ -297,6 +298,9 @@ void CMainFrame::OnInitMenuPopup() {
     }
     if (QAction* a = Action(kCmdSortBySize)) {
         a->setChecked(m_nSortType == kSortBySize);
+    }
+    if (QAction* a = Action(kCmdSortByAge)) {
+        a->setChecked(m_nSortType == kSortByAge);
     }
     if (QAction* a = Action(kCmdTreemap)) {
         a->setChecked(m_treemap && !m_treemap->isHidden());
@@ -644,6 +648,7 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdFoldFolders:
         case kCmdSortByName:
         case kCmdSortBySize:
+        case kCmdSortByAge:
             OnOrderCommand(command);
             break;
         case kCmdSaveCsv:
@@ -657,6 +662,10 @@ void CMainFrame::OnCommand(int command, long long param) {
             break;
         case kCmdLargestFiles:
             OnLargestFiles();
+            m_largestFiles->ShowKind(std::nullopt);  // the menu's list is of every kind
+            break;
+        case kCmdFileKinds:
+            OnFileKinds();
             break;
         case kCmdTreemap:
             OnToggleTreemap();
@@ -722,7 +731,10 @@ void CMainFrame::OnOrderCommand(int command) {
             break;
         case kCmdSortByName:
         case kCmdSortBySize:
-            m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
+        case kCmdSortByAge:
+            m_nSortType = command == kCmdSortByName  ? kSortByName
+                          : command == kCmdSortByAge ? kSortByAge
+                                                     : kSortBySize;
             SortTree(m_nSortType);
             break;
         default:
@@ -736,8 +748,9 @@ void CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::EnableResultCommands(bool enable) {
-    for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-                   kCmdSortByName, kCmdSortBySize, kCmdLargestFiles}) {
+    for (int id :
+         {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
+          kCmdSortByName, kCmdSortBySize, kCmdSortByAge, kCmdLargestFiles, kCmdFileKinds}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }
@@ -780,7 +793,10 @@ void CMainFrame::OnStartScan() {
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
     if (m_largestFiles) {
-        m_largestFiles->Reload();
+        m_largestFiles->ShowKind(std::nullopt);  // the kinds go with the result
+    }
+    if (m_fileKinds) {
+        m_fileKinds->Reload();
     }
     m_panes[0]->setText(Text(kStrReady));
     m_graph->RepaintAll();
@@ -816,6 +832,9 @@ void CMainFrame::FollowResult() {
     UpdateStatusPanes();
     if (m_largestFiles) {
         m_largestFiles->Reload();
+    }
+    if (m_fileKinds) {
+        m_fileKinds->Reload();
     }
 }
 
@@ -877,6 +896,21 @@ void CMainFrame::OnScanFinished() {
     }
 }
 
+void CMainFrame::OnFileKinds() {
+    if (!m_fileKinds) {
+        m_fileKinds = new CFileKindsDialog(m_doc, this);
+        m_fileKinds->setObjectName("fileKinds");
+        connect(m_fileKinds, &CFileKindsDialog::KindChosen, this, [this](KindKey kind) {
+            OnLargestFiles();
+            m_largestFiles->ShowKind(kind);
+        });
+    }
+    m_fileKinds->Reload();
+    m_fileKinds->show();
+    m_fileKinds->raise();
+    m_fileKinds->activateWindow();
+}
+
 void CMainFrame::OnLargestFiles() {
     if (!m_largestFiles) {
         m_largestFiles = new CLargestFilesDialog(m_doc, this);
@@ -923,6 +957,9 @@ void CMainFrame::OnToggleCluster() {
     m_treemap->DisplayRuleChanged();
     if (m_folderFiles) {
         m_folderFiles->SetClusterSizes(m_doc->m_nDispByCluster == 1);
+    }
+    if (m_fileKinds) {
+        m_fileKinds->Reload();
     }
 }
 

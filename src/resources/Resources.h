@@ -22,7 +22,9 @@ enum Command : int {
     kCmdDriveInfo = 32793,
     kCmdSaveCsv = 32794,
     kCmdLargestFiles = 32800,
+    kCmdSortByAge = 32797,
     kCmdTreemap = 32801,
+    kCmdFileKinds = 32805,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -134,6 +136,18 @@ inline constexpr std::string_view kStrTrashSizeAtLeast = " 以上（すべては
 // The kinds of files: the rows of files without an extension and of the rest.
 inline constexpr std::string_view kStrKindNone = "（拡張子なし）";
 inline constexpr std::string_view kStrKindRest = "その他";
+inline constexpr std::string_view kStrKindsTitle = "ファイルの種類";
+inline constexpr std::string_view kStrKindColumn = "種類";
+inline constexpr std::string_view kStrKindFiles = "ファイル数";
+inline constexpr std::string_view kStrKindBytes = "サイズ(バイト)";
+inline constexpr std::string_view kStrKindShare = "割合";
+inline constexpr std::string_view kStrKindsSummary = "%1 のファイル %2 個の種類";
+inline constexpr std::string_view kStrKindsAsOfScan =
+    "調査のときの集計です（その後の再調査やごみ箱への移動は含みません）。";
+inline constexpr std::string_view kStrKindsHint =
+    "ダブルクリック（Enter）で大きいファイル一覧をその種類に絞ります。";
+inline constexpr std::string_view kStrLargestOfKind = "種類「%1」の大きいファイル %2 件";
+inline constexpr std::string_view kStrShowAllFiles = "すべて表示(&A)";
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).

@@ -86,6 +86,10 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
     AppendPercent(pct, CTamriskDoc::Percentage(size, base), 6);
     d.percentText = QString::fromStdString(pct) + '%';
     d.percentX = 5 + wT + wB + wP - fm.horizontalAdvance(d.percentText);
+    if (g_bShowNewest != 0) {
+        d.newestText = QString::fromStdString(FormatLocalTime(rec.nNewest, false));
+        d.newestX = 5 + wT + wB + wP + fm.horizontalAdvance("  ");
+    }
     return d;
 }
 
@@ -109,6 +113,9 @@ void CTamriskList::DrawRow(QPainter& p, int record, int row, int rowHeight) {
     p.drawText(d.sizeX, d.textY + ascent, d.sizeText);
     p.drawText(d.bytesX, d.textY + ascent, " Bytes");
     p.drawText(d.percentX, d.textY + ascent, d.percentText);
+    if (!d.newestText.isEmpty()) {
+        p.drawText(d.newestX, d.textY + ascent, d.newestText);
+    }
 }
 
 void CTamriskList::paintEvent(QPaintEvent* event) {

@@ -51,11 +51,13 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(options.largestFiles, 1000u);
     EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.Empty());
     EXPECT_EQ(DisplayRuleFromSettings(), DisplayRule{}) << "cluster sizes, the folder as 100 %";
-    // The window's own: no treemap, and its height for the frame to choose.
+    // The window's own: no treemap, its height for the frame to choose, the graph's row as it
+    // always was (no dates).
     EXPECT_EQ(g_bTreemap, 0);
     EXPECT_EQ(g_nTreemapHeight, 0);
-    EXPECT_EQ(Save().size(), 14u + 4u + 2u)
-        << "the fourteen, then the scan's four numbers and the window's two";
+    EXPECT_EQ(g_bShowNewest, 0);
+    EXPECT_EQ(Save().size(), 14u + 4u + 3u)
+        << "the fourteen, then the scan's four numbers and the window's three";
 }
 
 TEST(Settings, TheScanSettingsAndTheirLimits) {

@@ -112,8 +112,10 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         {2, kCmdFoldFolders, "フォルダをたたむ(&F)", false},
         {2, kCmdSortByName, "名前順(&N)", false},
         {2, kCmdSortBySize, "サイズ順(&O)", false},
+        {2, kCmdSortByAge, "更新日時順(&U)", false},
         {2, kCmdDriveInfo, "ドライブ情報(&D)", true},
         {2, kCmdLargestFiles, "大きいファイル一覧(&L)", false},
+        {2, kCmdFileKinds, "ファイルの種類(&K)", false},
         {2, kCmdFolderFiles, "このフォルダのファイル(&I)", false},
         {2, kCmdTreemap, "ツリーマップ(&M)", true},
         {2, kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", true},
@@ -135,10 +137,10 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         EXPECT_EQ(a->data().toInt(), e.command);
         EXPECT_TRUE(frame->Menu(e.menu)->actions().contains(a)) << e.command;
     }
-    // Separators where the menu has them: file 4 entries, view 15 (the largest files, a folder's
-    // files and the treemap added).
+    // Separators where the menu has them: file 4 entries, view 17 (the order by age, the largest
+    // files, the kinds of files, a folder's files and the treemap added).
     EXPECT_EQ(frame->Menu(0)->actions().size(), 4);
-    EXPECT_EQ(frame->Menu(2)->actions().size(), 15);
+    EXPECT_EQ(frame->Menu(2)->actions().size(), 17);
     EXPECT_EQ(frame->Action(kCmdCopyToClipboard)->statusTip(),
               QString::fromUtf8("クリップボードにコピー"));
 }
@@ -182,10 +184,16 @@ TEST_F(MainFrameTest, ViewMenuChecksFollowTheOrderAndTheClusterFlag) {
     EXPECT_TRUE(frame->Action(kCmdSortByName)->isChecked());
     EXPECT_FALSE(frame->Action(kCmdSortBySize)->isChecked());
     EXPECT_FALSE(frame->Action(kCmdToggleCluster)->isChecked());
+    frame->m_nSortType = 4;  // kSortByAge
+    emit view->aboutToShow();
+    EXPECT_TRUE(frame->Action(kCmdSortByAge)->isChecked());
+    EXPECT_FALSE(frame->Action(kCmdSortByName)->isChecked() ||
+                 frame->Action(kCmdSortBySize)->isChecked());
     frame->m_nSortType = 7;
     emit view->aboutToShow();
     EXPECT_FALSE(frame->Action(kCmdSortByName)->isChecked() ||
-                 frame->Action(kCmdSortBySize)->isChecked());
+                 frame->Action(kCmdSortBySize)->isChecked() ||
+                 frame->Action(kCmdSortByAge)->isChecked());
 }
 
 TEST_F(MainFrameTest, FirstStartRectangleAndSplitter) {
