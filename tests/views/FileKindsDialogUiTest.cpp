@@ -105,7 +105,7 @@ TEST(FileKindsDialog, AKindChosenNarrowsTheLargestFilesToIt) {
         QTest::keyClick(kinds.Table(), Qt::Key_Return);
         ASSERT_EQ(chosen.size(), 1);
         chosen.clear();
-        EXPECT_EQ(Column(largest.Table(), LargestFilesModel::kName), c.files);
+        ASSERT_EQ(Column(largest.Table(), LargestFilesModel::kName), c.files);
         for (int row = 0; row < largest.Table()->model()->rowCount(); ++row) {
             const int file = largest.FileAt(row);
             ASSERT_GE(file, 0);
