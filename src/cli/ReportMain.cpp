@@ -898,7 +898,12 @@ int main(int argc, char** argv) {
     if (o.summary) {
         WriteSummary(result, before, elapsed.count(), out);
     } else if (o.kinds) {
-        if (result.kinds.asOfScan) {
+        if (result.kinds.rows.empty() && result.m_nFiles > 0) {
+            std::fputs(
+                "tamrisk-report: the result holds no kinds of files (an ncdu export, or a "
+                "saved scan of Tamrisk before version 2 of the format)\n",
+                stderr);
+        } else if (result.kinds.asOfScan) {
             std::fputs(
                 "tamrisk-report: the kinds are as of the scan: the result was changed "
                 "below its root since\n",
