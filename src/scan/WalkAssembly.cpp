@@ -175,7 +175,7 @@ class PreorderPass {
         const std::uint32_t id = f.firstSlot + static_cast<std::uint32_t>(at - f.first);
         const auto level = static_cast<std::int32_t>(m_frames.size());
         const auto record = static_cast<std::int32_t>(m_folders.size());
-        FolderInfo& rec = m_folders.AppendStored({c.name, c.nameLength}, level, f.record);
+        FolderInfo& rec = m_folders.AppendStored(NameOf(c), level, f.record);
         if (level == 1) {
             rec.hItem = (*m_tree.firstLevelItems)[at - f.first];
         } else {
@@ -188,7 +188,7 @@ class PreorderPass {
         rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(m_slots.FilesOf(c, id)));
         rec.nOwnNewest = c.newest;
         const TreeItem item = rec.hItem;
-        const bool told = m_teller && m_teller->Enter(id, {c.name, c.nameLength}, IsIncomplete(c));
+        const bool told = m_teller && m_teller->Enter(id, NameOf(c), IsIncomplete(c));
         const std::size_t first = m_children.size();
         Copy(FirstChild(c), ChildCount(c));
         m_frames.push_back({first,
