@@ -29,8 +29,8 @@
 #include "frame/MainFrame.h"
 #include "resources/Resources.h"
 #include "views/FileKindsDialog.h"
-#include "views/LargestFilesDialog.h"
 #include "views/FolderFilesDialog.h"
+#include "views/LargestFilesDialog.h"
 #include "views/TamriskView.h"
 #include "views/TreemapView.h"
 
@@ -165,11 +165,11 @@ int Run(int argc, char** argv) {
     if (options.kinds) {
         frame.OnCommand(kCmdFileKinds);
         CFileKindsDialog* kinds = frame.FileKinds();
-        kinds->move(frame.x() + 700, frame.y() + 60);
+        kinds->move(frame.x() + 800, frame.y() + 40);
         const QModelIndex first = kinds->Table()->model()->index(0, 0);
         kinds->Table()->setCurrentIndex(first);
         emit kinds->Table()->activated(first);
-        frame.LargestFiles()->move(frame.x() + 60, frame.y() + 380);
+        frame.LargestFiles()->move(frame.x() + 40, frame.y() + 420);
         kinds->raise();
     }
     QTimer::singleShot(options.seconds * 1000, &app, &QApplication::quit);

@@ -88,7 +88,8 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
     d.percentX = 5 + wT + wB + wP - fm.horizontalAdvance(d.percentText);
     if (g_bShowNewest != 0) {
         d.newestText = QString::fromStdString(FormatLocalTime(rec.nNewest, false));
-        d.newestX = 5 + wT + wB + wP + fm.horizontalAdvance("  ");
+        // Right of the percentages and of the longest bar, so that no bar runs through a date.
+        d.newestX = std::max(5 + wT + wB + wP, 5 + unit) + fm.horizontalAdvance("  ");
     }
     return d;
 }

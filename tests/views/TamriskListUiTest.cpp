@@ -155,6 +155,7 @@ TEST(TamriskList, TheNewestDateOnlyWhenAskedAndOnlyRightOfThePercentage) {
     EXPECT_EQ(d.newestText.size(), 10) << "the date alone";
     QFontMetrics fm(panes.graph->font());
     EXPECT_GT(d.newestX, d.percentX + fm.horizontalAdvance(d.percentText));
+    EXPECT_GT(d.newestX, 5 + panes.graph->BarUnit()) << "past the longest bar";
     EXPECT_TRUE(panes.graph->ComputeRow(2, 2, h).newestText.isEmpty()) << "no file, no date";
     const QImage with = grab();
     ASSERT_EQ(with.size(), withoutTimes.size());
