@@ -17,6 +17,7 @@ See bench/README.md, "Scan".
 """
 
 import argparse
+import atexit
 import json
 import os
 import platform
@@ -269,6 +270,16 @@ def build_tools(args, tree, cores, explicit_threads):
     report = Path(args.report)
     if report.is_file() and os.access(report, os.X_OK):
         tools += summary_tools("report", "tamrisk-report", report, tree, cores, explicit_threads)
+        if args.export:
+            # Either walk writing ncdu's export of every file as it goes, to a file it syncs.
+            many = [f"--threads={cores}"] if explicit_threads else []
+            export = [str(report), "--summary", "--quiet", f"--export-ncdu={args.export_file}"]
+            tools += [
+                Tool("export_n", f"tamrisk-report --export-ncdu ({cores} threads)",
+                     [*export, *many, str(tree)], parse=True),
+                Tool("export_1", "tamrisk-report --export-ncdu --threads=1",
+                     [*export, "--threads=1", str(tree)], parse=True),
+            ]
         if args.text_report:
             # The whole default path: the scan, then sorting and writing every folder's line.
             many = [f"--threads={cores}"] if explicit_threads else []
@@ -413,6 +424,9 @@ def ratios(stats, cores, folders):
     add("walk-limit 1 thread / walk-limit many (its own scaling)", "walk_1", "walk_n", None, ">=")
     add("tamrisk-report 1 thread / many (its own scaling)", "report_1", "report_n", None, ">=")
     add(f"tamrisk-report / baseline, {cores} threads (time)", "report_n", "base_n", None, "<=")
+    add(f"tamrisk-report --export-ncdu / without, {cores} threads (time)", "export_n",
+        "report_n", 1.3, "<=")
+    add("tamrisk-report --export-ncdu / without, 1 thread (time)", "export_1", "report_1", 1.3, "<=")
     add("tamrisk-report / baseline, 1 thread (time)", "report_1", "base_1", None, "<=")
     for key in ("report_n", "report_1", "base_n", "base_1"):
         s = stats.get(key)
@@ -731,6 +745,11 @@ def main():
         help="also time tamrisk-report writing its full text report (to a temporary file)",
     )
     parser.add_argument(
+        "--export",
+        action="store_true",
+        help="also time tamrisk-report writing ncdu's export of the tree (to a temporary file)",
+    )
+    parser.add_argument(
         "--untimed",
         help="tools (report_1, walk_1, base_1, gdu, du, ncdu, ...) left out of the timed rounds; "
         "their peak RSS is still taken",
@@ -742,6 +761,13 @@ def main():
     )
     parser.add_argument("--json", action="store_true", help="print the results as JSON")
     args = parser.parse_args()
+    args.export_file = None
+    if args.export:
+        fd, args.export_file = tempfile.mkstemp(
+            prefix="tamrisk-scan-bench-export-", suffix=".json", dir=args.tmpdir
+        )
+        os.close(fd)
+        atexit.register(lambda: Path(args.export_file).unlink(missing_ok=True))
     if args.runs < 1:
         parser.error("--runs must be 1 or more")
     if args.preset and not args.generate:

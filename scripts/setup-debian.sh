@@ -2,7 +2,9 @@
 # Installs the Debian 12 packages that building and testing Tamrisk need, skipping those already
 # present (clang-format checks the sources' format; desktop-file-utils and appstream validate the
 # desktop entry and the metainfo; the tests make compressed files with the zstd tool; ncdu and
-# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write).
+# gdu are the peers whose JSON exports the tests and the result-file benchmark read and write;
+# groff-base and man-db render the manual pages in their test; bash-completion tells where the
+# completion goes and loads it in its test).
 # Uses sudo when not run as root.
 #
 # setup-debian.sh fuzz adds what scripts/fuzz.sh builds with (clang, libclang-rt-14-dev);
@@ -37,6 +39,9 @@ libx11-dev
 dbus-daemon
 ncdu
 gdu
+groff-base
+man-db
+bash-completion
 "
 for extra in "$@"; do
     case "$extra" in

@@ -15,8 +15,8 @@ constexpr const char* kUsage =
     "Opens the Tamrisk window, which shows how the space of a drive is spread over its folders.\n"
     "With FOLDER, selects that folder and scans it at once.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "Other arguments that begin with '-' are ignored; after \"--\" every argument is a folder.\n"
     "tamrisk-report writes the same report without a window (tamrisk-report --help).\n";
@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
         if (arg == "--") {
             break;
         }
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--version") {
+        if (arg == "--version" || arg == "-V") {
             std::puts("tamrisk (Tamrisk) " TAMRISK_VERSION_TEXT);
             return 0;
         }

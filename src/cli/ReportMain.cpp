@@ -1,10 +1,12 @@
 // tamrisk-report: the scan and its report without a window.
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "Version.h"
 #include "app/Settings.h"
 #include "cli/ProgressLine.h"
+#include "cli/TextEncoding.h"
 #include "document/CsvExport.h"
 #include "document/KindsReport.h"
 #include "document/LargestFilesList.h"
@@ -56,12 +59,14 @@ constexpr const char* kUsage =
     "  --base=folder|drive   100 % is FOLDER's total (the default) or the drive's capacity\n"
     "  --depth=N             list N levels below FOLDER (default: every level; 0: FOLDER alone)\n"
     "  --encoding=cp932|utf-8\n"
-    "                        cp932 (the file format) is the default for -o and for output that\n"
-    "                        is no terminal; utf-8 is the default on a terminal\n"
+    "                        cp932 with CR LF line ends (the window's file format) or utf-8\n"
+    "                        with LF; the default for -o FILE is cp932; text to a terminal or a\n"
+    "                        pipe follows the locale's character set: utf-8 in a UTF-8 locale\n"
+    "                        (and in C), cp932 in a Shift_JIS one, utf-8 with a note in others\n"
     "  --ambiguous-width=1|2 columns of East Asian ambiguous characters in a utf-8 report (the\n"
     "                        box drawing among them): 2 in a Chinese, Japanese or Korean locale,\n"
     "                        else 1 by default\n"
-    "  -o FILE               write to FILE (replaced only once complete) instead of stdout\n"
+    "  -o, --output=FILE     write to FILE (replaced only once complete) instead of stdout\n"
     "  --threads=N           walk with N threads (default and 0: one per core the process may\n"
     "                        run on; 1: the one-thread walk); at most four per core and one\n"
     "                        per eight descriptors the process may open (ulimit -n)\n"
@@ -97,14 +102,22 @@ constexpr const char* kUsage =
     "                        export): a change column in the report and the CSV, the root's\n"
     "                        change and the new and vanished folders in --summary\n"
     "  --by-growth           with --compare: order sub-folders by their growth, largest first\n"
-    "  --help, --version\n"
+    "\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "A value follows its option as --opt=VALUE or --opt VALUE (-o FILE or -oFILE); a long option\n"
+    "may be shortened while it stays unambiguous; after '--' every argument is the FOLDER.\n"
     "\n"
     "Exit status: 0 on success, 1 when FOLDER, a result file, the scan or the output failed or\n"
     "some folders could not be read (they are named on stderr; the output is complete), 2 for\n"
     "a usage error.\n";
 
+// One line, as getopt's tools say it; 2, as grep and ls give, so that a script tells a usage error
+// from a run that failed or missed folders (1).
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "tamrisk-report: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "tamrisk-report: %s. Try 'tamrisk-report --help' for more information.\n",
+                 message.c_str());
     return 2;
 }
 
@@ -373,71 +386,104 @@ constexpr Valued kValued[] = {
      }},
 };
 
-// What an argument was.
-enum class Parsed {
-    kSwitch,
-    kSwitchAndNext,  // -o and its FILE
-    kFolder,
-};
+// The long options for getopt_long: each flag and each valued switch by its index (--output among
+// them, -o's long name), --help and --version.
+constexpr int kFlagBase = 0x100;
+constexpr int kValuedBase = 0x200;
+constexpr std::size_t kLongCount = std::size(kFlags) + std::size(kValued) + 2;
 
-// One argument while switches are read; `next` is the argument after it (null at the end).
-// Returns the exit status for --help, --version or a switch that is refused, else nothing.
-std::optional<int> ParseSwitch(std::string_view arg, const char* next, Options& o, Parsed* parsed) {
-    *parsed = Parsed::kSwitch;
-    if (arg == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+std::array<option, kLongCount + 1> LongOptions(std::array<std::string, kLongCount>& names) {
+    std::array<option, kLongCount + 1> options{};
+    std::size_t n = 0;
+    auto add = [&](std::string_view name, int hasArgument, int value) {
+        names[n] = std::string(name);
+        options[n] = option{names[n].c_str(), hasArgument, nullptr, value};
+        ++n;
+    };
+    for (std::size_t i = 0; i < std::size(kFlags); ++i) {
+        add(kFlags[i].name.substr(2), no_argument, kFlagBase + static_cast<int>(i));
     }
-    if (arg == "--version") {
-        std::puts("tamrisk-report (Tamrisk) " TAMRISK_VERSION_TEXT);
-        return 0;
+    for (std::size_t i = 0; i < std::size(kValued); ++i) {
+        std::string_view name = kValued[i].name;
+        add(name.substr(2, name.size() - 3), required_argument, kValuedBase + static_cast<int>(i));
     }
-    if (arg == "-o") {
-        *parsed = Parsed::kSwitchAndNext;
-        return next ? SetOutput(next, o) : UsageError("-o needs a FILE");
+    add("help", no_argument, 'h');
+    add("version", no_argument, 'V');
+    return options;  // ends in the zeroed entry
+}
+
+// What getopt_long refused in `arg` (the argument as given), as a person reads it.
+std::string Refused(std::string_view arg, int shortOption, const option* options, bool missing) {
+    if (!arg.starts_with("--")) {
+        const std::string name = std::string("-") + static_cast<char>(shortOption);
+        return missing ? "option " + name + " needs a FILE" : "unknown option " + name;
     }
-    for (const Flag& f : kFlags) {
-        if (arg == f.name) {
-            f.set(o);
-            return std::nullopt;
+    const std::string_view word = arg.substr(2, arg.find('=') - 2);
+    std::vector<std::string> matches;
+    for (const option* o = options; o->name; ++o) {
+        if (std::string_view(o->name) == word) {
+            matches = {o->name};
+            break;
+        }
+        if (std::string_view(o->name).starts_with(word)) {
+            matches.emplace_back(o->name);
         }
     }
-    for (const Valued& v : kValued) {
-        if (arg.starts_with(v.name)) {
-            return v.set(arg.substr(v.name.size()), o);
+    if (matches.empty()) {
+        return "unknown option --" + std::string(word);
+    }
+    if (matches.size() > 1) {
+        std::string all;
+        for (const std::string& m : matches) {
+            all += (all.empty() ? "--" : ", --") + m;
         }
+        return "option --" + std::string(word) + " is ambiguous: " + all;
     }
-    if (arg.starts_with('-') && arg != "-") {
-        return UsageError("unknown option " + std::string(arg));
-    }
-    *parsed = Parsed::kFolder;
-    return std::nullopt;
+    return missing ? "option --" + matches[0] + " needs a value"
+                   : "option --" + matches[0] + " takes no value";
 }
 
 // Returns the exit status for a usage error or --help/--version, or nothing to go on.
 std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
-    bool haveFolder = false;
-    bool switches = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (switches && arg == "--") {
-            switches = false;
-            continue;
+    std::array<std::string, kLongCount> names;
+    const std::array<option, kLongCount + 1> options = LongOptions(names);
+    opterr = 0;  // its messages are two lines and name argv[0]: the tool says it in one
+    optind = 0;
+    int index = 0;
+    for (int c; (c = getopt_long(argc, argv, ":ho:V", options.data(), &index)) != -1;) {
+        std::optional<int> status;
+        if (c == 'h') {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (c == 'V') {
+            std::puts("tamrisk-report (Tamrisk) " TAMRISK_VERSION_TEXT);
+            return 0;
+        } else if (c == 'o') {
+            status = SetOutput(optarg, o);
+        } else if (c >= kValuedBase) {
+            status = kValued[c - kValuedBase].set(optarg, o);
+        } else if (c >= kFlagBase) {
+            kFlags[c - kFlagBase].set(o);
+        } else {
+            // '?' or ':' (a missing value). A long option's is argv[optind - 1], which getopt_long
+            // has stepped past; optopt is 0 or its value then, or o, h, V for the long names of
+            // -o, -h and -V (a short one is refused only as the last argument, -o without FILE).
+            const bool alias = optopt == 'o' || optopt == 'h' || optopt == 'V';
+            const bool isLong = optopt == 0 || optopt >= kFlagBase ||
+                                (alias && std::string_view(argv[optind - 1]).starts_with("--"));
+            const char* arg = isLong ? argv[optind - 1] : "-";
+            return UsageError(Refused(arg, optopt, options.data(), c == ':'));
         }
-        Parsed parsed = Parsed::kFolder;
-        if (switches) {
-            if (std::optional<int> status = ParseSwitch(arg, argv[i + 1], o, &parsed)) {
-                return status;
-            }
+        if (status) {
+            return status;
         }
-        if (parsed == Parsed::kSwitchAndNext) {
-            ++i;
-        } else if (parsed == Parsed::kFolder && haveFolder) {
-            return UsageError("only one FOLDER may be given");
-        } else if (parsed == Parsed::kFolder) {
-            o.folder = std::string(arg);
-            haveFolder = true;
-        }
+    }
+    if (argc - optind > 1) {
+        return UsageError("only one FOLDER may be given");
+    }
+    const bool haveFolder = optind < argc;
+    if (haveFolder) {
+        o.folder = argv[optind];
     }
     if (!haveFolder && o.open.empty()) {
         return UsageError("no FOLDER given");
@@ -892,8 +938,15 @@ int main(int argc, char** argv) {
     }
     const Earlier* before = compared ? &*compared : nullptr;
     Output out(o.output);
-    const ReportEncoding encoding = o.encoding.value_or(
-        o.output.empty() && isatty(STDOUT_FILENO) ? ReportEncoding::kUtf8 : ReportEncoding::kCp932);
+    // -o's file keeps the window's bytes; text to a terminal or a pipe follows the locale.
+    ReportEncoding encoding = o.encoding.value_or(ReportEncoding::kCp932);
+    if (!o.encoding && o.output.empty()) {
+        const LocaleText text = TextForCodeset(EnvironmentCodeset());
+        encoding = text.encoding;
+        if (!text.note.empty() && !o.summary) {
+            std::fprintf(stderr, "tamrisk-report: %s\n", text.note.c_str());
+        }
+    }
     auto write = [&](std::string_view chunk) { return out.Write(chunk); };
     if (o.summary) {
         WriteSummary(result, before, elapsed.count(), out);

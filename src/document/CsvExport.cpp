@@ -95,7 +95,7 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
     }
     AppendCsvRow(row, doc, doc.m_folders[static_cast<std::size_t>(index)], chain, chain.size(),
                  base, M);
-    row += "\r\n";
+    row += LineEnd(encoding);
     return row;
 }
 
@@ -129,7 +129,8 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
         out += "Folder" + std::to_string(k) + ",";
     }
     out += change ? "Level,Size,Percentage,Change,Earlier" : "Level,Size,Percentage";
-    out += newest ? ",Newest\r\n" : "\r\n";
+    out += newest ? ",Newest" : "";
+    out += LineEnd(encoding);
     // The walk is in pre-order: a row's ancestors put their cells in place on their own rows, so
     // every name is converted once.
     std::vector<std::string> chain;
@@ -150,7 +151,7 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
             out += ',';
             out += FormatLocalTime(rec->nNewest);
         }
-        out += "\r\n";
+        out += LineEnd(encoding);
         return output.LineDone();
     });
     if (!complete) {

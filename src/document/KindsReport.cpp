@@ -77,7 +77,8 @@ bool WriteKindsReport(const ScanResult& result, bool byCluster, ReportEncoding e
         AppendRight(out, bytes[i], bytesWidth);
         out += " BYTES ";
         AppendPercent(out, CTamriskDoc::Percentage(KindBytes(*rows[i], byCluster), all), 5);
-        out += "%\r\n";
+        out += '%';
+        out += LineEnd(encoding);
         if (!output.LineDone()) {
             return false;
         }
@@ -89,7 +90,8 @@ bool WriteKindsCsv(const ScanResult& result, bool byCluster, ReportEncoding enco
                    const ChunkSink& sink) {
     const ReportText text(encoding);
     const double all = AllBytes(result.kinds, byCluster);
-    std::string out = "Kind,Files,Size,Percentage\r\n";
+    std::string out = "Kind,Files,Size,Percentage";
+    out += LineEnd(encoding);
     ChunkedOutput output(out, &sink);
     std::string cell;
     for (const KindRow* r : KindsInReportOrder(result.kinds, byCluster)) {
@@ -101,7 +103,7 @@ bool WriteKindsCsv(const ScanResult& result, bool byCluster, ReportEncoding enco
         AppendWhole(out, KindBytes(*r, byCluster));
         out += ',';
         AppendPercent(out, CTamriskDoc::Percentage(KindBytes(*r, byCluster), all), 5);
-        out += "\r\n";
+        out += LineEnd(encoding);
         if (!output.LineDone()) {
             return false;
         }

@@ -22,8 +22,8 @@ inline double KindBytes(const KindRow& row, bool byCluster) {
 std::vector<const KindRow*> KindsInReportOrder(const KindTable& table, bool byCluster);
 
 // One line per kind: the kind, its files and its bytes as shown, both grouped with commas and
-// right-aligned, " BYTES ", and its share of all the kinds' bytes ("%5.1f%"); CR LF line ends, in
-// the report's encoding. False when the sink stopped it.
+// right-aligned, " BYTES ", and its share of all the kinds' bytes ("%5.1f%"); in the report's
+// encoding with its line end (LineEnd). False when the sink stopped it.
 bool WriteKindsReport(const ScanResult& result, bool byCluster, ReportEncoding encoding,
                       const ChunkSink& sink);
 // The same as CSV: "Kind,Files,Size,Percentage", then a row per kind (the kind's cell guarded as

@@ -33,7 +33,7 @@ bool WriteLargestFiles(const ScanResult& result, ReportEncoding encoding, const 
         out.insert(start, widest - (out.size() - start), ' ');
         out += ' ';
         text.Append(out, LargeFilePath(result, f));
-        out += "\r\n";
+        out += LineEnd(encoding);
         if (!output.LineDone()) {
             return false;
         }
@@ -44,7 +44,8 @@ bool WriteLargestFiles(const ScanResult& result, ReportEncoding encoding, const 
 bool WriteLargestFilesCsv(const ScanResult& result, ReportEncoding encoding,
                           const ChunkSink& sink) {
     ReportText text(encoding);
-    std::string out = "Size,Path\r\n";
+    std::string out = "Size,Path";
+    out += LineEnd(encoding);
     ChunkedOutput output(out, &sink);
     std::string cell;
     for (const LargeFile& f : result.largestFiles) {
@@ -53,7 +54,7 @@ bool WriteLargestFilesCsv(const ScanResult& result, ReportEncoding encoding,
         out += ',';
         NameCell(cell, LargeFilePath(result, f), text);
         out += cell;
-        out += "\r\n";
+        out += LineEnd(encoding);
         if (!output.LineDone()) {
             return false;
         }

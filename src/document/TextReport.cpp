@@ -211,7 +211,7 @@ std::string BuildReportLine(const CTamriskDoc& doc, TreeItem item, int W, int S,
         at = tree.GetParentItem(at);
     }
     AppendReportLine(line, doc, item, rec, later, W, S, base, text);
-    line += "\r\n";
+    line += LineEnd(text.Encoding());
     return line;
 }
 
@@ -276,7 +276,7 @@ bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& 
             out += ' ';
             out += FormatLocalTime(rec->nNewest);
         }
-        out += "\r\n";
+        out += LineEnd(text.Encoding());
         return output.LineDone();
     });
     if (!complete) {

@@ -17,6 +17,12 @@ namespace tamrisk {
 // one or two columns as the terminal is set).
 enum class ReportEncoding { kCp932, kUtf8 };
 
+// The line end of an encoding: CR LF in CP932 (the window's files), LF in UTF-8 (text for a
+// terminal or a pipe, as the tools beside it write it).
+constexpr std::string_view LineEnd(ReportEncoding encoding) {
+    return encoding == ReportEncoding::kCp932 ? "\r\n" : "\n";
+}
+
 // Appends text in a report's encoding and measures it; holds the drawing strings ready encoded.
 class ReportText {
   public:
@@ -52,7 +58,7 @@ void AppendGroupedWhole(std::string& out, double value);
 // items.
 int GetNameColumnWidth(const CTamriskDoc& doc, const ReportText& text);
 
-// One line of the text report, CR LF included, for the listed folder `item`; S is the size
+// One line of the text report, its line end included, for the listed folder `item`; S is the size
 // column's width and `base` the percentage base. The tree prefix comes from the item's ancestors:
 // an ancestor has a later listed sibling exactly when it has a next sibling, since siblings are
 // listed together.

@@ -69,23 +69,23 @@ TEST_F(NewestAndKinds, NewestEndsEachLineAndLeavesTheRestAsItWas) {
     };
     std::size_t at = 0;
     for (const std::string& end : lines) {
-        const std::size_t eol = report.find("\r\n", at);
+        const std::size_t eol = report.find("\n", at);
         ASSERT_NE(eol, std::string::npos) << report;
         const std::string line = report.substr(at, eol - at);
         EXPECT_TRUE(line.ends_with("%" + end)) << line;
-        at = eol + 2;
+        at = eol + 1;
     }
     EXPECT_EQ(at, report.size());
-    const std::regex time(" \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n");
-    EXPECT_EQ(std::regex_replace(report, time, "\r\n"), Run({t.Root()}))
+    const std::regex time(" \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n");
+    EXPECT_EQ(std::regex_replace(report, time, "\n"), Run({t.Root()}))
         << "without the times, the report is the default one byte for byte";
 
     const std::string csv = Run({"--newest", "--csv", t.Root()});
-    EXPECT_TRUE(csv.starts_with("Root,Folder1,Folder2,Level,Size,Percentage,Newest\r\n")) << csv;
-    EXPECT_NE(csv.find(",a,b,2,4096, 20.0,2001-09-09 10:46:40\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(",empty,,1,0,  0.0,\r\n"), std::string::npos) << csv;
-    const std::regex cell(",(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d|Newest)?\r\n");
-    EXPECT_EQ(std::regex_replace(csv, cell, "\r\n"), Run({"--csv", t.Root()}));
+    EXPECT_TRUE(csv.starts_with("Root,Folder1,Folder2,Level,Size,Percentage,Newest\n")) << csv;
+    EXPECT_NE(csv.find(",a,b,2,4096, 20.0,2001-09-09 10:46:40\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",empty,,1,0,  0.0,\n"), std::string::npos) << csv;
+    const std::regex cell(",(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d|Newest)?\n");
+    EXPECT_EQ(std::regex_replace(csv, cell, "\n"), Run({"--csv", t.Root()}));
 }
 
 TEST_F(NewestAndKinds, KindsAsTextAndCsvFromAScanAndFromItsSavedFile) {
@@ -96,15 +96,15 @@ TEST_F(NewestAndKinds, KindsAsTextAndCsvFromAScanAndFromItsSavedFile) {
         GTEST_SKIP() << "the temporary folder's clusters are not 4 KiB";
     }
     const std::string text =
-        "jpg            2 FILES 12,288 BYTES  60.0%\r\n"
-        "gz             1 FILES  4,096 BYTES  20.0%\r\n"
-        "（拡張子なし） 1 FILES  4,096 BYTES  20.0%\r\n";
+        "jpg            2 FILES 12,288 BYTES  60.0%\n"
+        "gz             1 FILES  4,096 BYTES  20.0%\n"
+        "（拡張子なし） 1 FILES  4,096 BYTES  20.0%\n";
     EXPECT_EQ(Run({"--kinds", t.Root()}), text);
     const std::string csv =
-        "Kind,Files,Size,Percentage\r\n"
-        "jpg,2,5300, 98.0\r\n"
-        "gz,1,10,  0.2\r\n"
-        "（拡張子なし）,1,100,  1.8\r\n";
+        "Kind,Files,Size,Percentage\n"
+        "jpg,2,5300, 98.0\n"
+        "gz,1,10,  0.2\n"
+        "（拡張子なし）,1,100,  1.8\n";
     EXPECT_EQ(Run({"--kinds", "--csv", "--exact", t.Root()}), csv);
 
     TempTree files;

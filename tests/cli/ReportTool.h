@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -19,6 +21,12 @@ inline std::string Tool() {
         return result;
     }();
     return tool;
+}
+
+// The whole of a file, empty when it cannot be read.
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The summary line without its timing, which differs from run to run.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@ namespace tamrisk {
 namespace {
 
 using testing::ProcessOptions;
+using testing::ReadAll;
 using testing::RunProcess;
 using testing::Summary;
 using testing::TempTree;
@@ -64,8 +66,13 @@ TEST(ReportTool, ErrorsAndUsage) {
     } cases[] = {
         {{t.Path("missing")}, 1, "missing: No such file or directory"},
         {{t.Path("file")}, 1, "file: Not a folder"},
-        {{}, 2, "Usage: tamrisk-report"},
+        {{}, 2, "no FOLDER given"},
         {{"--frobnicate", t.Root()}, 2, "unknown option --frobnicate"},
+        {{"-x", t.Root()}, 2, "unknown option -x"},
+        {{"--by", t.Root()}, 2, "option --by is ambiguous: --by-name, --by-size, --by-growth"},
+        {{"--csv=yes", t.Root()}, 2, "option --csv takes no value"},
+        {{t.Root(), "--depth"}, 2, "option --depth needs a value"},
+        {{t.Root(), "--output"}, 2, "option --output needs a value"},
         {{"--threads=x", t.Root()}, 2, "--threads"},
         {{"--depth=-1", t.Root()}, 2, "--depth needs a number of levels (0 or more), not \"-1\""},
         {{"--depth=2x", t.Root()}, 2, "not \"2x\""},
@@ -90,6 +97,12 @@ TEST(ReportTool, ErrorsAndUsage) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(r.err.starts_with("tamrisk-report: "));
+            EXPECT_TRUE(r.err.ends_with(". Try 'tamrisk-report --help' for more information.\n"))
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+        }
     }
     auto help = RunProcess({Tool(), "--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -99,21 +112,75 @@ TEST(ReportTool, ErrorsAndUsage) {
     EXPECT_EQ(version.out, "tamrisk-report (Tamrisk) 1.07\n");
 }
 
+// getopt_long's forms, each against the plain one: a value after '=' or as the next argument,
+// -oFILE, a long option shortened, options after the FOLDER.
+TEST(ReportTool, TheCommandLinesForms) {
+    TempTree t;
+    t.File("tree/a/f", 5000);
+    t.File("tree/b/g", 10);
+    const std::string tree = t.Path("tree");
+    struct Case {
+        std::vector<std::string> plain, form;
+    } cases[] = {
+        {{"--depth=1", "--encoding=utf-8", tree}, {"--depth", "1", "--encoding", "utf-8", tree}},
+        {{"--depth=1", "--by-name", tree}, {tree, "--by-name", "--depth=1"}},
+        {{"--depth=1", "--by-name", "--exact", tree}, {"--dep=1", "--by-n", "--exa", tree}},
+        {{"--help"}, {"-h"}},
+        {{"--version"}, {"-V"}},
+        {{"--help"}, {"--he", tree}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.form));
+        std::vector<std::string> plain{Tool()}, form{Tool()};
+        plain.insert(plain.end(), c.plain.begin(), c.plain.end());
+        form.insert(form.end(), c.form.begin(), c.form.end());
+        auto expected = RunProcess(plain);
+        auto r = RunProcess(form);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, expected.out);
+        EXPECT_FALSE(r.out.empty());
+    }
+    // The output file, every way of naming it.
+    auto plain = RunProcess({Tool(), "-o", t.Path("plain.txt"), tree});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::string bytes = ReadAll(t.Path("plain.txt"));
+    EXPECT_NE(bytes.find("\r\n"), std::string::npos) << "the file's CP932 with CR LF";
+    for (const std::vector<std::string>& form :
+         std::vector<std::vector<std::string>>{{"-o" + t.Path("joined.txt")},
+                                               {"--output=" + t.Path("joined.txt")},
+                                               {"--output", t.Path("joined.txt")},
+                                               {"--out", t.Path("joined.txt")}}) {
+        SCOPED_TRACE(::testing::PrintToString(form));
+        std::vector<std::string> argv{Tool()};
+        argv.insert(argv.end(), form.begin(), form.end());
+        argv.push_back(tree);
+        auto r = RunProcess(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadAll(t.Path("joined.txt")), bytes);
+    }
+}
+
 TEST(WindowProgram, HelpAndVersionNeedNoWindow) {
     const char* app = std::getenv("TAMRISK_APP");
     if (!app) {
         GTEST_SKIP() << "the window program is not built";
     }
     // No display of any kind: the answers must come before anything of a window is made.
-    auto help = RunProcess(
-        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", app, "--help"});
-    EXPECT_EQ(help.exitCode, 0) << help.err;
-    EXPECT_TRUE(help.out.starts_with("Usage: tamrisk [FOLDER]\n")) << help.out;
-    EXPECT_EQ(help.err, "");
-    auto version = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                               "QT_QPA_PLATFORM", app, "--version"});
-    EXPECT_EQ(version.exitCode, 0) << version.err;
-    EXPECT_EQ(version.out, "tamrisk (Tamrisk) 1.07\n");
+    for (const char* option : {"--help", "-h"}) {
+        auto help = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                "QT_QPA_PLATFORM", app, option});
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_TRUE(help.out.starts_with("Usage: tamrisk [FOLDER]\n")) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    for (const char* option : {"--version", "-V"}) {
+        auto version = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                   "QT_QPA_PLATFORM", app, option});
+        EXPECT_EQ(version.exitCode, 0) << version.err;
+        EXPECT_EQ(version.out, "tamrisk (Tamrisk) 1.07\n");
+    }
     // After "--" it is a folder's name like any other, and the window is wanted.
     auto folder = RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
                               "QT_QPA_PLATFORM", app, "--", "--help"});
@@ -206,8 +273,8 @@ TEST(ReportTool, ScanOptionsAndTheLargestFiles) {
         auto list = RunProcess({Tool(), "--largest=3", "--encoding=utf-8", threads, t.Root()});
         EXPECT_EQ(list.exitCode, 0) << list.err;
         std::vector<std::string> lines;
-        for (std::size_t pos = 0, end; (end = list.out.find("\r\n", pos)) != std::string::npos;
-             pos = end + 2) {
+        for (std::size_t pos = 0, end; (end = list.out.find('\n', pos)) != std::string::npos;
+             pos = end + 1) {
             lines.push_back(list.out.substr(pos, end - pos));
         }
         ASSERT_EQ(lines.size(), 3u) << list.out;
@@ -216,11 +283,10 @@ TEST(ReportTool, ScanOptionsAndTheLargestFiles) {
 
         auto csv = RunProcess({Tool(), "--largest=10", "--csv", "--encoding=utf-8",
                                "--exclude=*.iso", "--hard-links=once", threads, t.Root()});
-        EXPECT_TRUE(csv.out.starts_with("Size,Path\r\n3000000,")) << csv.out;
-        EXPECT_NE(csv.out.find("\r\n2000,\"" + t.Path("b/notes,v1.txt") + "\"\r\n"),
-                  std::string::npos)
+        EXPECT_TRUE(csv.out.starts_with("Size,Path\n3000000,")) << csv.out;
+        EXPECT_NE(csv.out.find("\n2000,\"" + t.Path("b/notes,v1.txt") + "\"\n"), std::string::npos)
             << csv.out;
-        EXPECT_NE(csv.out.find("\r\n10," + t.Path("c/=calc") + "\r\n"), std::string::npos)
+        EXPECT_NE(csv.out.find("\n10," + t.Path("c/=calc") + "\n"), std::string::npos)
             << "a path is no formula: it starts with the folder" << csv.out;
         EXPECT_EQ(csv.out.find("disk.iso"), std::string::npos);
     }
@@ -273,7 +339,7 @@ class ReportToolOutput : public ::testing::Test {
 };
 
 TEST_F(ReportToolOutput, TheReportFollowsTheOptions) {
-    auto bySize = RunProcess({Tool(), "--quiet", t.Root() + "/"});
+    auto bySize = RunProcess({Tool(), "--encoding=cp932", "--quiet", t.Root() + "/"});
     ASSERT_EQ(bySize.exitCode, 0) << bySize.err;
     auto lines = Lines(bySize.out);
     ASSERT_EQ(lines.size(), 5u) << bySize.out;
@@ -286,26 +352,27 @@ TEST_F(ReportToolOutput, TheReportFollowsTheOptions) {
     EXPECT_TRUE(lines[3].starts_with("\x84\xA5\x81\xA0 big ")) << lines[3];
     EXPECT_TRUE(lines[4].starts_with("\x84\xA4\x81\xA0 \x95\x5C ")) << "CP932 names";
 
-    auto exact = Lines(RunProcess({Tool(), "--exact", t.Root()}).out);
+    auto exact = Lines(RunProcess({Tool(), "--encoding=cp932", "--exact", t.Root()}).out);
     ASSERT_EQ(exact.size(), 5u);
     EXPECT_TRUE(exact[1].starts_with("\x84\xA5\x81\xA0 big ")) << exact[1];
     EXPECT_NE(exact[0].find(" 30,016 BYTES"), std::string::npos) << exact[0];
 
-    auto byName = Lines(RunProcess({Tool(), "--by-name", t.Root()}).out);
+    auto byName = Lines(RunProcess({Tool(), "--encoding=cp932", "--by-name", t.Root()}).out);
     ASSERT_EQ(byName.size(), 5u);
     EXPECT_NE(byName[1].find(" big "), std::string::npos);
     EXPECT_NE(byName[2].find(" many "), std::string::npos);
 
-    auto drive = Lines(RunProcess({Tool(), "--base=drive", t.Root()}).out);
+    auto drive = Lines(RunProcess({Tool(), "--encoding=cp932", "--base=drive", t.Root()}).out);
     ASSERT_EQ(drive.size(), 5u);
     EXPECT_TRUE(drive[0].ends_with("  0.0%")) << "a few bytes of a whole drive: " << drive[0];
 
-    auto depth0 = Lines(RunProcess({Tool(), "--depth=0", t.Root()}).out);
+    auto depth0 = Lines(RunProcess({Tool(), "--encoding=cp932", "--depth=0", t.Root()}).out);
     ASSERT_EQ(depth0.size(), 1u);
     EXPECT_TRUE(depth0[0].starts_with("\x81\xA1 ")) << "the root alone, folded";
-    auto deepest = Lines(RunProcess({Tool(), "--depth=123456789012", t.Root()}).out);
+    auto deepest =
+        Lines(RunProcess({Tool(), "--encoding=cp932", "--depth=123456789012", t.Root()}).out);
     EXPECT_EQ(deepest.size(), 5u) << "any depth past the deepest level lists every folder";
-    auto depth1 = Lines(RunProcess({Tool(), "--depth=1", t.Root()}).out);
+    auto depth1 = Lines(RunProcess({Tool(), "--encoding=cp932", "--depth=1", t.Root()}).out);
     ASSERT_EQ(depth1.size(), 4u);
     EXPECT_TRUE(depth1[1].starts_with("\x84\xA5\x81\xA1 many ")) << "many is folded";
 }
@@ -315,8 +382,9 @@ TEST_F(ReportToolOutput, EncodingCsvAndOutputFile) {
     ASSERT_EQ(utf8.exitCode, 0);
     EXPECT_NE(utf8.out.find("\xE2\x94\x94\xE2\x96\xA1 \xE8\xA1\xA8 "), std::string::npos)
         << utf8.out;
+    EXPECT_EQ(utf8.out.find('\r'), std::string::npos) << "UTF-8 lines end in LF";
 
-    auto csv = RunProcess({Tool(), "--csv", "--exact", t.Root()});
+    auto csv = RunProcess({Tool(), "--encoding=cp932", "--csv", "--exact", t.Root()});
     ASSERT_EQ(csv.exitCode, 0);
     auto rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 6u);
@@ -330,8 +398,98 @@ TEST_F(ReportToolOutput, EncodingCsvAndOutputFile) {
     EXPECT_EQ(written.out, "");
     std::ifstream in(file, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The file was written into the scanned tree after its scan: the same rows as stdout's.
+    // The file was written into the scanned tree after its scan: the same rows as stdout's in
+    // the file's encoding, the default of -o.
     EXPECT_EQ(content, csv.out);
+}
+
+// The encoding a run's text has: CP932 with CR LF (the window's bytes) or UTF-8 with LF, told by
+// the name 表 and the line ends; and what it said on stderr.
+struct Text {
+    std::string encoding;
+    std::string err;
+};
+
+// A made locale of `charmap` in `folder` (LOCPATH), as glibc's localedef makes it; false where it
+// cannot be made.
+bool MakeLocale(const std::string& folder, const std::string& name, const std::string& charmap) {
+    RunProcess(
+        {"timeout", "60", "localedef", "-c", "-i", "ja_JP", "-f", charmap, folder + "/" + name});
+    auto check = RunProcess(
+        {"env", "LOCPATH=" + folder, "LC_ALL=" + name, "timeout", "10", "locale", "charmap"});
+    return check.out == charmap + "\n";
+}
+
+class ReportToolLocale : public ReportToolOutput {
+  protected:
+    // The report of the tree with `args`, in the locale `env` names (LC_ALL=..., LOCPATH=...).
+    Text Run(const std::vector<std::string>& env, std::vector<std::string> args) {
+        std::vector<std::string> argv{"env", "-u", "LANG", "-u", "LC_CTYPE"};
+        argv.insert(argv.end(), env.begin(), env.end());
+        argv.push_back(Tool());
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(t.Root());
+        auto r = RunProcess(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string out = r.out;
+        if (std::find(args.begin(), args.end(), "-o") != args.end()) {
+            out = ReadAll(args.back());
+        }
+        const bool cp932 =
+            out.find("\x95\x5C") != std::string::npos && out.find("\r\n") != std::string::npos;
+        const bool utf8 = out.find("\xE8\xA1\xA8") != std::string::npos &&
+                          out.find('\r') == std::string::npos && out.ends_with('\n');
+        return {cp932 && !utf8 ? "cp932" : utf8 && !cp932 ? "utf-8" : "neither: " + out, r.err};
+    }
+    TempTree files;
+};
+
+TEST_F(ReportToolLocale, TextFollowsTheLocaleAndTheFileKeepsTheWindowsBytes) {
+    const std::string file = files.Path("report.txt");
+    struct Case {
+        std::string locale;
+        std::vector<std::string> args;
+        std::string encoding;
+    } cases[] = {
+        {"C.UTF-8", {}, "utf-8"},
+        {"C.UTF-8", {"--csv"}, "utf-8"},
+        {"C", {}, "utf-8"},
+        {"C.UTF-8", {"--encoding=cp932"}, "cp932"},
+        {"C.UTF-8", {"--csv", "--encoding=cp932"}, "cp932"},
+        {"C.UTF-8", {"-o", file}, "cp932"},
+        {"C", {"--csv", "-o", file}, "cp932"},
+        {"C.UTF-8", {"--encoding=utf-8", "-o", file}, "utf-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + " " + ::testing::PrintToString(c.args));
+        Text text = Run({"LC_ALL=" + c.locale}, c.args);
+        EXPECT_EQ(text.encoding, c.encoding);
+        EXPECT_EQ(text.err, "");
+    }
+}
+
+TEST_F(ReportToolLocale, AShiftJisLocaleHasCp932AndAnotherSetANote) {
+    TempTree locales;
+    if (!MakeLocale(locales.Root(), "ja_JP.SJIS", "SHIFT_JIS") ||
+        !MakeLocale(locales.Root(), "ja_JP.EUC-JP", "EUC-JP")) {
+        GTEST_SKIP() << "localedef could not make ja_JP.SJIS and ja_JP.EUC-JP (Debian: locales)";
+    }
+    // glibc's newlocale keeps its copy of LOCPATH to the end (argz): the sanitizer's leak check
+    // is told that it is glibc's, not the tool's.
+    std::ofstream(locales.Path("lsan.supp")) << "leak:__argz_add_sep\n";
+    const std::string path = "LOCPATH=" + locales.Root();
+    const std::string leaks =
+        "LSAN_OPTIONS=print_suppressions=0:suppressions=" + locales.Path("lsan.supp");
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.SJIS"}, {}).encoding, "cp932");
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.SJIS"}, {"--encoding=utf-8"}).encoding, "utf-8");
+    Text euc = Run({path, leaks, "LC_ALL=ja_JP.EUC-JP"}, {});
+    EXPECT_EQ(euc.encoding, "utf-8");
+    EXPECT_EQ(euc.err,
+              "tamrisk-report: the locale's character set EUC-JP is neither UTF-8 nor CP932: the "
+              "text is UTF-8 (--encoding=utf-8 or --encoding=cp932 says it outright)\n");
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.EUC-JP"}, {"--encoding=utf-8"}).err, "");
+    EXPECT_EQ(Run({path, leaks, "LC_ALL=ja_JP.EUC-JP"}, {"--summary"}).err, "")
+        << "no text to encode";
 }
 
 }  // namespace

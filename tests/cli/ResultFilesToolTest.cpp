@@ -54,7 +54,7 @@ const std::vector<std::vector<std::string>>& Outputs() {
         {},
         {"--by-name", "--exact"},
         {"--encoding=utf-8", "--depth=1", "--base=drive"},
-        {"--csv"},
+        {"--csv", "--encoding=cp932"},
         {"--csv", "--by-name", "--exact", "--depth=2"},
         {"--largest=4"},
         {"--largest=3", "--csv", "--encoding=utf-8"},
@@ -324,9 +324,9 @@ TEST(ResultFilesTool, OptionsThatDoNotGoTogether) {
     auto kept = RunTool({"--open=" + scan, "--largest=2000"});
     EXPECT_EQ(kept.exitCode, 0);
     EXPECT_EQ(kept.err, "");
-    auto few = RunTool({"--largest=1", "--save=" + scan, tree});
+    auto few = RunTool({"--largest=1", "--encoding=cp932", "--save=" + scan, tree});
     EXPECT_EQ(few.out, "1 " + tree + "/f\r\n") << "the list asked for beside the file";
-    auto more = RunTool({"--open=" + scan, "--largest=5"});
+    auto more = RunTool({"--open=" + scan, "--largest=5", "--encoding=cp932"});
     EXPECT_EQ(more.out, few.out);
     EXPECT_EQ(more.err, "tamrisk-report: " + scan + ": the saved scan keeps its 1 largest files\n");
 }
@@ -376,7 +376,7 @@ TEST_F(ResultFilesCompare, TheReportTheCsvAndTheSummaryTellTheChange) {
     ASSERT_EQ(report.exitCode, 0) << report.err;
     // Each line is the plain report's line with the change after it, aligned.
     std::vector<std::string> lines;
-    std::regex line("([^\r]*)\r\n");
+    std::regex line("([^\n]*)\n");
     for (auto it = std::sregex_iterator(report.out.begin(), report.out.end(), line);
          it != std::sregex_iterator(); ++it) {
         lines.push_back((*it)[1]);
@@ -394,11 +394,11 @@ TEST_F(ResultFilesCompare, TheReportTheCsvAndTheSummaryTellTheChange) {
         SCOPED_TRACE(lines[i]);
         EXPECT_NE(lines[i].find(expected[i].first), std::string::npos);
         EXPECT_TRUE(lines[i].ends_with("%" + expected[i].second));
-        stripped += lines[i].substr(0, lines[i].size() - expected[i].second.size()) + "\r\n";
+        stripped += lines[i].substr(0, lines[i].size() - expected[i].second.size()) + "\n";
     }
     EXPECT_EQ(stripped, plain.out) << "the rest of each line is as without --compare";
 
-    auto csv = RunTool({compare, "--csv", "--exact", Tree()});
+    auto csv = RunTool({compare, "--csv", "--exact", "--encoding=cp932", Tree()});
     EXPECT_TRUE(csv.out.starts_with("Root,Folder1,Level,Size,Percentage,Change,Earlier\r\n" +
                                     Tree() + ",,0,30055,100.0,10935,19120\r\n"))
         << csv.out;

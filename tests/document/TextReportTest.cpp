@@ -109,15 +109,16 @@ TEST(TextReport, WidthsCountCodePage932Bytes) {
                                     "\x95\x5C\x8E\xA6 2,000 BYTES  66.7%\r\n" + kLast + kOpen +
                                     "caf? 1,000 BYTES  33.3%\r\n");
     // In UTF-8 for a terminal the names stay as they are and the columns still line up; é, like
-    // the box drawing, is East Asian ambiguous: one column or two, as the terminal is set.
+    // the box drawing, is East Asian ambiguous: one column or two, as the terminal is set. Its
+    // lines end in LF.
     EXPECT_EQ(BuildReport(doc, ReportEncoding::kUtf8, 2),
-              "\xE2\x96\xA1 /r      3,000 BYTES 100.0%\r\n"
-              "\xE2\x94\x9C\xE2\x96\xA1 \xE8\xA1\xA8\xE7\xA4\xBA  2,000 BYTES  66.7%\r\n"
-              "\xE2\x94\x94\xE2\x96\xA1 caf\xC3\xA9 1,000 BYTES  33.3%\r\n");
+              "\xE2\x96\xA1 /r      3,000 BYTES 100.0%\n"
+              "\xE2\x94\x9C\xE2\x96\xA1 \xE8\xA1\xA8\xE7\xA4\xBA  2,000 BYTES  66.7%\n"
+              "\xE2\x94\x94\xE2\x96\xA1 caf\xC3\xA9 1,000 BYTES  33.3%\n");
     EXPECT_EQ(BuildReport(doc, ReportEncoding::kUtf8, 1),
-              "\xE2\x96\xA1 /r    3,000 BYTES 100.0%\r\n"
-              "\xE2\x94\x9C\xE2\x96\xA1 \xE8\xA1\xA8\xE7\xA4\xBA 2,000 BYTES  66.7%\r\n"
-              "\xE2\x94\x94\xE2\x96\xA1 caf\xC3\xA9 1,000 BYTES  33.3%\r\n");
+              "\xE2\x96\xA1 /r    3,000 BYTES 100.0%\n"
+              "\xE2\x94\x9C\xE2\x96\xA1 \xE8\xA1\xA8\xE7\xA4\xBA 2,000 BYTES  66.7%\n"
+              "\xE2\x94\x94\xE2\x96\xA1 caf\xC3\xA9 1,000 BYTES  33.3%\n");
 }
 
 TEST(TextReport, Utf8ReportsAlignForEveryScript) {
@@ -141,7 +142,7 @@ TEST(TextReport, Utf8ReportsAlignForEveryScript) {
         std::set<std::size_t> sizeColumns;
         std::size_t lines = 0;
         for (std::size_t pos = 0; pos < report.size();) {
-            std::size_t end = report.find("\r\n", pos);
+            std::size_t end = report.find('\n', pos);
             ASSERT_NE(end, std::string::npos);
             std::string line = report.substr(pos, end - pos);
             // The size is the last number before " BYTES"; it ends the padding.
@@ -149,7 +150,7 @@ TEST(TextReport, Utf8ReportsAlignForEveryScript) {
             ASSERT_NE(bytes, std::string::npos) << line;
             sizeColumns.insert(TerminalWidth(line.substr(0, bytes), ambiguous));
             ++lines;
-            pos = end + 2;
+            pos = end + 1;
         }
         EXPECT_EQ(lines, 8u);
         EXPECT_EQ(sizeColumns.size(), 1u) << report;
