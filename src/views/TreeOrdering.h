@@ -28,8 +28,8 @@ double OrderKey(const CTamriskDoc& doc, const FolderInfo& rec, int sortType);
 TreeCtrl::CompareFunc CompareFor(int sortType);
 
 // Orders the children of every item of the document's tree: by name for kSortByName, by age for
-// kSortByAge, else by size,
-// folders of equal size in the scan's order whatever order they stood in before.
+// kSortByAge, else by size; folders of equal keys in the scan's order whatever order they stood
+// in before.
 void SortTree(CTamriskDoc& doc, int sortType);
 // Whether SortTree would move any item: false when every item's children already stand in that
 // order.
