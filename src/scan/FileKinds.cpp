@@ -105,6 +105,22 @@ void KindTally::Add(const KindKey& key, std::uint64_t size, std::uint64_t allocS
     ++t.files;
 }
 
+void KindTally::Remove(const KindKey& key, std::uint64_t size, std::uint64_t allocSize) {
+    auto found = m_kinds.find(key);
+    if (found == m_kinds.end()) {
+        found = m_kinds.find(KindKey::Rest());  // counted among the rest when the table was full
+    }
+    if (found == m_kinds.end() || found->second.files == 0) {
+        return;
+    }
+    KindTotals& t = found->second;
+    t.bytes -= std::min(t.bytes, size);
+    t.allocBytes -= std::min(t.allocBytes, allocSize);
+    if (--t.files == 0) {
+        m_kinds.erase(found);
+    }
+}
+
 void KindTally::Merge(const KindTally& other) {
     for (const auto& [key, totals] : other.m_kinds) {
         Entry(key).Add(totals);

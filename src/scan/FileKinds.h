@@ -93,6 +93,8 @@ class KindTally {
         Add(KindKey::Of(name), size, allocSize);
     }
     void Add(const KindKey& key, std::uint64_t size, std::uint64_t allocSize);
+    // A file added before counts no more (a reader that met a later link of it where it counts).
+    void Remove(const KindKey& key, std::uint64_t size, std::uint64_t allocSize);
     void Merge(const KindTally& other);
     // The result's table.
     KindTable Finish() const;
