@@ -953,8 +953,8 @@ int main(int argc, char** argv) {
     } else if (o.kinds) {
         if (result.kinds.rows.empty() && result.m_nFiles > 0) {
             std::fputs(
-                "tamrisk-report: the result holds no kinds of files (an ncdu export, or a "
-                "saved scan of Tamrisk before version 2 of the format)\n",
+                "tamrisk-report: the result holds no kinds of files (a saved scan of "
+                "Tamrisk before version 2 of the format)\n",
                 stderr);
         } else if (result.kinds.asOfScan) {
             std::fputs(
