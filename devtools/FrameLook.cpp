@@ -4,7 +4,9 @@
 // shown), 1200 x 800, scans TREE, makes the largest folder's largest folder current (selected in
 // the tree, outlined in the map) and points the mouse at it, so that the status bar names it.
 // --files=FOLDER opens the window of FOLDER's own files (a folder of the result) beside it;
-// --dark gives the program a dark palette. The window closes after N seconds (default 30).
+// --newest shows the newest file's date in the graph; --kinds opens the kinds of files beside it
+// with the largest files narrowed to the first kind; --dark gives the program a dark palette.
+// The window closes after N seconds (default 30).
 //
 // Exit status: 0 when the window was shown; 1 when TREE gave no result or FOLDER is not in it;
 // 2 for a usage error.
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +28,9 @@
 #include "document/TamriskDoc.h"
 #include "frame/ui/MainFrame.h"
 #include "resources/Resources.h"
+#include "views/ui/FileKindsDialog.h"
 #include "views/ui/FolderFilesDialog.h"
+#include "views/ui/LargestFilesDialog.h"
 #include "views/ui/TamriskView.h"
 #include "views/ui/TreemapView.h"
 
@@ -34,6 +39,8 @@ namespace {
 
 struct Options {
     bool dark = false;
+    bool newest = false;
+    bool kinds = false;
     int seconds = 30;
     std::string files;
     std::string folder;
@@ -45,6 +52,10 @@ Options Parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dark") == 0) {
             o.dark = true;
+        } else if (std::strcmp(argv[i], "--newest") == 0) {
+            o.newest = true;
+        } else if (std::strcmp(argv[i], "--kinds") == 0) {
+            o.kinds = true;
         } else if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
             o.seconds = std::atoi(argv[i] + 10);
         } else if (std::strncmp(argv[i], "--files=", 8) == 0) {
@@ -83,7 +94,8 @@ int Run(int argc, char** argv) {
     const Options options = Parse(argc, argv);
     if (options.folder.empty()) {
         std::fprintf(stderr,
-                     "usage: tamrisk-frame-look [--dark] [--files=FOLDER] [--seconds=N] TREE\n");
+                     "usage: tamrisk-frame-look [--dark] [--newest] [--kinds] [--files=FOLDER] "
+                     "[--seconds=N] TREE\n");
         return 2;
     }
     CTamriskApp app(argc, argv);
@@ -92,6 +104,7 @@ int Run(int argc, char** argv) {
     g_rcWindow = {0, 0, 1200, 800};
     g_nSplitterPos = 420;
     g_bTreemap = 1;
+    g_bShowNewest = options.newest ? 1 : 0;
     g_strStartFolder.clear();
     if (options.dark) {
         QApplication::setStyle(QStyleFactory::create("Fusion"));
@@ -148,6 +161,16 @@ int Run(int argc, char** argv) {
         }
         frame.OnFolderFiles(folder);
         frame.FolderFiles()->move(frame.x() + 240, frame.y() + 160);
+    }
+    if (options.kinds) {
+        frame.OnCommand(kCmdFileKinds);
+        CFileKindsDialog* kinds = frame.FileKinds();
+        kinds->move(frame.x() + 800, frame.y() + 40);
+        const QModelIndex first = kinds->Table()->model()->index(0, 0);
+        kinds->Table()->setCurrentIndex(first);
+        emit kinds->Table()->activated(first);
+        frame.LargestFiles()->move(frame.x() + 40, frame.y() + 420);
+        kinds->raise();
     }
     QTimer::singleShot(options.seconds * 1000, &app, &QApplication::quit);
     app.exec();

@@ -1013,5 +1013,61 @@ Act on &quot;%2&quot; on the disk?</translation>
         <source>完全には読めなかったフォルダ</source>
         <translation>not read completely</translation>
     </message>
+    <message>
+        <source>更新日時順(&amp;U)</source>
+        <translation>Sort by &amp;Age</translation>
+    </message>
+    <message>
+        <source>フォルダを中の最も新しいファイルの更新日時順に並べます
+更新日時順</source>
+        <translation>Sort the folders by their newest file, the newest first
+Sort by age</translation>
+    </message>
+    <message>
+        <source>ファイルの種類(&amp;K)</source>
+        <translation>File &amp;Kinds</translation>
+    </message>
+    <message>
+        <source>調べたファイルを拡張子ごとに集計して一覧にします
+ファイルの種類</source>
+        <translation>List the scanned files by extension, with their counts and sizes
+File kinds</translation>
+    </message>
+    <message>
+        <source>グラフに最新の更新日を表示</source>
+        <translation>Show the newest date in the graph</translation>
+    </message>
+    <message>
+        <source>（拡張子なし）</source>
+        <translation>(no extension)</translation>
+    </message>
+    <message>
+        <source>ファイルの種類</source>
+        <translation>File Kinds</translation>
+    </message>
+    <message>
+        <source>ファイル数</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>%1 のファイル %2 個の種類</source>
+        <translation>Kinds of the %2 file(s) in %1</translation>
+    </message>
+    <message>
+        <source>調査のときの集計です（その後の再調査やごみ箱への移動は含みません）。</source>
+        <translation>As counted by the scan (later rescans and moves to the trash are not in it).</translation>
+    </message>
+    <message>
+        <source>ダブルクリック（Enter）で大きいファイル一覧をその種類に絞ります。</source>
+        <translation>Double-click (Enter) narrows the largest files to that kind.</translation>
+    </message>
+    <message>
+        <source>種類「%1」の大きいファイル %2 件</source>
+        <translation>The largest files of kind &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>すべて表示(&amp;A)</source>
+        <translation>Show &amp;All</translation>
+    </message>
 </context>
 </TS>

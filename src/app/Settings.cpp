@@ -31,6 +31,7 @@ int g_bTreemap = 0;
 int g_nTreemapHeight = 0;
 int g_nLanguage = 0;
 ColorRef g_crGrowthColor = 0;
+int g_bShowNewest = 0;
 
 namespace {
 
@@ -84,13 +85,14 @@ const std::array<SettingEntry, 4>& ScanTable() {
     return table;
 }
 
-const std::array<SettingEntry, 4>& WindowTable() {
-    static const std::array<SettingEntry, 4> table = {{
+const std::array<SettingEntry, 5>& WindowTable() {
+    static const std::array<SettingEntry, 5> table = {{
         IntSetting("Option", "Treemap", 0, &g_bTreemap),
         IntSetting("WinPos", "TreemapHeight", 0, &g_nTreemapHeight),
         IntSetting("Option", "Language", kLanguageJapanese, &g_nLanguage),
         ColorSetting("GrowthColor", static_cast<std::int32_t>(kDefaultGrowthColor),
                      &g_crGrowthColor),
+        IntSetting("Option", "ShowNewest", 0, &g_bShowNewest),
     }};
     return table;
 }
@@ -201,6 +203,7 @@ void NormaliseSettings() {
     if (g_nLanguage != kLanguageEnglish) {
         g_nLanguage = kLanguageJapanese;
     }
+    g_bShowNewest = g_bShowNewest != 0 ? 1 : 0;
 }
 
 void SaveSettingsTo(

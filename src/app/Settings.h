@@ -67,6 +67,9 @@ enum Language : int { kLanguageJapanese = 0, kLanguageEnglish = 1 };
 extern int g_nLanguage;
 // The colour of the growth since the compared result in the graph's bars.
 extern ColorRef g_crGrowthColor;
+// Whether the graph shows the date of the newest file below each folder after its percentage
+// (0 or 1; off at first, so that the graph's row is as it always was).
+extern int g_bShowNewest;
 
 // One stored setting: where it lives, its default, and how it maps to its variable.
 struct SettingEntry {
@@ -84,7 +87,7 @@ std::span<const SettingEntry* const> LoadOrder();
 // The scan's integer settings, saved and loaded after the fourteen, in the "Option" section.
 std::span<const SettingEntry> ScanSettingsTable();
 // The window's own settings, saved and loaded after the scan's: Option/Treemap,
-// WinPos/TreemapHeight, Option/Language and Option/GrowthColor.
+// WinPos/TreemapHeight, Option/Language, Option/GrowthColor and Option/ShowNewest.
 std::span<const SettingEntry> WindowSettingsTable();
 // The one text setting: Option/ExcludePatterns, g_strExcludePatterns.
 inline constexpr const char* kExcludePatternsKey = "ExcludePatterns";

@@ -22,6 +22,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/TextEncoding.h"
 #include "document/CsvExport.h"
+#include "document/KindsReport.h"
 #include "document/LargestFilesList.h"
 #include "document/NcduExport.h"
 #include "document/ResultFile.h"
@@ -78,6 +79,10 @@ constexpr const char* kUsage =
     "                        (its path below FOLDER when PATTERN holds a '/'); may be repeated\n"
     "  --exclude-from=FILE   the same for each line of FILE\n"
     "  --cross-file-systems  enter folders on other file systems too (never proc, sysfs, ...)\n"
+    "  --newest              end each folder's line (or CSV row, a Newest cell) with the\n"
+    "                        modification time of the newest file below it, local time\n"
+    "  --kinds               print the kinds of files (by extension: files, size, share)\n"
+    "                        instead of the report; with --csv as Kind,Files,Size,Percentage\n"
     "  --summary             print one line of totals instead of a report\n"
     "  --quiet               no progress line on the terminal\n"
     "\n"
@@ -205,6 +210,8 @@ struct Options {
     std::optional<bool> hardLinksOnce;  // as --hard-links gave it
     std::string output;
     bool summary = false;
+    bool newest = false;
+    bool kinds = false;
     bool quiet = false;
     std::string folder;
     std::string open;        // --open's FILE, in place of the folder
@@ -240,6 +247,8 @@ constexpr Flag kFlags[] = {
          o.walkOptions = true;
      }},
     {"--summary", [](Options& o) { o.summary = true; }},
+    {"--newest", [](Options& o) { o.newest = true; }},
+    {"--kinds", [](Options& o) { o.kinds = true; }},
     {"--quiet", [](Options& o) { o.quiet = true; }},
 };
 
@@ -492,7 +501,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
 // writes a result file; then only when one is asked for.
 bool WantsOutput(const Options& o) {
     return (o.save.empty() && o.exportNcdu.empty()) || !o.output.empty() || o.csv || o.summary ||
-           o.largest != 0 || !o.compare.empty();
+           o.largest != 0 || !o.compare.empty() || o.kinds || o.newest;
 }
 
 // How many of the largest files the result keeps.
@@ -520,6 +529,17 @@ std::optional<int> CheckCombinations(const Options& o) {
     }
     if (!o.compare.empty() && o.largest != 0) {
         return UsageError("--compare is for the report, the CSV and --summary, not --largest");
+    }
+    if (o.kinds && (o.largest != 0 || o.summary)) {
+        return UsageError(
+            "--kinds prints instead of the report, as --largest and --summary do: "
+            "only one of them");
+    }
+    if (o.newest && (o.kinds || o.largest != 0 || o.summary)) {
+        return UsageError("--newest is for the report and the CSV");
+    }
+    if (o.kinds && !o.compare.empty()) {
+        return UsageError("--compare is for the report, the CSV and --summary, not --kinds");
     }
     if (o.open == "-" && o.compare == "-") {
         return UsageError("--open and --compare cannot both read standard input");
@@ -782,9 +802,9 @@ void WriteFolders(const Options& o, ScanResult result, TreeCtrl tree, const Earl
         change.emplace(ChangeColumn{earlier->comparison, earlier->folders});
     }
     if (o.csv) {
-        WriteCsvTo(doc, encoding, write, change ? &*change : nullptr);
+        WriteCsvTo(doc, encoding, write, change ? &*change : nullptr, o.newest);
     } else {
-        WriteReport(doc, encoding, write, ambiguousWidth, change ? &*change : nullptr);
+        WriteReport(doc, encoding, write, ambiguousWidth, change ? &*change : nullptr, o.newest);
     }
 }
 
@@ -930,6 +950,24 @@ int main(int argc, char** argv) {
     auto write = [&](std::string_view chunk) { return out.Write(chunk); };
     if (o.summary) {
         WriteSummary(result, before, elapsed.count(), out);
+    } else if (o.kinds) {
+        if (result.kinds.rows.empty() && result.m_nFiles > 0) {
+            std::fputs(
+                "tamrisk-report: the result holds no kinds of files (a saved scan of "
+                "Tamrisk before version 2 of the format)\n",
+                stderr);
+        } else if (result.kinds.asOfScan) {
+            std::fputs(
+                "tamrisk-report: the kinds are as of the scan: the result was changed "
+                "below its root since\n",
+                stderr);
+        }
+        const bool byCluster = o.dispByCluster == 1;
+        if (o.csv) {
+            WriteKindsCsv(result, byCluster, encoding, write);
+        } else {
+            WriteKindsReport(result, byCluster, encoding, write);
+        }
     } else if (o.largest != 0 && o.csv) {
         WriteLargestFilesCsv(result, encoding, write);
     } else if (o.largest != 0) {

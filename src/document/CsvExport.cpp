@@ -102,7 +102,7 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
 namespace {
 
 bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& out,
-                const ChunkSink* sink, const ChangeColumn* change) {
+                const ChunkSink* sink, const ChangeColumn* change, bool newest) {
     if (doc.m_folders.empty()) {
         return true;
     }
@@ -129,6 +129,7 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
         out += "Folder" + std::to_string(k) + ",";
     }
     out += change ? "Level,Size,Percentage,Change,Earlier" : "Level,Size,Percentage";
+    out += newest ? ",Newest" : "";
     out += LineEnd(encoding);
     // The walk is in pre-order: a row's ancestors put their cells in place on their own rows, so
     // every name is converted once.
@@ -146,6 +147,10 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
         if (change) {
             AppendChangeCells(out, doc, *change, static_cast<std::size_t>(doc.FindFolder(0, item)));
         }
+        if (newest) {
+            out += ',';
+            out += FormatLocalTime(rec->nNewest);
+        }
         out += LineEnd(encoding);
         return output.LineDone();
     });
@@ -157,16 +162,17 @@ bool ProduceCsv(const CTamriskDoc& doc, ReportEncoding encoding, std::string& ou
 
 }  // namespace
 
-std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding, const ChangeColumn* change) {
+std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding, const ChangeColumn* change,
+                     bool newest) {
     std::string out;
-    ProduceCsv(doc, encoding, out, nullptr, change);
+    ProduceCsv(doc, encoding, out, nullptr, change, newest);
     return out;
 }
 
 bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
-                const ChangeColumn* change) {
+                const ChangeColumn* change, bool newest) {
     std::string buffer;
-    return ProduceCsv(doc, encoding, buffer, &sink, change);
+    return ProduceCsv(doc, encoding, buffer, &sink, change, newest);
 }
 
 FileWriteResult WriteCsv(const CTamriskDoc& doc, const std::string& path) {

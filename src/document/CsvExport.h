@@ -27,12 +27,13 @@ std::string BuildCsvRow(const CTamriskDoc& doc, TreeItem item, double base, int 
 // The whole file: a header row and one row per listed folder; empty when there are no records.
 // With `change`, two more cells end each row: "Change", the folder's growth since the earlier
 // result in bytes (a minus sign for less), and "Earlier", its size then, empty for a folder
-// that result lacks.
+// that result lacks. With `newest`, one more at the end: "Newest", the time of the newest file
+// below the folder (FormatLocalTime), empty for a folder without files below it.
 std::string BuildCsv(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932,
-                     const ChangeColumn* change = nullptr);
+                     const ChangeColumn* change = nullptr, bool newest = false);
 // The same bytes in pieces (see WriteReport). False when the sink stopped it.
 bool WriteCsvTo(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
-                const ChangeColumn* change = nullptr);
+                const ChangeColumn* change = nullptr, bool newest = false);
 
 // Writes the CSV to `path` through an AtomicFileWriter: on failure the previous file is as it was
 // and the result says why.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "document/JsonCursor.h"
 #include "document/ResultNames.h"
 #include "platform/FileSystem.h"
+#include "scan/FileKinds.h"
 #include "scan/LargestFiles.h"
 #include "scan/ScanWorker.h"
 #include "scan/WalkSteps.h"
@@ -28,6 +30,7 @@ struct EntryInfo {
     std::uint64_t dev = 0;
     std::uint64_t ino = 0;
     std::uint64_t nlink = 0;
+    std::uint32_t mtime = kNoTime;  // as a record keeps it; what ncdu -e writes
     bool hasDev = false;
     bool hasIno = false;
     bool hlnkc = false;
@@ -39,6 +42,7 @@ struct EntryInfo {
     void Clear() {
         name.clear();
         asize = dev = ino = nlink = 0;
+        mtime = kNoTime;
         hasDev = hasIno = hlnkc = readError = false;
         excluded = Excluded::kNo;
     }
@@ -73,6 +77,7 @@ struct CountedLink {
     std::uint32_t ordinal;
     std::uint64_t size;
     std::uint64_t allocSize;
+    KindKey kind;
 };
 
 // Sorts hashes a byte at a time, eight passes with one count of all bytes first: a folder of a
@@ -301,6 +306,7 @@ class NcduReader {
         kHlnkc,
         kReadError,
         kExcluded,
+        kMtime,
         kOther
     };
 
@@ -311,7 +317,7 @@ class NcduReader {
             {"dsize", InfoKey::kDsize},       {"ino", InfoKey::kIno},
             {"nlink", InfoKey::kNlink},       {"hlnkc", InfoKey::kHlnkc},
             {"dev", InfoKey::kDev},           {"read_error", InfoKey::kReadError},
-            {"excluded", InfoKey::kExcluded},
+            {"excluded", InfoKey::kExcluded}, {"mtime", InfoKey::kMtime},
         };
         m_json.Peek();
         for (const auto& [text, key] : kKeys) {
@@ -360,6 +366,11 @@ class NcduReader {
             case InfoKey::kExcluded:
                 ReadExcluded(e);
                 return;
+            case InfoKey::kMtime:
+                e.mtime = StoredTime(static_cast<std::int64_t>(
+                    std::min<std::uint64_t>(m_json.Unsigned("the modification time"),
+                                            std::numeric_limits<std::int64_t>::max())));
+                return;
             case InfoKey::kOther:
                 m_json.SkipValue();
                 return;
@@ -388,6 +399,8 @@ class NcduReader {
         ByteTotals subtree;      // files of the folder and of its finished sub-folders
         std::int64_t files = 0;  // its own
         std::uint32_t ordinal = 0;
+        std::uint32_t ownNewest = kNoTime;
+        std::uint32_t newest = kNoTime;  // of its own files and its finished sub-folders
         bool incomplete = false;
         std::size_t namesFrom = 0;  // its entries' names, hashed, in m_names from here on
         std::uint64_t offset = 0;   // where it began
@@ -490,6 +503,9 @@ class NcduReader {
         r.dSize = static_cast<double>(o.subtree.bytes);
         r.dAllocSize = static_cast<double>(o.subtree.allocBytes);
         r.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(o.files));
+        r.nOwnNewest = o.ownNewest;
+        r.nNewest = std::max(o.ownNewest, o.newest);
+        const std::uint32_t newest = r.nNewest;
         if (o.subtree.bytes >= kExactDoubles || o.subtree.allocBytes >= kExactDoubles) {
             m_wide.emplace(o.record, o.subtree);
         }
@@ -500,6 +516,7 @@ class NcduReader {
         m_open.pop_back();
         if (!m_open.empty()) {
             m_open.back().subtree.Add(subtree);
+            m_open.back().newest = std::max(m_open.back().newest, newest);
         }
     }
 
@@ -537,6 +554,8 @@ class NcduReader {
             o.incomplete = true;  // a file that could not be examined is not counted
             return;
         }
+        // As the walk: every link is as old as its file, wherever it counts.
+        o.ownNewest = std::max(o.ownNewest, e.mtime);
         const std::uint64_t alloc = AllocatedSize(e.asize, m_cluster);
         const bool linked = e.hasIno && (e.nlink > 1 || e.hlnkc);
         if (m_linksOnce && linked &&
@@ -552,6 +571,7 @@ class NcduReader {
         o.subtree.allocBytes += alloc;
         ++o.files;
         ++m_files;
+        m_kinds.AddFile(name, size, alloc);
         if (m_largest.Wants(size)) {
             m_largest.Offer(size, alloc, static_cast<std::uintptr_t>(o.record), ordinal, name);
         }
@@ -559,7 +579,7 @@ class NcduReader {
 
     bool CountsLinkedFile(const FileIdentity& id, const EntryInfo& e, std::uint64_t alloc) {
         Open& o = m_open.back();
-        const CountedLink here{o.record, o.ordinal - 1, e.asize, alloc};
+        const CountedLink here{o.record, o.ordinal - 1, e.asize, alloc, KindKey::Of(e.name)};
         auto [it, first] = m_links.try_emplace(id, here);
         if (first) {
             return true;
@@ -604,6 +624,8 @@ class NcduReader {
         o.subtree.bytes -= was.size;
         o.subtree.allocBytes -= was.allocSize;
         ++o.files;
+        m_kinds.Remove(was.kind, was.size, was.allocSize);
+        m_kinds.AddFile(e.name, e.asize, alloc);
         m_out.result.hardLinkBytes += was.size;
         ++m_out.result.hardLinkFiles;
         if (m_options.largestFiles != 0) {
@@ -632,6 +654,7 @@ class NcduReader {
         TreeCtrl& tree = m_out.tree;
         const FolderArray& folders = r.m_folders;
         r.m_nFiles = m_files;
+        r.kinds = m_kinds.Finish();
         r.m_nFolders = static_cast<std::int64_t>(folders.size()) - 1;
         r.m_nBytesPerCluster = m_cluster;
         r.scanTime = m_out.info.scanTime;
@@ -682,6 +705,7 @@ class NcduReader {
     std::vector<std::size_t> m_names;  // hashes of the names of the open folders' entries
     std::int64_t m_files = 0;
     LargestFiles<std::less<>> m_largest;
+    KindTally m_kinds;
     std::unordered_map<FileIdentity, CountedLink, IdentityHash> m_links;
     // Folders closed with totals a double does not hold exactly, for a link count that moves.
     std::unordered_map<std::int32_t, ByteTotals> m_wide;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <thread>
@@ -45,7 +46,12 @@ constexpr std::uint8_t kGeometryKnown = 1;
 constexpr std::uint8_t kCancelled = 2;
 constexpr std::uint8_t kHardLinksOnce = 4;
 constexpr std::uint8_t kCrossFileSystems = 8;
-constexpr std::uint8_t kResultFlagsKnown = 15;
+constexpr std::uint8_t kKindsAsOfScan = 16;  // version 2 on
+constexpr std::uint8_t kResultFlagsKnown = 31;
+// A kind's extension in the file: a marker, and for a named kind its text.
+constexpr std::uint64_t kKindNone = 0;
+constexpr std::uint64_t kKindRest = 1;
+constexpr std::uint64_t kKindNamed = 2;
 
 // The largest image number of the drive image strip.
 constexpr int kMaxImage = kImageIncompleteFolder;
@@ -190,6 +196,7 @@ void PutHead(std::string& out, const ScanResult& r, const SavedScanInfo& info,
     flags |= r.cancelled ? kCancelled : 0;
     flags |= r.options.hardLinksOnce ? kHardLinksOnce : 0;
     flags |= r.options.crossFileSystems ? kCrossFileSystems : 0;
+    flags |= r.kinds.asOfScan ? kKindsAsOfScan : 0;
     out += static_cast<char>(flags);
     PutVarint(out, r.options.largestFiles);
     const std::vector<std::string>& excludes = r.options.excludes.Patterns();
@@ -202,12 +209,13 @@ void PutHead(std::string& out, const ScanResult& r, const SavedScanInfo& info,
     PutVarint(out, folders);
     PutVarint(out, r.unreadable.size());
     PutVarint(out, r.largestFiles.size());
+    PutVarint(out, r.kinds.rows.size());
 }
 
 // The columns of one block of folders, positions [first, last).
 void PutFolderBlock(std::string& out, const ScanResult& result, const TreeCtrl& tree,
                     const CanonicalOrder& c, std::size_t first, std::size_t last) {
-    std::string flags, counts, lengths, names, sizes, extras, files, images, raws;
+    std::string flags, counts, lengths, names, sizes, extras, files, owns, newests, images, raws;
     for (std::size_t pos = first; pos < last; ++pos) {
         const FolderInfo& r = result.m_folders[c.order[pos]];
         std::uint8_t f = 0;
@@ -237,12 +245,14 @@ void PutFolderBlock(std::string& out, const ScanResult& result, const TreeCtrl& 
         PutVarint(lengths, r.strName.size());
         names += r.strName;
         PutVarint(files, r.nFiles);
+        PutVarint(owns, r.nOwnNewest);
+        PutVarint(newests, r.nNewest);
     }
     std::string block;
     block.reserve(flags.size() * 8 + names.size() + raws.size());
     PutVarint(block, last - first);
-    for (const std::string* column :
-         {&flags, &counts, &lengths, &names, &sizes, &extras, &files, &images, &raws}) {
+    for (const std::string* column : {&flags, &counts, &lengths, &names, &sizes, &extras, &files,
+                                      &owns, &newests, &images, &raws}) {
         block += *column;
     }
     PutVarint(out, block.size());
@@ -350,8 +360,21 @@ bool PutLists(FrameWriter& frame, const ScanResult& result, const TreeCtrl& tree
         PutVarint(out, static_cast<std::uint64_t>(c.position[static_cast<std::size_t>(f.folder)]));
         PutString(out, f.name);
     };
+    auto putKind = [&](std::string& out, std::size_t i) {
+        const KindRow& k = result.kinds.rows[i];
+        if (k.key.IsNone() || k.key.IsRest()) {
+            PutVarint(out, k.key.IsNone() ? kKindNone : kKindRest);
+        } else {
+            PutVarint(out, kKindNamed);
+            PutString(out, k.key.Text());
+        }
+        PutVarint(out, k.totals.bytes);
+        PutVarint(out, k.totals.allocBytes);
+        PutVarint(out, static_cast<std::uint64_t>(k.totals.files));
+    };
     return PutListBlocks(frame, result.unreadable.size(), putUnreadable, why) &&
-           PutListBlocks(frame, result.largestFiles.size(), putLargest, why);
+           PutListBlocks(frame, result.largestFiles.size(), putLargest, why) &&
+           PutListBlocks(frame, result.kinds.rows.size(), putKind, why);
 }
 
 // Whether the result can be saved as it is: a tree below its root, each largest file in a folder.
@@ -433,13 +456,15 @@ namespace {
 // Reads the content after the header: the head, the folders, the lists; builds the result.
 class SavedScanReader {
   public:
-    SavedScanReader(ContentReader& in, LoadedResult& out) : m_in(in), m_out(out) {}
+    SavedScanReader(ContentReader& in, LoadedResult& out, std::uint16_t version)
+        : m_in(in), m_out(out), m_version(version) {}
 
     void Read() {
         ReadHead();
         ReadFolders();
         ReadUnreadable();
         ReadLargest();
+        ReadKinds();
         if (!m_in.AtEnd()) {
             m_in.Fail("more content after the last list");
         }
@@ -520,6 +545,7 @@ class SavedScanReader {
         r.cancelled = (flags & kCancelled) != 0;
         r.options.hardLinksOnce = (flags & kHardLinksOnce) != 0;
         r.options.crossFileSystems = (flags & kCrossFileSystems) != 0;
+        r.kinds.asOfScan = (flags & kKindsAsOfScan) != 0;
         r.options.largestFiles = s.Varint();
         const std::uint64_t patterns = s.Bounded(kMaxBlockBytes, "a count of patterns");
         std::vector<std::string> excludes;
@@ -532,6 +558,9 @@ class SavedScanReader {
         m_folders = s.Bounded(kMaxFolders, "a count of folders");
         m_unreadable = s.Varint();
         m_largest = s.Varint();
+        if (m_version >= 2) {
+            m_kinds = s.Bounded(KindTable::kRows + 2, "a count of kinds");
+        }
         if (!s.AtEnd()) {
             s.Fault("more in the head than this version knows");
         }
@@ -588,7 +617,9 @@ class SavedScanReader {
         std::vector<std::uint64_t> sizes;   // of the folders whose totals are not raw
         std::vector<std::uint64_t> extras;  // the rounded totals less the exact ones
         std::vector<std::uint32_t> files;
-        std::string_view images;  // two bytes for each folder with images of its own
+        std::vector<std::uint32_t> owns;     // the newest times of own files; none before 2
+        std::vector<std::uint32_t> newests;  // and of all below
+        std::string_view images;             // two bytes for each folder with images of its own
     };
 
     // One folder as its block describes it.
@@ -598,12 +629,14 @@ class SavedScanReader {
         double size = 0;
         double alloc = 0;
         std::uint32_t files = 0;
+        std::uint32_t ownNewest = kNoTime;
+        std::uint32_t newest = kNoTime;
         int image = 0;
         int selected = 0;
         bool open = false;
     };
 
-    static FolderColumns ReadColumns(SpanReader& s, std::uint64_t k) {
+    static FolderColumns ReadColumns(SpanReader& s, std::uint64_t k, std::uint16_t version) {
         FolderColumns c;
         c.flags = s.Bytes(k, "the folders' flags");
         std::uint64_t raw = 0;
@@ -644,6 +677,19 @@ class SavedScanReader {
         for (std::uint32_t& v : c.files) {
             v = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a file count"));
         }
+        // Version 1 kept no times: its folders read as of no file's age.
+        c.owns.resize(version >= 2 ? k : 0);
+        for (std::uint32_t& v : c.owns) {
+            v = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a modification time"));
+        }
+        c.newests.resize(c.owns.size());
+        for (std::size_t i = 0; i < c.newests.size(); ++i) {
+            const std::uint64_t at = s.Offset();
+            c.newests[i] = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a modification time"));
+            if (c.newests[i] < c.owns[i]) {
+                s.FailAt(at, "a folder older than its own files");
+            }
+        }
         c.images = s.Bytes(images * 2, "the folders' images");
         for (char b : c.images) {
             if (static_cast<unsigned char>(b) > kMaxImage) {
@@ -654,7 +700,7 @@ class SavedScanReader {
     }
 
     void ReadFolderBlock(SpanReader& s, std::uint64_t k) {
-        const FolderColumns c = ReadColumns(s, k);
+        const FolderColumns c = ReadColumns(s, k, m_version);
         std::size_t nameAt = 0;
         std::size_t plain = 0;
         std::size_t image = 0;
@@ -682,6 +728,10 @@ class SavedScanReader {
             }
             f.subfolders = c.counts[i];
             f.files = c.files[i];
+            if (!c.owns.empty()) {
+                f.ownNewest = c.owns[i];
+                f.newest = c.newests[i];
+            }
             f.open = (flags & kFolderOpen) != 0;
             AddFolder(s, f);
         }
@@ -709,6 +759,8 @@ class SavedScanReader {
         r.dSize = f.size;
         r.dAllocSize = f.alloc;
         r.nFiles = f.files;
+        r.nOwnNewest = f.ownNewest;
+        r.nNewest = f.newest;
         r.hItem = tree.InsertItem(r.strName, parentItem);
         tree.SetItemData(r.hItem, static_cast<ItemData>(r.hItem));
         tree.SetItemImage(r.hItem, f.image, f.selected);
@@ -825,8 +877,38 @@ class SavedScanReader {
         });
     }
 
+    void ReadKinds() {
+        KindTable& table = m_out.result.kinds;
+        ReadListBlocks(m_kinds, "a block of kinds", [&](SpanReader& s) {
+            KindRow k;
+            const std::uint64_t at = s.Offset();
+            const std::uint64_t marker = s.Bounded(kKindNamed, "a kind's marker");
+            if (marker == kKindRest) {
+                k.key = KindKey::Rest();
+            } else if (marker == kKindNamed) {
+                const std::string_view text = s.String("an extension");
+                k.key = KindKey::OfExtension(text);
+                if (text.empty() || k.key.IsRest() || k.key.Text() != text) {
+                    s.FailAt(at, "an extension that is no kind");
+                }
+            }
+            k.totals.bytes = s.Varint();
+            k.totals.allocBytes = s.Varint();
+            k.totals.files = static_cast<std::int64_t>(
+                s.Bounded(std::numeric_limits<std::int64_t>::max(), "a kind's file count"));
+            for (const KindRow& before : table.rows) {
+                if (before.key == k.key) {
+                    s.FailAt(at, "a kind named twice");
+                }
+            }
+            table.rows.push_back(k);
+        });
+    }
+
     ContentReader& m_in;
     LoadedResult& m_out;
+    const std::uint16_t m_version;
+    std::uint64_t m_kinds = 0;
     std::uint64_t m_folders = 0;
     std::uint64_t m_unreadable = 0;
     std::uint64_t m_largest = 0;
@@ -840,8 +922,8 @@ class SavedScanReader {
 
 namespace {
 
-// Checks the header and leaves `raw` at the content.
-void ReadHeader(RawInput& raw) {
+// Checks the header and leaves `raw` at the content; returns the format's version.
+std::uint16_t ReadHeader(RawInput& raw) {
     const std::string_view head = raw.Peek(kHeaderBytes);
     if (!IsSavedScan(head)) {
         throw InputFaultError{{0, false, "not a saved scan of Tamrisk"}};
@@ -854,10 +936,11 @@ void ReadHeader(RawInput& raw) {
                                           static_cast<unsigned char>(head[at + 1]) << 8);
     };
     const std::uint16_t version = u16(8);
-    if (version != kSavedScanVersion) {
+    if (version < kOldestSavedScanVersion || version > kSavedScanVersion) {
         throw InputFaultError{{8, false,
                                "a saved scan of format version " + std::to_string(version) +
-                                   "; this Tamrisk reads version " +
+                                   "; this Tamrisk reads versions " +
+                                   std::to_string(kOldestSavedScanVersion) + " to " +
                                    std::to_string(kSavedScanVersion)}};
     }
     if (u16(10) != kFlagZstdFrame) {
@@ -869,13 +952,14 @@ void ReadHeader(RawInput& raw) {
                                raw.Peek(1).empty() ? "the file ends after its header"
                                                    : "its content is not zstd-compressed"}};
     }
+    return version;
 }
 
 // Reads the content into `loaded`.
-void ReadContent(ContentPieces& pieces, LoadedResult& loaded) {
+void ReadContent(ContentPieces& pieces, LoadedResult& loaded, std::uint16_t version) {
     ContentReader content(pieces);
     try {
-        SavedScanReader reader(content, loaded);
+        SavedScanReader reader(content, loaded, version);
         reader.Read();
     } catch (const InputFaultError& e) {
         // A damaged or cut-off file reads as nonsense before its checksum is reached: the
@@ -894,7 +978,7 @@ bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
     return CatchInputFaults(
         [&] {
             RawInput raw(source);
-            ReadHeader(raw);
+            const std::uint16_t version = ReadHeader(raw);
             ContentStream::Limits limits;
             limits.zstdWindowLog = kWindowLog;
             limits.requireChecksum = true;
@@ -902,7 +986,7 @@ bool ReadSavedScan(ByteSource& source, LoadedResult* out, InputFault* fault) {
             ContentStream stream(raw, Compression::kZstd, limits);
             ContentFeed feed(stream, source);
             LoadedResult loaded;
-            ReadContent(feed.Pieces(), loaded);
+            ReadContent(feed.Pieces(), loaded, version);
             *out = std::move(loaded);
         },
         fault);

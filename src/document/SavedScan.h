@@ -9,7 +9,7 @@
 // The file: a header of 12 bytes that is not compressed,
 //
 //     magic    89 54 4D 52 0D 0A 1A 0A   ("\x89TMR\r\n\x1a\n": a text or 7-bit transfer shows)
-//     version  u16 little-endian, 1
+//     version  u16 little-endian, 2 (1 still reads: without the times and the kinds)
 //     flags    u16 little-endian, bit 0 set: the content is one zstd frame with its checksum;
 //              every other bit 0 (a reader refuses bits it does not know)
 //
@@ -22,18 +22,23 @@
 //     info       program, scan time (signed, seconds since 1970), root path
 //     result     cluster bytes, capacity, scan capacity, used (doubles), files, folders (signed),
 //                the geometry's sectors per cluster, bytes per sector, free and total clusters,
-//                a byte of flags (geometry known, cancelled, hard links once, cross file systems),
+//                a byte of flags (geometry known, cancelled, hard links once, cross file systems,
+//                kinds as of the scan),
 //                largest files asked for, the exclusion patterns (a count and strings), hard-link
-//                bytes, hard-link files (signed)
+//                bytes, hard-link files (signed), the counts of folders, incomplete folders,
+//                largest files and (from version 2) kinds
 //     folders    their count, then blocks of at most 4096 folders in pre-order, siblings in their
 //                listing order; each block is its byte length and then, column by column: a
 //                byte of flags per folder (open, own image, raw sizes), the sub-folder counts,
 //                the name lengths, the names, the exact totals, the rounded totals less the
-//                exact ones, the own file counts, then the images (two bytes) of the folders
-//                flagged so and the raw totals (two doubles) of those flagged so
+//                exact ones, the own file counts, (from version 2) the newest times of the own
+//                files and of all below (seconds, see StoredTime), then the images (two bytes) of
+//                the folders flagged so and the raw totals (two doubles) of those flagged so
 //     unreadable a count, then each: a varint, 0 and a path string, or 1 + the index of the
 //                folder whose path it is
 //     largest    a count, then each: size, rounded size, folder index, name
+//     kinds      (from version 2) a count, then each: 0 (no extension), 1 (the rest) or 2 and
+//                the extension, bytes, rounded bytes, files
 //
 // Columns compress far better than records: like beside like.
 
@@ -74,7 +79,9 @@ struct LoadedResult {
 SavedScanInfo SavedScanInfoOf(const ScanResult& result, std::string program);
 
 inline constexpr std::string_view kSavedScanMagic{"\x89TMR\r\n\x1a\n", 8};
-inline constexpr std::uint16_t kSavedScanVersion = 1;
+// Version 2 added the folders' newest times and the kinds; version 1 still reads.
+inline constexpr std::uint16_t kSavedScanVersion = 2;
+inline constexpr std::uint16_t kOldestSavedScanVersion = 1;
 
 // Whether a file's first bytes are a saved scan's (of any version).
 bool IsSavedScan(std::string_view head);

@@ -89,6 +89,7 @@ void CTamriskDoc::AdoptScan(ScanResult&& result, TreeCtrl&& tree) {
 void CTamriskDoc::DeleteAllFolders() {
     m_folders.Clear();
     unreadable.clear();
+    kinds = {};
     largestFiles.clear();  // they name records
     m_recordOfItem.clear();
     m_recordOfItem.shrink_to_fit();
@@ -168,6 +169,30 @@ void CTamriskDoc::AddToChain(int index, double bytes, double allocBytes) {
         FolderInfo& r = m_folders[static_cast<std::size_t>(i)];
         r.dSize += bytes;
         r.dAllocSize += allocBytes;
+    }
+}
+
+void CTamriskDoc::NewestChanged(int index, std::uint32_t was, std::uint32_t now) {
+    for (int i = index; i >= 0 && was != now;) {
+        FolderInfo& r = m_folders[static_cast<std::size_t>(i)];
+        const std::uint32_t before = r.nNewest;
+        if (now >= before) {
+            r.nNewest = now;
+        } else if (was >= before) {
+            // The newest time came from the child that changed: a maximum cannot be taken
+            // back, so it is found again from the folder's own files and its children.
+            std::uint32_t newest = r.nOwnNewest;
+            for (TreeItem c = m_tree.GetChildItem(r.hItem); c != TreeItem::kNone;
+                 c = m_tree.GetNextSiblingItem(c)) {
+                if (int k = FindFolder(0, c); k >= 0) {
+                    newest = std::max(newest, m_folders[static_cast<std::size_t>(k)].nNewest);
+                }
+            }
+            r.nNewest = newest;
+        }
+        was = before;
+        now = r.nNewest;
+        i = r.nParent;
     }
 }
 
@@ -413,6 +438,8 @@ void CTamriskDoc::GraftScan(int index, const ScanResult& scan, const TreeCtrl& t
         rec.dSize = r.dSize;
         rec.dAllocSize = r.dAllocSize;
         rec.nFiles = r.nFiles;
+        rec.nOwnNewest = r.nOwnNewest;
+        rec.nNewest = r.nNewest;
         const auto source = static_cast<std::uint32_t>(r.hItem);
         rec.hItem = source < copyOf.size() ? copyOf[source] : TreeItem::kNone;
         if (rec.hItem != TreeItem::kNone) {
@@ -479,10 +506,14 @@ void CTamriskDoc::TakeFolderFigures(int index, const ScanResult& scan, const Tre
     FolderInfo& folder = m_folders[static_cast<std::size_t>(index)];
     const double oldSize = folder.dSize;
     const double oldAlloc = folder.dAllocSize;
+    const std::uint32_t oldNewest = folder.nNewest;
     folder.dSize = root.dSize;
     folder.dAllocSize = root.dAllocSize;
     folder.nFiles = root.nFiles;
+    folder.nOwnNewest = root.nOwnNewest;
+    folder.nNewest = root.nNewest;
     AddToChain(folder.nParent, folder.dSize - oldSize, folder.dAllocSize - oldAlloc);
+    NewestChanged(folder.nParent, oldNewest, folder.nNewest);
     const int scanImage = tree.IsValid(root.hItem) ? tree.GetItemImage(root.hItem) : 0;
     const int image = index == 0 || scanImage == kImageIncompleteFolder ? scanImage : 0;
     m_tree.SetItemImage(folder.hItem, image, image);
@@ -493,6 +524,8 @@ void CTamriskDoc::TakeCounts(int index, const OldSubtree& old, const ScanResult&
         ChangeCounts(static_cast<std::int64_t>(old.records.size()) - 1,
                      static_cast<std::int64_t>(scan.m_folders.size()) - 1, old.files,
                      scan.m_nFiles);
+        // What the old subtree held of each kind is not kept.
+        kinds.asOfScan = true;
         return;
     }
     // The whole result scanned again: its counts and drive figures are the new scan's.
@@ -506,6 +539,7 @@ void CTamriskDoc::TakeCounts(int index, const OldSubtree& old, const ScanResult&
     geometryKnown = scan.geometryKnown;
     cancelled = scan.cancelled;
     scanTime = scan.scanTime;
+    kinds = std::move(scan.kinds);
 }
 
 void CTamriskDoc::MergeUnreadable(const std::string& path, std::vector<std::string>&& found) {
@@ -545,6 +579,7 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
     const TreeItem item = folder.hItem;
     const double size = folder.dSize;
     const double alloc = folder.dAllocSize;
+    const std::uint32_t newest = folder.nNewest;
     const std::string path = m_folders.PathOf(static_cast<std::size_t>(index));
     std::vector<std::int32_t> records = SubtreeRecords(index);
     const std::int64_t files = FilesIn(m_folders, records);
@@ -554,6 +589,8 @@ bool CTamriskDoc::RemoveSubtree(int index, int sortType, TreeEditObserver* obser
         m_tree.DeleteItem(item);
     });
     AddToChain(parent, -size, -alloc);
+    NewestChanged(parent, newest, kNoTime);
+    kinds.asOfScan = true;
     ChangeCounts(static_cast<std::int64_t>(records.size()), 0, files, 0);
     DropUnreadableBelow(path);
     DropLargestFilesIn(std::move(records));
@@ -575,6 +612,7 @@ bool CTamriskDoc::RemoveFile(int index, std::uint64_t size, std::uint64_t allocS
     }
     AddToChain(index, -bytes, -alloc);
     ChangeCounts(0, 0, 1, 0);
+    kinds.RemoveFile(name, size, allocSize);
     if (folder.nFiles > 0 && folder.nFiles != FolderInfo::kManyFiles) {
         --folder.nFiles;
     }

@@ -64,15 +64,19 @@ class CTamriskDoc : public ScanResult, public DisplayRule {
     // incomplete folders and the largest files follow, and what was open below the folder is
     // open again where the same names are found. `follow` (optional): items of the tree before,
     // each replaced by the same folder after, or its nearest ancestor that stayed. False, with
-    // nothing changed, when `index` is no record or the scan has none.
+    // nothing changed, when `index` is no record or the scan has none. The newest times of the
+    // folder and its ancestors follow; the kinds are the new scan's when it is of the root, else
+    // they stay as of the scan (kinds.asOfScan).
     bool ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, int sortType,
                         TreeEditObserver* observer, std::vector<TreeItem>* follow = nullptr);
     // Record `index` and everything below it have gone (to the trash): their records and items
     // go, and the ancestors' totals and the counts drop by theirs. False for the root and for
-    // no record.
+    // no record. The ancestors' newest times follow; the kinds stay as of the scan
+    // (kinds.asOfScan).
     bool RemoveSubtree(int index, int sortType, TreeEditObserver* observer);
     // A file of folder `index` has gone: its bytes leave the folder and every ancestor, the file
-    // count drops by one, and it leaves the largest files. False for no record.
+    // count drops by one, and it leaves the largest files and its kind. The newest times stay:
+    // the folder's other files are not known (a rescan finds them). False for no record.
     bool RemoveFile(int index, std::uint64_t size, std::uint64_t allocSize, std::string_view name,
                     int sortType, TreeEditObserver* observer);
     // The scan that measures folder `index` again as this result's scan did: its path, the
@@ -179,6 +183,9 @@ class CTamriskDoc : public ScanResult, public DisplayRule {
 
     // Adds to the totals of record `index` and of every ancestor.
     void AddToChain(int index, double bytes, double allocBytes);
+    // A child of record `index` went from the newest time `was` to `now` (kNoTime: it is gone);
+    // the record and its ancestors follow, each as far as its time changes.
+    void NewestChanged(int index, std::uint32_t was, std::uint32_t now);
     // The folder and file counts after folders and files went and came; a count not known (-1)
     // stays so, and none drops below 0.
     void ChangeCounts(std::int64_t foldersGone, std::int64_t foldersCame, std::int64_t filesGone,

@@ -1,6 +1,7 @@
 #include "document/TextReport.h"
 
 #include <charconv>
+#include <ctime>
 
 #include "scan/Cp932Codec.h"
 
@@ -241,7 +242,7 @@ namespace {
 // Builds the report into `out`, handing it to `sink` whenever it has grown past a chunk (with no
 // sink it all stays in `out`).
 bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& out,
-                   const ChunkSink* sink, const ChangeColumn* change) {
+                   const ChunkSink* sink, const ChangeColumn* change, bool newest) {
     if (doc.m_folders.empty()) {
         return true;
     }
@@ -271,6 +272,10 @@ bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& 
         if (change) {
             AppendChangeField(out, ChangeOf(doc, *change, item), listing.widestChange);
         }
+        if (newest && rec->nNewest != kNoTime) {
+            out += ' ';
+            out += FormatLocalTime(rec->nNewest);
+        }
         out += LineEnd(text.Encoding());
         return output.LineDone();
     });
@@ -283,16 +288,31 @@ bool ProduceReport(const CTamriskDoc& doc, const ReportText& text, std::string& 
 }  // namespace
 
 std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding, int ambiguousWidth,
-                        const ChangeColumn* change) {
+                        const ChangeColumn* change, bool newest) {
     std::string out;
-    ProduceReport(doc, ReportText(encoding, ambiguousWidth), out, nullptr, change);
+    ProduceReport(doc, ReportText(encoding, ambiguousWidth), out, nullptr, change, newest);
     return out;
 }
 
 bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
-                 int ambiguousWidth, const ChangeColumn* change) {
+                 int ambiguousWidth, const ChangeColumn* change, bool newest) {
     std::string buffer;
-    return ProduceReport(doc, ReportText(encoding, ambiguousWidth), buffer, &sink, change);
+    return ProduceReport(doc, ReportText(encoding, ambiguousWidth), buffer, &sink, change, newest);
+}
+
+std::string FormatLocalTime(std::uint32_t stored, bool withTime) {
+    if (stored == kNoTime) {
+        return {};
+    }
+    const auto t = static_cast<time_t>(stored);
+    tm local{};
+    if (!localtime_r(&t, &local)) {
+        return {};
+    }
+    char text[32];
+    const std::size_t n =
+        std::strftime(text, sizeof text, withTime ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d", &local);
+    return std::string(text, n);
 }
 
 std::string ProposedSaveName(const CTamriskDoc& doc) {

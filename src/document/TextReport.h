@@ -96,16 +96,23 @@ struct ChangeColumn {
 // The change of a folder as the report shows it: "+1,234", "-56" or "0".
 void AppendGroupedChange(std::string& out, double growth);
 
+// A time a record keeps (see StoredTime) as the outputs write it: "YYYY-MM-DD HH:MM:SS" in the
+// local time zone; empty for kNoTime. `withTime` false: the date alone.
+std::string FormatLocalTime(std::uint32_t stored, bool withTime = true);
+
 // The whole report of the listed folders (what a save writes and the clipboard receives); empty
 // when there are no records. Linear in the size of the report. With `change`, each line ends in
 // the change since the earlier result, right-aligned, " BYTES", and " NEW" for a folder the
 // earlier result lacks, after the percentage and a space; the rest of the line is as without.
+// With `newest`, a space and the newest file's time (FormatLocalTime) end the line of each
+// folder that has files below it.
 std::string BuildReport(const CTamriskDoc& doc, ReportEncoding encoding = ReportEncoding::kCp932,
-                        int ambiguousWidth = 1, const ChangeColumn* change = nullptr);
+                        int ambiguousWidth = 1, const ChangeColumn* change = nullptr,
+                        bool newest = false);
 // The same bytes in pieces, so that a large report need not be held whole. False when the sink
 // stopped it.
 bool WriteReport(const CTamriskDoc& doc, ReportEncoding encoding, const ChunkSink& sink,
-                 int ambiguousWidth = 1, const ChangeColumn* change = nullptr);
+                 int ambiguousWidth = 1, const ChangeColumn* change = nullptr, bool newest = false);
 
 // The clipboard's text: the CP932 report, as Unicode (UTF-8).
 std::string BuildClipboardText(const CTamriskDoc& doc);

@@ -32,7 +32,28 @@ int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param) {
     return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
 }
 
+int CompareByAgeInListingOrder(ItemData data1, ItemData data2, void* param) {
+    const auto* doc = static_cast<const CTamriskDoc*>(param);
+    auto key = [&](ItemData data) {
+        int index = doc->FindFolder(0, static_cast<TreeItem>(data));
+        return index < 0 ? kNoTime : doc->m_folders[static_cast<std::size_t>(index)].nNewest;
+    };
+    const std::uint32_t key1 = key(data1);
+    const std::uint32_t key2 = key(data2);
+    if (key1 != key2) {
+        return key1 > key2 ? -1 : 1;
+    }
+    return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
+}
+
+double OrderKey(const CTamriskDoc& doc, const FolderInfo& rec, int sortType) {
+    return sortType == kSortByAge ? static_cast<double>(rec.nNewest) : doc.DisplayedSize(rec);
+}
+
 TreeCtrl::CompareFunc CompareFor(int sortType) {
+    if (sortType == kSortByAge) {
+        return CompareByAgeInListingOrder;
+    }
     return sortType == kSortByName ? CompareByName : CompareBySizeInListingOrder;
 }
 
@@ -40,8 +61,18 @@ namespace {
 
 // The numbers the size orders compare: source 1 the cluster-rounded size, 0 the exact one (the
 // key CompareBySize takes under the cluster flag as it was when the order was asked for), and
-// kHandleSource the item's handle, negated (the lower first).
+// kHandleSource the item's handle, negated (the lower first), kAgeSource the newest file's time
+// below the folder.
 constexpr int kHandleSource = 2;
+constexpr int kAgeSource = 3;
+
+// The first key of an order other than by name.
+int PrimarySource(const CTamriskDoc& doc, int sortType) {
+    if (sortType == kSortByAge) {
+        return kAgeSource;
+    }
+    return doc.m_nDispByCluster == 1 ? 1 : 0;
+}
 
 double SizeKey(const void* param, int source, TreeItem item) {
     if (source == kHandleSource) {
@@ -53,6 +84,9 @@ double SizeKey(const void* param, int source, TreeItem item) {
         return 0.0;
     }
     const FolderInfo& rec = doc->m_folders[static_cast<std::size_t>(index)];
+    if (source == kAgeSource) {
+        return static_cast<double>(rec.nNewest);
+    }
     return source == 1 ? rec.dAllocSize : rec.dSize;
 }
 
@@ -70,20 +104,19 @@ void SortTree(CTamriskDoc& doc, int sortType) {
     // Ties by handle, not by where they stand: after the cluster flag went off and on again, the
     // exact order must not linger among folders of equal cluster size.
     tree.OrderAllChildren({TreeCtrl::OrderKey::kLargerNumberFirst, kHandleSource}, &SizeKey, &doc);
-    tree.OrderAllChildren(
-        {TreeCtrl::OrderKey::kLargerNumberFirst, doc.m_nDispByCluster == 1 ? 1 : 0}, &SizeKey,
-        &doc);
+    tree.OrderAllChildren({TreeCtrl::OrderKey::kLargerNumberFirst, PrimarySource(doc, sortType)},
+                          &SizeKey, &doc);
 }
 
 namespace {
 
-// The keys of a fresh scan's level order: by name, else by displayed size, larger first, equal
-// sizes in listing order (the lower handle first).
+// The keys of a fresh scan's level order: by name, else by displayed size or by age, larger
+// first, equal keys in listing order (the lower handle first).
 std::vector<TreeCtrl::OrderKey> LevelKeys(const CTamriskDoc& doc, int sortType) {
     if (sortType == kSortByName) {
         return {TreeCtrl::OrderKey{}};
     }
-    return {{TreeCtrl::OrderKey::kLargerNumberFirst, doc.m_nDispByCluster == 1 ? 1 : 0},
+    return {{TreeCtrl::OrderKey::kLargerNumberFirst, PrimarySource(doc, sortType)},
             {TreeCtrl::OrderKey::kLargerNumberFirst, kHandleSource}};
 }
 

@@ -17,14 +17,21 @@ int CompareBySize(ItemData data1, ItemData data2, void* param);
 // scan and a change in place both hand out in pre-order. The size order that SortTree gives.
 int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param);
 
-// The comparison of the order `sortType` stands for (kSortByName, else by size, equal sizes in
-// listing order).
+// By age: the newer newest file below a folder first (folders without files last), equal
+// times in listing order.
+int CompareByAgeInListingOrder(ItemData data1, ItemData data2, void* param);
+// The key of `rec` that SortTree orders by under a non-name order (the larger first).
+double OrderKey(const CTamriskDoc& doc, const FolderInfo& rec, int sortType);
+
+// The comparison of the order `sortType` stands for (kSortByName, kSortByAge, else by size,
+// equal keys in listing order).
 TreeCtrl::CompareFunc CompareFor(int sortType);
 
-// Orders the children of every item of the document's tree: by name for kSortByName, else by size
-// (the displayed size under the cluster flag as it is now), folders of equal size in the scan's
-// order whatever order they stood in before. As seen through the tree at once; the work is done
-// for each item's children when they are next read (TreeCtrl::OrderAllChildren).
+// Orders the children of every item of the document's tree: by name for kSortByName, by age (the
+// newest file below, newest first) for kSortByAge, else by size (the displayed size under the
+// cluster flag as it is now), folders of equal keys in the scan's order whatever order they stood
+// in before. As seen through the tree at once; the work is done for each item's children when they
+// are next read (TreeCtrl::OrderAllChildren).
 void SortTree(CTamriskDoc& doc, int sortType);
 // Orders the children of `parent` at once as a fresh scan's level is ordered: by name for
 // kSortByName, else by displayed size, larger first, equal sizes in listing order (the order of

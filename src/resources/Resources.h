@@ -37,10 +37,12 @@ enum Command : int {
     kCmdSaveResult = 32795,
     kCmdOpenResult = 32796,
     kCmdLargestFiles = 32800,
+    kCmdSortByAge = 32797,
     kCmdTreemap = 32801,
     kCmdCompareResult = 32802,
     kCmdEndCompare = 32803,
     kCmdChangeColumn = 32804,
+    kCmdFileKinds = 32805,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
     kCmdFileSave = 57603,
@@ -249,6 +251,23 @@ inline constexpr std::string_view kStrAccIncomplete =
     QT_TRANSLATE_NOOP("Tamrisk", "完全には読めなかったフォルダ");
 // Between the parts of a row's text.
 inline constexpr std::string_view kStrAccSeparator = QT_TRANSLATE_NOOP("Tamrisk", "、");
+// The kinds of files: the rows of files without an extension and of the rest.
+inline constexpr std::string_view kStrKindNone = QT_TRANSLATE_NOOP("Tamrisk", "（拡張子なし）");
+inline constexpr std::string_view kStrKindRest = QT_TRANSLATE_NOOP("Tamrisk", "その他");
+inline constexpr std::string_view kStrKindsTitle = QT_TRANSLATE_NOOP("Tamrisk", "ファイルの種類");
+inline constexpr std::string_view kStrKindColumn = QT_TRANSLATE_NOOP("Tamrisk", "種類");
+inline constexpr std::string_view kStrKindFiles = QT_TRANSLATE_NOOP("Tamrisk", "ファイル数");
+inline constexpr std::string_view kStrKindBytes = QT_TRANSLATE_NOOP("Tamrisk", "サイズ(バイト)");
+inline constexpr std::string_view kStrKindShare = QT_TRANSLATE_NOOP("Tamrisk", "割合");
+inline constexpr std::string_view kStrKindsSummary =
+    QT_TRANSLATE_NOOP("Tamrisk", "%1 のファイル %2 個の種類");
+inline constexpr std::string_view kStrKindsAsOfScan = QT_TRANSLATE_NOOP(
+    "Tamrisk", "調査のときの集計です（その後の再調査やごみ箱への移動は含みません）。");
+inline constexpr std::string_view kStrKindsHint = QT_TRANSLATE_NOOP(
+    "Tamrisk", "ダブルクリック（Enter）で大きいファイル一覧をその種類に絞ります。");
+inline constexpr std::string_view kStrLargestOfKind =
+    QT_TRANSLATE_NOOP("Tamrisk", "種類「%1」の大きいファイル %2 件");
+inline constexpr std::string_view kStrShowAllFiles = QT_TRANSLATE_NOOP("Tamrisk", "すべて表示(&A)");
 
 // A dialog template: positions and sizes in dialog units, laid out with the dialog's font
 // (x pixels = dlu * average character width / 4, y pixels = dlu * character height / 8).

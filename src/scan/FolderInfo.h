@@ -26,13 +26,28 @@ struct FolderInfo {
     // Files directly in it, so that a result changed in place still knows its file count;
     // kManyFiles when there are too many to hold here.
     std::uint32_t nFiles = 0;
+    // The newest modification time of the files directly in it, and of those in it and below
+    // (see StoredTime); the first lets the second be found again when a sub-folder goes.
+    std::uint32_t nOwnNewest = 0;
+    std::uint32_t nNewest = 0;
 
     static constexpr std::uint32_t kManyFiles = std::numeric_limits<std::uint32_t>::max();
     static std::uint32_t OwnFiles(std::uint64_t files) {
         return files < kManyFiles ? static_cast<std::uint32_t>(files) : kManyFiles;
     }
 };
-static_assert(sizeof(FolderInfo) == 48, "the file count fills what was padding");
+static_assert(sizeof(FolderInfo) == 56, "the file count fills what was padding");
+
+// A file's modification time as a record keeps it: whole seconds since 1970 UTC in 32 bits, so
+// that a folder's two times cost 8 bytes. 0: no file. A time before 1970-01-01 00:00:01 counts
+// as that second, one after 2106-02-07 06:28:15 as that one.
+inline constexpr std::uint32_t kNoTime = 0;
+inline constexpr std::uint32_t StoredTime(std::int64_t seconds) {
+    if (seconds < 1) {
+        return 1;
+    }
+    return seconds > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(seconds);
+}
 
 // The records of one scan in pre-order, root first, with the bytes of their names. Owns both.
 //

@@ -368,7 +368,7 @@ class ParallelWalk {
         while (m_firstLevelItems.size() <= slot - firstLevel) {
             Slot& s = m_slots[firstLevel + static_cast<std::uint32_t>(m_firstLevelItems.size())];
             s.first |= kSlotFlag;
-            TreeItem item = m_sink.InsertItem({s.name, s.nameLength}, m_rootItem);
+            TreeItem item = m_sink.InsertItem(NameOf(s), m_rootItem);
             m_sink.SetItemData(item, static_cast<ItemData>(item));
             m_sink.EnsureVisible(item);
             m_firstLevelItems.push_back(item);
@@ -475,6 +475,7 @@ class ParallelWalk {
         const FileTally& tally = listing.tally;
         SlotStore::StoreTotals(ts.carver, slot, task.slot, tally.totals);
         SlotStore::StoreFiles(ts.carver, slot, task.slot, tally.files);
+        slot.newest = tally.newest;
         if (tally.incomplete) {
             slot.count |= kSlotFlag;
         }
@@ -625,7 +626,8 @@ class ParallelWalk {
             ts.exportPieces.push_back({folder->slot, chunk.firstOrdinal, 0, exportStart,
                                        ts.exportText.size() - exportStart, ExportPiece::kMore});
         }
-        ts.chunkResults.push_back({folder->slot, tally.totals, tally.files, tally.incomplete});
+        ts.chunkResults.push_back(
+            {folder->slot, tally.totals, tally.files, tally.newest, tally.incomplete});
         CountFiles(ts, tally, counted);
     }
 
@@ -634,10 +636,10 @@ class ParallelWalk {
         if (!parent) {
             return m_setup.request.folder;
         }
-        std::vector<std::string_view> names{{slot.name, slot.nameLength}};
+        std::vector<std::string_view> names{NameOf(slot)};
         for (const LiveFolder* l = parent; l->parent; l = l->parent) {
             const Slot& s = m_slots[l->slot];
-            names.emplace_back(s.name, s.nameLength);
+            names.emplace_back(NameOf(s));
         }
         std::string path(m_rootName);
         for (auto it = names.rbegin(); it != names.rend(); ++it) {

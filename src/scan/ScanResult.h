@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DiskGeometry.h"
+#include "scan/FileKinds.h"
 #include "scan/FolderInfo.h"
 #include "scan/ScanOptions.h"
 
@@ -52,6 +53,8 @@ struct ScanResult {
     // With hard links counted once: the bytes and files of the further links, not counted again.
     std::uint64_t hardLinkBytes = 0;
     std::int64_t hardLinkFiles = 0;
+    // The counted files by kind.
+    KindTable kinds;
 };
 
 // Counters of a running walk that a progress display polls from another thread. On a cache line

@@ -183,12 +183,16 @@ class OneThreadFindings {
         ++m_linkFiles;
         return false;
     }
+    void CountKind(std::string_view name, std::uint64_t size, std::uint64_t allocSize) {
+        m_kinds.AddFile(name, size, allocSize);
+    }
 
     // Into the result, once the walk is over.
     void Store(ScanResult& result) {
         m_largest.MoveRankedInto(result.largestFiles);
         result.hardLinkBytes = m_linkBytes;
         result.hardLinkFiles = m_linkFiles;
+        result.kinds = m_kinds.Finish();
     }
 
   private:
@@ -196,6 +200,7 @@ class OneThreadFindings {
     std::unordered_set<FileIdentity, IdentityHash> m_seen;  // files of several links met so far
     std::uint64_t m_linkBytes = 0;
     std::int64_t m_linkFiles = 0;
+    KindTally m_kinds;
 };
 
 // The one-thread walk, exactly in the order of the records: take the next pending folder, give
@@ -233,6 +238,7 @@ class OneThreadWalk {
             }
             CountFiles(tally);
             rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(tally.files));
+            rec.nOwnNewest = tally.newest;
             if (tally.incomplete) {
                 MarkIncomplete(rec);
             }
@@ -262,6 +268,7 @@ class OneThreadWalk {
     struct Level {
         std::int32_t record = 0;
         ByteTotals subtree;  // of the files found below the level's folder so far
+        std::uint32_t newest = kNoTime;
     };
 
     // Makes m_path the path of the next folder, whose name is `name`, at the current depth: the
@@ -300,6 +307,7 @@ class OneThreadWalk {
         Level& level = LevelAt(m_depth);
         level.record = m_created;
         level.subtree = {};
+        level.newest = kNoTime;
         FolderInfo* rec;
         TreeItem item;
         if (m_depth == 0) {
@@ -428,7 +436,9 @@ class OneThreadWalk {
     }
 
     void CountFiles(const FileTally& tally) {
-        m_levels[static_cast<std::size_t>(m_depth)].subtree.Add(tally.totals);
+        Level& level = m_levels[static_cast<std::size_t>(m_depth)];
+        level.subtree.Add(tally.totals);
+        level.newest = std::max(level.newest, tally.newest);
         m_fileCounter += tally.files;
         m_folderCounter += static_cast<std::int64_t>(m_found.size());
         m_countedClusters += tally.clusters;
@@ -479,8 +489,11 @@ class OneThreadWalk {
         FolderInfo& rec = m_folders[static_cast<std::size_t>(l.record)];
         rec.dSize = static_cast<double>(l.subtree.bytes);
         rec.dAllocSize = static_cast<double>(l.subtree.allocBytes);
+        rec.nNewest = l.newest;
         if (level > 0) {
-            m_levels[static_cast<std::size_t>(level) - 1].subtree.Add(l.subtree);
+            Level& parent = m_levels[static_cast<std::size_t>(level) - 1];
+            parent.subtree.Add(l.subtree);
+            parent.newest = std::max(parent.newest, l.newest);
         }
     }
 

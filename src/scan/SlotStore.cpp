@@ -6,8 +6,8 @@ namespace tamrisk {
 
 namespace {
 
-// Whether totals fit a slot: bytes in 64 bits and the rounding in 32 (which a folder of more than
-// a million files can pass).
+// Whether totals fit a slot: bytes in 64 bits and the rounding in 16 (which a folder of a few
+// dozen small files can pass).
 bool FitsSlot(const ByteTotals& totals) {
     return totals.bytes <= std::numeric_limits<std::uint64_t>::max() &&
            totals.allocBytes - totals.bytes < kWideTotals;
@@ -15,7 +15,7 @@ bool FitsSlot(const ByteTotals& totals) {
 
 void PutTotals(Slot& slot, const ByteTotals& totals) {
     slot.bytes = static_cast<std::uint64_t>(totals.bytes);
-    slot.rounding = static_cast<std::uint32_t>(totals.allocBytes - totals.bytes);
+    slot.rounding = static_cast<std::uint16_t>(totals.allocBytes - totals.bytes);
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ std::uint32_t SlotStore::AddSubfolders(SlotCarver& carver, std::uint32_t parent,
     for (std::uint32_t i = 0; i < k; ++i) {
         Slot& child = m_slots[first + i];
         child.name = names[i].data();
-        child.nameLength = static_cast<std::uint16_t>(names[i].size());
+        child.nameLength =
+            static_cast<std::uint8_t>(std::min<std::size_t>(names[i].size(), kLongName));
     }
     if (m_keepPlaces) {
         m_places.Map(first, k);
@@ -121,7 +122,7 @@ void SlotStore::StoreTotals(SlotCarver& carver, Slot& slot, std::uint32_t id,
 
 void SlotStore::StoreFiles(SlotCarver& carver, Slot& slot, std::uint32_t id, std::int64_t files) {
     if (files < kManyFiles) {
-        slot.files = static_cast<std::uint16_t>(files);
+        slot.files = static_cast<std::uint8_t>(files);
     } else {
         slot.files = kManyFiles;
         carver.manyFiles.push_back({id, files});
@@ -165,7 +166,7 @@ void SlotStore::AddFiles(std::uint32_t id, std::int64_t more) {
     Slot& s = m_slots[id];
     const std::int64_t files = FilesOf(s, id) + more;
     if (files < kManyFiles) {
-        s.files = static_cast<std::uint16_t>(files);
+        s.files = static_cast<std::uint8_t>(files);
         m_manyFiles.erase(id);
     } else {
         s.files = kManyFiles;

@@ -4,7 +4,8 @@
 // made when its parent is listed, in blocks apart from the heap that the final pass gives back
 // one by one. Each folder's sub-folders get consecutive slots in listing order, so the slots hold
 // the tree's shape and order without any pointer. What does not fit a slot (totals past 64 bits,
-// file counts past 16) is kept aside, first by the thread that found it, at the end in the store.
+// rounding past 16 bits, file counts past 8) is kept aside, first by the thread that found it, at
+// the end in the store.
 
 #include <cstdint>
 #include <limits>
@@ -22,22 +23,31 @@ inline constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 // Slot ids stay below 2^31 (see PagedArray), which leaves the top bit of two fields for flags.
 inline constexpr std::uint32_t kSlotFlag = 0x80000000u;
 // In a slot's `files`: more than fit, and kept aside.
-inline constexpr std::uint16_t kManyFiles = std::numeric_limits<std::uint16_t>::max();
+inline constexpr std::uint8_t kManyFiles = std::numeric_limits<std::uint8_t>::max();
 // In a slot's `rounding`: its totals do not fit the slot and are kept aside.
-inline constexpr std::uint32_t kWideTotals = std::numeric_limits<std::uint32_t>::max();
+inline constexpr std::uint16_t kWideTotals = std::numeric_limits<std::uint16_t>::max();
+// In a slot's `nameLength`: a name of that many bytes or more (no Linux file system has one),
+// measured by its NUL.
+inline constexpr std::uint8_t kLongName = std::numeric_limits<std::uint8_t>::max();
 
 // A folder of the walk, made when its parent is listed; then written by its own lister only (and,
 // for a first-level folder, marked read by whoever settles it).
 struct Slot {
-    const char* name;          // NUL-terminated, in the lister's name pool
-    std::uint64_t bytes;       // of the files its lister found directly in it
-    std::uint32_t rounding;    // what rounding up to clusters adds to them, or kWideTotals
-    std::uint16_t nameLength;  // kept here: the final pass never reads the name's bytes
-    std::uint16_t files;       // its lister's and chunks' files, or kManyFiles
-    std::uint32_t first;       // its first sub-folder's slot; the top bit: taken for reading
-    std::uint32_t count;       // how many sub-folders; the top bit: not read completely
+    const char* name;         // NUL-terminated, in the lister's name pool
+    std::uint64_t bytes;      // of the files its lister found directly in it
+    std::uint32_t first;      // its first sub-folder's slot; the top bit: taken for reading
+    std::uint32_t count;      // how many sub-folders; the top bit: not read completely
+    std::uint32_t newest;     // of the files found directly in it (see StoredTime)
+    std::uint16_t rounding;   // what rounding up to clusters adds to them, or kWideTotals
+    std::uint8_t nameLength;  // kept here: the final pass never reads the name's bytes
+    std::uint8_t files;       // its lister's and chunks' files, or kManyFiles
 };
 static_assert(sizeof(Slot) == 32);
+
+inline std::string_view NameOf(const Slot& s) {
+    return s.nameLength == kLongName ? std::string_view(s.name)
+                                     : std::string_view(s.name, s.nameLength);
+}
 
 inline bool IsRead(const Slot& s) {
     return (s.first & kSlotFlag) != 0;

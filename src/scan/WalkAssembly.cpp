@@ -127,8 +127,9 @@ class PreorderPass {
         ByteTotals own;
         std::int32_t record;
         TreeItem item;
-        ByteTotals below;  // of the sub-folders left so far
-        bool told;         // entered in the export, to be left there
+        ByteTotals below;      // of the sub-folders left so far
+        bool told;             // entered in the export, to be left there
+        std::uint32_t newest;  // of its own files, then of the sub-folders left so far too
     };
 
     // Copies slots `first` .. `first + count - 1` onto m_children and gives them up.
@@ -147,6 +148,7 @@ class PreorderPass {
         FolderInfo& rec = m_folders.AppendStored(m_tree.rootName, 0, -1);
         rec.hItem = m_tree.rootItem;
         rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(m_slots.FilesOf(root, id)));
+        rec.nOwnNewest = root.newest;
         if (IsIncomplete(root)) {
             m_incomplete.push_back(0);
         }
@@ -162,7 +164,8 @@ class PreorderPass {
                             0,
                             m_tree.rootItem,
                             {},
-                            told});
+                            told,
+                            root.newest});
     }
 
     // The read sub-folder at `at` of the folder on top: its record and item; it goes on top.
@@ -172,7 +175,7 @@ class PreorderPass {
         const std::uint32_t id = f.firstSlot + static_cast<std::uint32_t>(at - f.first);
         const auto level = static_cast<std::int32_t>(m_frames.size());
         const auto record = static_cast<std::int32_t>(m_folders.size());
-        FolderInfo& rec = m_folders.AppendStored({c.name, c.nameLength}, level, f.record);
+        FolderInfo& rec = m_folders.AppendStored(NameOf(c), level, f.record);
         if (level == 1) {
             rec.hItem = (*m_tree.firstLevelItems)[at - f.first];
         } else {
@@ -183,8 +186,9 @@ class PreorderPass {
             m_incomplete.push_back(record);
         }
         rec.nFiles = FolderInfo::OwnFiles(static_cast<std::uint64_t>(m_slots.FilesOf(c, id)));
+        rec.nOwnNewest = c.newest;
         const TreeItem item = rec.hItem;
-        const bool told = m_teller && m_teller->Enter(id, {c.name, c.nameLength}, IsIncomplete(c));
+        const bool told = m_teller && m_teller->Enter(id, NameOf(c), IsIncomplete(c));
         const std::size_t first = m_children.size();
         Copy(FirstChild(c), ChildCount(c));
         m_frames.push_back({first,
@@ -195,7 +199,8 @@ class PreorderPass {
                             record,
                             item,
                             {},
-                            told});
+                            told,
+                            c.newest});
     }
 
     // The folder on top is done with its whole subtree: its totals are final.
@@ -206,6 +211,8 @@ class PreorderPass {
         FolderInfo& rec = m_folders[static_cast<std::size_t>(f.record)];
         rec.dSize = static_cast<double>(total.bytes);
         rec.dAllocSize = static_cast<double>(total.allocBytes);
+        rec.nNewest = f.newest;
+        const std::uint32_t newest = f.newest;
         if (f.told) {
             m_teller->Leave();
         }
@@ -213,6 +220,7 @@ class PreorderPass {
         m_frames.pop_back();
         if (!m_frames.empty()) {
             m_frames.back().below.Add(total);
+            m_frames.back().newest = std::max(m_frames.back().newest, newest);
         }
     }
 
@@ -252,6 +260,7 @@ std::int64_t WalkAssembly::Build(ScanResult& result) {
         for (const ChunkResult& c : *chunks) {
             m_slots.AddTotals(c.slot, c.totals);
             m_slots.AddFiles(c.slot, c.files);
+            m_slots[c.slot].newest = std::max(m_slots[c.slot].newest, c.newest);
             if (c.incomplete) {
                 m_slots[c.slot].count |= kSlotFlag;
             }
@@ -259,6 +268,9 @@ std::int64_t WalkAssembly::Build(ScanResult& result) {
     }
     if (!IsRead(m_slots[m_tree.rootSlot])) {
         return 0;
+    }
+    for (const ThreadFindings* findings : m_findings) {
+        m_kinds.Merge(findings->kinds);
     }
     std::vector<FileCandidate> largest;
     std::vector<std::int32_t> recordOf;
@@ -268,6 +280,7 @@ std::int64_t WalkAssembly::Build(ScanResult& result) {
     }
     BuildRecords(result);
     StoreLargest(std::move(largest), recordOf, result);
+    result.kinds = m_kinds.Finish();
     return m_linkedFiles;
 }
 
@@ -341,6 +354,7 @@ std::vector<FileCandidate> WalkAssembly::ResolveLinkedFiles(
         add.allocBytes = l.allocSize;
         m_slots.AddTotals(l.slot, add);
         m_slots.AddFiles(l.slot, 1);
+        m_kinds.Add(l.kind, l.size, l.allocSize);
         ++m_linkedFiles;
         if (m_options.largestFiles != 0) {
             candidates.push_back({l.size, l.allocSize, l.slot, l.ordinal, std::move(l.name)});

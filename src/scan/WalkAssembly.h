@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/TreeCtrl.h"
+#include "scan/FileKinds.h"
 #include "scan/LargestFiles.h"
 #include "scan/ScanOptions.h"
 #include "scan/SlotStore.h"
@@ -26,6 +27,7 @@ struct ChunkResult {
     std::uint32_t slot;
     ByteTotals totals;
     std::int64_t files;
+    std::uint32_t newest;
     bool incomplete;
 };
 
@@ -50,6 +52,7 @@ struct LinkedFile {
     std::uint32_t ordinal;
     std::uint64_t size;
     std::uint64_t allocSize;
+    KindKey kind;
     std::string name;  // only when the largest files are wanted
 };
 
@@ -68,13 +71,17 @@ class ThreadFindings {
     bool CountsLinkedFile(const EntryStat& st, std::uint64_t allocSize, std::uintptr_t folder,
                           std::uint32_t ordinal, std::string_view name) {
         links.push_back({FileIdentity{st.device, st.inode}, static_cast<std::uint32_t>(folder),
-                         ordinal, st.size, allocSize,
+                         ordinal, st.size, allocSize, KindKey::Of(name),
                          m_largest.Wants(st.size) ? std::string(name) : std::string()});
         return false;
+    }
+    void CountKind(std::string_view name, std::uint64_t size, std::uint64_t allocSize) {
+        kinds.AddFile(name, size, allocSize);
     }
 
     std::vector<FileCandidate>& Largest() { return m_largest.Kept(); }
     std::vector<LinkedFile> links;
+    KindTally kinds;
 
   private:
     LargestFiles<SlotBefore> m_largest;
@@ -124,6 +131,7 @@ class WalkAssembly {
     std::vector<const std::string*> m_exportTexts;
     std::vector<const std::vector<ExportPiece>*> m_exportPieces;
     std::int64_t m_linkedFiles = 0;
+    KindTally m_kinds;  // of every thread, and the linked files that count
 };
 
 }  // namespace tamrisk

@@ -3,6 +3,7 @@
 // The steps that both walks share: examining one directory entry, judging a folder just opened,
 // reaching a folder of the current chain again, and how many descriptors a walk may hold.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "platform/FileSystem.h"
 #include "scan/ExcludeRules.h"
+#include "scan/FolderInfo.h"
 #include "scan/ScanWorker.h"
 #include "scan/WalkExport.h"
 
@@ -34,7 +36,8 @@ struct FileTally {
     ByteTotals totals;
     std::uint64_t clusters = 0;  // for the progress position
     std::int64_t files = 0;
-    bool incomplete = false;  // an entry could not be examined
+    std::uint32_t newest = kNoTime;  // of every file examined, counted or not (see StoredTime)
+    bool incomplete = false;         // an entry could not be examined
 
     void AddFile(std::uint64_t size, std::uint64_t allocSize, std::uint32_t clusterBytes) {
         totals.bytes += size;
@@ -72,6 +75,8 @@ struct EntryPlace {
 //   // A file of several links, met while hard links count once: true when it counts here.
 //   bool CountsLinkedFile(const EntryStat& st, std::uint64_t allocSize, std::uintptr_t folder,
 //                         std::uint32_t ordinal, std::string_view name);
+//   // A file that counts, for the kinds.
+//   void CountKind(std::string_view name, std::uint64_t size, std::uint64_t allocSize);
 
 // Counts a file whose examination is done.
 template <typename Findings>
@@ -79,6 +84,9 @@ void CountExaminedFile(const EntryRules& rules, const EntryPlace& place, const c
                        std::uint32_t length, std::uint32_t ordinal, const EntryStat& st,
                        FileTally& tally, Findings& findings) {
     const std::uint64_t alloc = AllocatedSize(st.size, rules.clusterBytes);
+    // Every link is as old as the file: the age of a folder does not depend on where a linked
+    // file counts.
+    tally.newest = std::max(tally.newest, StoredTime(st.mtime));
     if (place.exported) {
         // Every link is exported: readers of the export count them as they are told to.
         rules.exporter->AppendFile(*place.exported,
@@ -96,6 +104,7 @@ void CountExaminedFile(const EntryRules& rules, const EntryPlace& place, const c
         return;
     }
     tally.AddFile(st.size, alloc, rules.clusterBytes);
+    findings.CountKind({name, length}, st.size, alloc);
     if (findings.WantsLargest(st.size)) {
         findings.OfferLargest(st.size, alloc, place.folder, ordinal, {name, length});
     }

@@ -55,29 +55,18 @@ TEST_F(SettingsStoreTest, RoundTripWithTheFourteenKeysAndTheScanSettings) {
     ASSERT_TRUE(SaveSettings());
     QStringList keys = StoredKeys();
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{"Option/BaseUnit",
-                                 "Option/CrossFileSystems",
-                                 "Option/DispByCluster",
-                                 "Option/DoOnStart",
-                                 "Option/ExcludePatterns",
-                                 "Option/GrowthColor",
-                                 "Option/HardLinksOnce",
-                                 "Option/Language",
-                                 "Option/LargeColor",
-                                 "Option/LargestFiles",
-                                 "Option/NoShowFolder",
-                                 "Option/Orikaesi",
-                                 "Option/ScanThreads",
-                                 "Option/SmallColor",
-                                 "Option/SortType",
-                                 "Option/Threshold",
-                                 "Option/Treemap",
-                                 "WinPos/Height",
-                                 "WinPos/Left",
-                                 "WinPos/SplitterPos",
-                                 "WinPos/Top",
-                                 "WinPos/TreemapHeight",
-                                 "WinPos/Width"}));
+    EXPECT_EQ(keys, (QStringList{"Option/BaseUnit",        "Option/CrossFileSystems",
+                                 "Option/DispByCluster",   "Option/DoOnStart",
+                                 "Option/ExcludePatterns", "Option/GrowthColor",
+                                 "Option/HardLinksOnce",   "Option/Language",
+                                 "Option/LargeColor",      "Option/LargestFiles",
+                                 "Option/NoShowFolder",    "Option/Orikaesi",
+                                 "Option/ScanThreads",     "Option/ShowNewest",
+                                 "Option/SmallColor",      "Option/SortType",
+                                 "Option/Threshold",       "Option/Treemap",
+                                 "WinPos/Height",          "WinPos/Left",
+                                 "WinPos/SplitterPos",     "WinPos/Top",
+                                 "WinPos/TreemapHeight",   "WinPos/Width"}));
     QSettings raw(SettingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(raw.value("WinPos/Width").toString(), "700");
     EXPECT_EQ(raw.value("Option/SmallColor").toString(), "197121");

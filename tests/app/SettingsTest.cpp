@@ -52,13 +52,14 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_FALSE(options.hardLinksOnce || options.crossFileSystems || !options.excludes.Empty());
     EXPECT_EQ(DisplayRuleFromSettings(), DisplayRule{}) << "cluster sizes, the folder as 100 %";
     // The window's own: no treemap, and its height for the frame to choose; Japanese whatever
-    // the locale.
+    // the locale; the graph's row as it always was (no dates).
     EXPECT_EQ(g_bTreemap, 0);
     EXPECT_EQ(g_nTreemapHeight, 0);
     EXPECT_EQ(g_nLanguage, kLanguageJapanese);
     EXPECT_EQ(g_crGrowthColor, kDefaultGrowthColor);
-    EXPECT_EQ(Save().size(), 14u + 4u + 4u)
-        << "the fourteen, then the scan's four numbers and the window's four";
+    EXPECT_EQ(g_bShowNewest, 0);
+    EXPECT_EQ(Save().size(), 14u + 4u + 5u)
+        << "the fourteen, then the scan's four numbers and the window's five";
 }
 
 TEST(Settings, TheScanSettingsAndTheirLimits) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document/KindsReport.h"
 #include "document/NcduExport.h"
 #include "document/NcduImport.h"
 #include "document/ResultFile.h"
@@ -165,6 +166,20 @@ std::string Figures(const CTamriskDoc& doc) {
     return s;
 }
 
+// The kinds, and (`times`) each folder's newest times, by path.
+std::string KindsAndTimes(const CTamriskDoc& doc, bool times) {
+    std::string s;
+    for (const KindRow& k : doc.kinds.rows) {
+        s += KindLabel(k.key) + " " + std::to_string(k.totals.files) + " " +
+             std::to_string(k.totals.bytes) + " " + std::to_string(k.totals.allocBytes) + "\n";
+    }
+    for (std::size_t i = 0; times && i < doc.m_folders.size(); ++i) {
+        s += doc.m_folders.PathOf(i) + ": " + std::to_string(doc.m_folders[i].nOwnNewest) + " " +
+             std::to_string(doc.m_folders[i].nNewest) + "\n";
+    }
+    return s;
+}
+
 class NcduRealTree : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
@@ -185,7 +200,8 @@ TEST_P(NcduRealTree, TheExportOfAWalkReadsBackAsTheScan) {
     InputFault fault;
     ASSERT_TRUE(Import(json, ImportOptionsOf(live), read, &fault))
         << fault.offset << ": " << fault.reason;
-    testing::ExpectSameResult(live, read);
+    testing::ExpectSameResult(live, read, false);
+    EXPECT_EQ(KindsAndTimes(read, false), KindsAndTimes(live, false)) << "the kinds from the names";
     testing::ExpectSameOutputs(testing::AllOutputs(live), testing::AllOutputs(read));
 }
 
@@ -244,11 +260,13 @@ TEST_P(NcduRealTree, NcdusExportOfTheTreeReadsAsTheScan) {
     ProcessOptions o;
     o.dropDacCapabilities = true;
     o.timeoutMs = 60000;
-    auto r = RunProcess({"ncdu", "-0", "-x", "--exclude", "*.tmp", "-o", path, Root()}, o);
+    // -e: the extended export, with every entry's modification time.
+    auto r = RunProcess({"ncdu", "-0", "-x", "-e", "--exclude", "*.tmp", "-o", path, Root()}, o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     CTamriskDoc read;
     ImportFile(path, ImportOptionsOf(live), read);
     EXPECT_EQ(Figures(read), Figures(live));
+    EXPECT_EQ(KindsAndTimes(read, true), KindsAndTimes(live, true));
     testing::ExpectSameOutputs(testing::AllOutputs(live), testing::AllOutputs(read));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -95,22 +96,33 @@ void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortTyp
     ExpectConsistent(edited);
     CTamriskDoc fresh(edited.GetDisplayRule());
     Scan(fresh, root, edited.options, sortType);
-    using Totals = std::tuple<double, double, std::uint32_t>;
+    using Totals = std::tuple<double, double, std::uint32_t, std::uint32_t, std::uint32_t>;
     std::map<std::string, Totals> editedTotals;
     std::map<std::string, Totals> freshTotals;
     for (std::size_t i = 0; i < edited.m_folders.size(); ++i) {
         const FolderInfo& r = edited.m_folders[i];
         if (!FolderArray::IsFree(r)) {
-            editedTotals[edited.m_folders.PathOf(i)] = {r.dSize, r.dAllocSize, r.nFiles};
+            editedTotals[edited.m_folders.PathOf(i)] = {r.dSize, r.dAllocSize, r.nFiles,
+                                                        r.nOwnNewest, r.nNewest};
         }
     }
     for (std::size_t i = 0; i < fresh.m_folders.size(); ++i) {
         const FolderInfo& r = fresh.m_folders[i];
-        freshTotals[fresh.m_folders.PathOf(i)] = {r.dSize, r.dAllocSize, r.nFiles};
+        freshTotals[fresh.m_folders.PathOf(i)] = {r.dSize, r.dAllocSize, r.nFiles, r.nOwnNewest,
+                                                  r.nNewest};
     }
     EXPECT_EQ(editedTotals, freshTotals);
     EXPECT_EQ(edited.m_nFolders, fresh.m_nFolders);
     EXPECT_EQ(edited.m_nFiles, fresh.m_nFiles);
+    // The kinds are the scan's until the whole result is scanned again.
+    if (!edited.kinds.asOfScan) {
+        ASSERT_EQ(edited.kinds.rows.size(), fresh.kinds.rows.size());
+        for (std::size_t i = 0; i < fresh.kinds.rows.size(); ++i) {
+            EXPECT_EQ(edited.kinds.rows[i].key, fresh.kinds.rows[i].key) << i;
+            EXPECT_EQ(edited.kinds.rows[i].totals.bytes, fresh.kinds.rows[i].totals.bytes) << i;
+            EXPECT_EQ(edited.kinds.rows[i].totals.files, fresh.kinds.rows[i].totals.files) << i;
+        }
+    }
     EXPECT_EQ(std::multiset<std::string>(edited.unreadable.begin(), edited.unreadable.end()),
               std::multiset<std::string>(fresh.unreadable.begin(), fresh.unreadable.end()));
     ASSERT_EQ(edited.largestFiles.size(), fresh.largestFiles.size());
@@ -157,12 +169,36 @@ class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int>> {
         t.File("root/g/kept.bin", 60);
         t.File("root/h/x", 4096);
         t.Folder("root/empty");
+        // Times apart, so that the newest file of a folder is one file: the newest of all is
+        // in d (trashed below), of a in c (gone at the rescan); the left-out ones are newer.
+        for (auto [file, time] :
+             std::initializer_list<std::pair<const char*, int>>{{"a/one.bin", 1000},
+                                                                {"a/b/two.bin", 2000},
+                                                                {"a/b/deep/d.bin", 9999},
+                                                                {"a/c/three.bin", 7000},
+                                                                {"a/tie1/x", 1500},
+                                                                {"a/tie2/x", 1600},
+                                                                {"d/four.bin", 9000},
+                                                                {"d/e/f.bin", 8000},
+                                                                {"g/skip/hidden.bin", 9500},
+                                                                {"g/kept.tmp", 9600},
+                                                                {"g/kept.bin", 500},
+                                                                {"h/x", 100}}) {
+            SetTime(file, time);
+        }
         options.largestFiles = 4;
         // By name, by path from the scanned folder, and by path at any depth.
         options.excludes = ExcludeRules({"*.tmp", "/g/skip", "b/deep"});
     }
 
     std::string Root() const { return t.Path("root"); }
+    // `relative` below the root was last changed `time` seconds after 1970.
+    void SetTime(const std::string& relative, std::int64_t time) const {
+        const std::filesystem::path p = t.Path("root/" + relative);
+        std::filesystem::last_write_time(p,
+                                         std::chrono::file_clock::from_sys(
+                                             std::chrono::sys_seconds(std::chrono::seconds(time))));
+    }
 
     TempTree t;
     ScanOptions options;
@@ -176,16 +212,24 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
 
     // A folder changed outside: files grown, a folder gone, another new.
     t.File("root/a/b/more.bin", 77777);
+    SetTime("a/b/more.bin", 3000);
     t.File("root/a/b/new/n.bin", 123);
+    SetTime("a/b/new/n.bin", 2500);
     std::filesystem::remove_all(t.Path("root/a/c"));
     t.File("root/a/tie2/x", 1);  // rewritten smaller: the ties part
+    SetTime("a/tie2/x", 1700);
     ASSERT_TRUE(Rescan(doc, Root() + "/a", sortType));
     ExpectAsFreshScan(doc, Root(), sortType);
+    EXPECT_EQ(doc.m_folders[static_cast<std::size_t>(RecordOf(doc, Root() + "/a"))].nNewest, 3000u);
 
-    // A folder gone to the trash (away from the tree), and a leaf that gained sub-folders.
+    // A folder gone to the trash (away from the tree): the newest time of all with it.
     std::filesystem::rename(t.Path("root/d"), t.Path("away"));
     ASSERT_TRUE(doc.RemoveSubtree(RecordOf(doc, Root() + "/d"), sortType, nullptr));
+    EXPECT_EQ(doc.m_folders[0].nNewest, 3000u) << "found again from the root's other folders";
+    EXPECT_TRUE(doc.kinds.asOfScan);
+    // A leaf that gained sub-folders.
     t.File("root/empty/x/y/z.bin", 80000);
+    SetTime("empty/x/y/z.bin", 4000);
     ASSERT_TRUE(Rescan(doc, Root() + "/empty", sortType));
     ExpectAsFreshScan(doc, Root(), sortType);
 
@@ -207,12 +251,14 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
 
     // The whole result again.
     t.File("root/h/y", 5);
+    SetTime("h/y", 50);
     ASSERT_TRUE(Rescan(doc, Root(), sortType));
+    EXPECT_FALSE(doc.kinds.asOfScan);
     ExpectAsFreshScan(doc, Root(), sortType);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit,
-                         ::testing::Combine(::testing::Values(kSortBySize, kSortByName),
+                         ::testing::Combine(::testing::Values(kSortBySize, kSortByName, kSortByAge),
                                             ::testing::Values(0, 1)));
 
 TEST(ResultEdits, WhatWasOpenAndTheFollowedItemsStayWhereTheSameNamesAre) {
@@ -443,6 +489,7 @@ TEST(ResultEdits, AFileGoneLeavesItsFolderTheAncestorsAndTheLargestFiles) {
     doc.m_nFiles = 3;
     doc.options.largestFiles = 2;
     doc.largestFiles = {{1500, 4096, 2, "huge"}, {1000, 4096, 3, "s"}};
+    doc.kinds.rows = {{KindKey::None(), {2000, 8192, 2}}, {KindKey::Rest(), {1000, 4096, 1}}};
     EXPECT_FALSE(doc.RemoveFile(2, 99999, 4096, "huge", kSortBySize, nullptr))
         << "larger than its folder: not one of its files";
     // "big" drops below "small": the level is put in order again.
@@ -454,6 +501,9 @@ TEST(ResultEdits, AFileGoneLeavesItsFolderTheAncestorsAndTheLargestFiles) {
     EXPECT_EQ(doc.m_nFiles, 2);
     ASSERT_EQ(doc.largestFiles.size(), 1u);
     EXPECT_EQ(doc.largestFiles[0].name, "s");
+    ASSERT_EQ(doc.kinds.rows.size(), 2u) << "its kind keeps its other file";
+    EXPECT_EQ(doc.kinds.rows[0].totals.bytes, 500u);
+    EXPECT_EQ(doc.kinds.rows[0].totals.files, 1);
     const TreeCtrl& tree = doc.GetTreeCtrl();
     EXPECT_EQ(tree.GetItemText(tree.GetChildItem(tree.GetRootItem())), "small");
     ExpectConsistent(doc);

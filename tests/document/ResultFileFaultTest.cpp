@@ -211,7 +211,7 @@ TEST(SavedScanFaults, AreRefusedAtTheirByte) {
         {"a wrong checksum", flipped, "wrong checksum", std::nullopt},
         {"no checksum", withoutCheck, "no checksum", 12},
         {"bytes after the frame", good + "x", "after the end", good.size()},
-        {"an unknown version", SavedFile(ContentBytes({}), 2), "format version 2", 8},
+        {"an unknown version", SavedFile(ContentBytes({}), 3), "format version 3", 8},
         {"unknown flags", SavedFile(ContentBytes({}), 1, 3), "features this version lacks", 10},
         {"a number past 64 bits", SavedFile(ContentBytes(past64)), "past 64 bits", std::nullopt},
         {"a negative size", folders({0, 4}, {1, 0}, {"/r", "a"}, negative), "negative size",

@@ -164,10 +164,12 @@ inline std::vector<std::pair<std::string, std::string>> AllOutputs(CTamriskDoc& 
 }
 
 // Every field of two results, folder by folder matched by path: totals, own files, the items'
-// images and open state; and the figures beside the folders.
-inline void ExpectSameResult(const CTamriskDoc& a, const CTamriskDoc& b) {
-    using Folder = std::tuple<double, double, std::uint32_t, int, int, bool>;
-    auto folders = [](const CTamriskDoc& d) {
+// images and open state; and the figures beside the folders. `ages`: the newest times and the
+// kinds too (which an ncdu export does not carry).
+inline void ExpectSameResult(const CTamriskDoc& a, const CTamriskDoc& b, bool ages = true) {
+    using Folder =
+        std::tuple<double, double, std::uint32_t, int, int, bool, std::uint32_t, std::uint32_t>;
+    auto folders = [ages](const CTamriskDoc& d) {
         std::map<std::string, Folder> m;
         const TreeCtrl& tree = d.GetTreeCtrl();
         for (std::size_t i = 0; i < d.m_folders.size(); ++i) {
@@ -178,7 +180,9 @@ inline void ExpectSameResult(const CTamriskDoc& a, const CTamriskDoc& b) {
                                             r.nFiles,
                                             tree.GetItemImage(r.hItem),
                                             tree.GetItemSelectedImage(r.hItem),
-                                            tree.IsExpanded(r.hItem)};
+                                            tree.IsExpanded(r.hItem),
+                                            ages ? r.nOwnNewest : 0,
+                                            ages ? r.nNewest : 0};
             }
         }
         return m;
@@ -204,6 +208,16 @@ inline void ExpectSameResult(const CTamriskDoc& a, const CTamriskDoc& b) {
     EXPECT_EQ(a.options.excludes.Patterns(), b.options.excludes.Patterns());
     EXPECT_EQ(a.hardLinkBytes, b.hardLinkBytes);
     EXPECT_EQ(a.hardLinkFiles, b.hardLinkFiles);
+    if (ages) {
+        EXPECT_EQ(a.kinds.asOfScan, b.kinds.asOfScan);
+        ASSERT_EQ(a.kinds.rows.size(), b.kinds.rows.size());
+        for (std::size_t i = 0; i < a.kinds.rows.size(); ++i) {
+            EXPECT_EQ(a.kinds.rows[i].key, b.kinds.rows[i].key) << i;
+            EXPECT_EQ(a.kinds.rows[i].totals.bytes, b.kinds.rows[i].totals.bytes) << i;
+            EXPECT_EQ(a.kinds.rows[i].totals.allocBytes, b.kinds.rows[i].totals.allocBytes) << i;
+            EXPECT_EQ(a.kinds.rows[i].totals.files, b.kinds.rows[i].totals.files) << i;
+        }
+    }
     ASSERT_EQ(a.largestFiles.size(), b.largestFiles.size());
     for (std::size_t i = 0; i < a.largestFiles.size(); ++i) {
         EXPECT_EQ(LargeFilePath(a, a.largestFiles[i]), LargeFilePath(b, b.largestFiles[i]));

@@ -56,6 +56,30 @@ TEST(TreeOrdering, ReachesItemsWhoseHandlesPassTheCountAfterARemoval) {
     EXPECT_EQ(Children(doc, keep), (std::vector<std::string>{"a-small", "b-big"}));
 }
 
+TEST(TreeOrdering, ByAgeNewestFirstTiesInListingOrderFoldersWithoutFilesLast) {
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 40, 40},
+                   {"empty", 1, 0, 0},
+                   {"old", 1, 10, 10},
+                   {"new", 1, 10, 10},
+                   {"tie-b", 1, 10, 10},
+                   {"tie-a", 1, 10, 10}});
+    const std::uint32_t times[] = {900, kNoTime, 100, 900, 500, 500};
+    for (std::size_t i = 0; i < std::size(times); ++i) {
+        doc.m_folders[i].nNewest = times[i];
+    }
+    const std::vector<std::string> byAge{"new", "tie-b", "tie-a", "old", "empty"};
+    SortTree(doc, kSortByAge);
+    EXPECT_EQ(Children(doc, doc.GetTreeCtrl().GetRootItem()), byAge);
+    // The comparison the document's changes in place order by agrees.
+    EXPECT_FALSE(SortWouldMove(doc, kSortByAge));
+    SortTree(doc, kSortByName);
+    EXPECT_TRUE(SortWouldMove(doc, kSortByAge));
+    SortTree(doc, kSortByAge);
+    EXPECT_EQ(Children(doc, doc.GetTreeCtrl().GetRootItem()), byAge)
+        << "ties back in listing order";
+}
+
 TEST(TreeOrdering, BySizeLargerFirstAndStableOnTies) {
     CTamriskDoc doc;
     // Exact sizes and cluster sizes order these differently.

@@ -114,12 +114,14 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         {2, kCmdFoldFolders, "フォルダをたたむ(&F)", false},
         {2, kCmdSortByName, "名前順(&N)", false},
         {2, kCmdSortBySize, "サイズ順(&O)", false},
+        {2, kCmdSortByAge, "更新日時順(&U)", false},
         {2, kCmdSortByGrowth, "増加順(&G)", false},
         {2, kCmdCompareResult, "比較する調査結果(&E)...", false},
         {2, kCmdEndCompare, "比較を終える(&Q)", false},
         {2, kCmdChangeColumn, "報告とCSVに増減の列を付ける(&H)", false},
         {2, kCmdDriveInfo, "ドライブ情報(&D)", true},
         {2, kCmdLargestFiles, "大きいファイル一覧(&L)", false},
+        {2, kCmdFileKinds, "ファイルの種類(&K)", false},
         {2, kCmdFolderFiles, "このフォルダのファイル(&I)", false},
         {2, kCmdTreemap, "ツリーマップ(&M)", true},
         {2, kCmdViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", true},
@@ -141,10 +143,11 @@ TEST_F(MainFrameTest, MenuItemsNumbersAndGreyedStates) {
         EXPECT_EQ(a->data().toInt(), e.command);
         EXPECT_TRUE(frame->Menu(e.menu)->actions().contains(a)) << e.command;
     }
-    // Separators where the menu has them: file 7 entries (the result files added), view 20 (the
-    // largest files, a folder's files, the treemap and the comparison added).
+    // Separators where the menu has them: file 7 entries (the result files added), view 22 (the
+    // order by age, the largest files, the kinds of files, a folder's files, the treemap and the
+    // comparison added).
     EXPECT_EQ(frame->Menu(0)->actions().size(), 7);
-    EXPECT_EQ(frame->Menu(2)->actions().size(), 20);
+    EXPECT_EQ(frame->Menu(2)->actions().size(), 22);
     EXPECT_EQ(frame->Action(kCmdCopyToClipboard)->statusTip(),
               QString::fromUtf8("クリップボードにコピー"));
 }
@@ -188,10 +191,16 @@ TEST_F(MainFrameTest, ViewMenuChecksFollowTheOrderAndTheClusterFlag) {
     EXPECT_TRUE(frame->Action(kCmdSortByName)->isChecked());
     EXPECT_FALSE(frame->Action(kCmdSortBySize)->isChecked());
     EXPECT_FALSE(frame->Action(kCmdToggleCluster)->isChecked());
+    frame->m_nSortType = 4;  // kSortByAge
+    emit view->aboutToShow();
+    EXPECT_TRUE(frame->Action(kCmdSortByAge)->isChecked());
+    EXPECT_FALSE(frame->Action(kCmdSortByName)->isChecked() ||
+                 frame->Action(kCmdSortBySize)->isChecked());
     frame->m_nSortType = 7;
     emit view->aboutToShow();
     EXPECT_FALSE(frame->Action(kCmdSortByName)->isChecked() ||
-                 frame->Action(kCmdSortBySize)->isChecked());
+                 frame->Action(kCmdSortBySize)->isChecked() ||
+                 frame->Action(kCmdSortByAge)->isChecked());
 }
 
 TEST_F(MainFrameTest, FirstStartRectangleAndSplitter) {

@@ -158,6 +158,17 @@ inline void ExpectSameResult(const ScanRun& a, const ScanRun& b) {
         EXPECT_EQ(fa[i].dSize, fb[i].dSize) << fa[i].strName;
         EXPECT_EQ(fa[i].dAllocSize, fb[i].dAllocSize) << fa[i].strName;
         EXPECT_EQ(fa[i].nFiles, fb[i].nFiles) << fa[i].strName;
+        EXPECT_EQ(fa[i].nOwnNewest, fb[i].nOwnNewest) << fa[i].strName;
+        EXPECT_EQ(fa[i].nNewest, fb[i].nNewest) << fa[i].strName;
+    }
+    ASSERT_EQ(a.result.kinds.rows.size(), b.result.kinds.rows.size());
+    for (std::size_t i = 0; i < a.result.kinds.rows.size(); ++i) {
+        const KindRow& x = a.result.kinds.rows[i];
+        const KindRow& y = b.result.kinds.rows[i];
+        EXPECT_EQ(x.key, y.key) << i << " " << x.key.Text();
+        EXPECT_EQ(x.totals.bytes, y.totals.bytes) << x.key.Text();
+        EXPECT_EQ(x.totals.allocBytes, y.totals.allocBytes) << x.key.Text();
+        EXPECT_EQ(x.totals.files, y.totals.files) << x.key.Text();
     }
     EXPECT_EQ(a.result.m_nFiles, b.result.m_nFiles);
     EXPECT_EQ(a.result.m_nFolders, b.result.m_nFolders);

@@ -42,7 +42,15 @@ TEST(SlotStore, SubfoldersGetConsecutiveSlotsFromTheirThreadsBlocks) {
     EXPECT_EQ(c, a + 3) << "the same thread's block goes on";
     EXPECT_EQ(b % SlotArray::kBlock, 0u) << "another thread carves another block";
     EXPECT_EQ(wide % SlotArray::kBlock, 0u) << "more than a block: blocks of their own";
-    EXPECT_EQ(std::string_view(store[c + 3].name, store[c + 3].nameLength), "f3");
+    EXPECT_EQ(NameOf(store[c + 3]), "f3");
+    // A name too long for the slot's length (a file system of longer names than Linux's).
+    SlotStore other(false);
+    SlotCarver three;
+    const std::string longName(300, 'x');
+    const std::uint32_t lone =
+        other.AddSubfolders(three, other.NewRoot("/other"), 0, {"short", longName});
+    EXPECT_EQ(NameOf(other[lone]), "short");
+    EXPECT_EQ(NameOf(other[lone + 1]), longName);
     EXPECT_EQ(store.Places()[c + 3].parent, a + 1);
     EXPECT_EQ(store.Places()[c + 3].level, 2);
     EXPECT_TRUE(PreorderBefore(store.Places(), b, c)) << "a's subtree before its next sibling's";
@@ -69,6 +77,7 @@ TEST(SlotStore, WhatDoesNotFitASlotIsKeptAsideAndStaysExact) {
     } cases[] = {
         {"fits", {1000, 1000 + 3096}, 12},
         {"bytes past 64 bits", {Wide{1} << 65, (Wide{1} << 65) + 4096}, 1},
+        {"rounding past 16 bits, files past 8", {1, 1 + 70000}, 300},
         {"rounding past 32 bits", {1, Wide{1} << 40}, 70000},
     };
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "app/Settings.h"
 #include "document/DocBuilder.h"
 #include "document/TamriskDoc.h"
+#include "document/TextReport.h"
 #include "document/TreeOrdering.h"
 #include "resources/ui/DriveImages.h"
 #include "views/ui/TamriskList.h"
@@ -128,6 +129,46 @@ TEST(TamriskList, TheWorkedExampleRow) {
     d = panes.graph->ComputeRow(1, 0, h);
     EXPECT_TRUE(d.hollow.isEmpty());
     EXPECT_EQ(d.bar.right(), 5 + 48 - 1);
+}
+
+TEST(TamriskList, TheNewestDateOnlyWhenAskedAndOnlyRightOfThePercentage) {
+    ScopedSetting base(g_nBaseUnit, 0);
+    CTamriskDoc doc;
+    BuildDoc(doc, {{"/r", 0, 2000000, 2000000}, {"a", 1, 400000, 500000}, {"e", 1, 0, 0}});
+    Panes panes(doc);
+    auto grab = [&] {
+        panes.graph->RepaintAll();
+        return panes.graph->viewport()->grab().toImage();
+    };
+    const QImage withoutTimes = grab();
+    doc.m_folders[0].nNewest = doc.m_folders[1].nNewest = StoredTime(1700000000);
+    {
+        ScopedSetting off(g_bShowNewest, 0);
+        EXPECT_TRUE(panes.graph->ComputeRow(1, 0, 18).newestText.isEmpty());
+        EXPECT_EQ(grab(), withoutTimes) << "off: the rows as they always were, pixel for pixel";
+    }
+    ScopedSetting on(g_bShowNewest, 1);
+    const int h = panes.tree->RowHeight();
+    const CTamriskList::RowDrawing d = panes.graph->ComputeRow(1, 1, h);
+    EXPECT_EQ(d.newestText.toStdString(), FormatLocalTime(StoredTime(1700000000), false));
+    EXPECT_EQ(d.newestText.size(), 10) << "the date alone";
+    QFontMetrics fm(panes.graph->font());
+    EXPECT_GT(d.newestX, d.percentX + fm.horizontalAdvance(d.percentText));
+    EXPECT_GT(d.newestX, 5 + panes.graph->BarUnit()) << "past the longest bar";
+    EXPECT_TRUE(panes.graph->ComputeRow(2, 2, h).newestText.isEmpty()) << "no file, no date";
+    const QImage with = grab();
+    ASSERT_EQ(with.size(), withoutTimes.size());
+    bool changed = false;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) != withoutTimes.pixel(x, y)) {
+                changed = true;
+                ASSERT_GE(x, d.newestX) << "at " << x << "," << y;
+                ASSERT_LT(y, 2 * h) << "only the rows of folders with files";
+            }
+        }
+    }
+    EXPECT_TRUE(changed) << "the dates are drawn";
 }
 
 TEST(TamriskList, ThresholdEqualityIsLargeAndABaseOfZeroDrawsNoBar) {

@@ -55,6 +55,7 @@
 #include "scan/TextHelpers.h"
 #include "scan/ui/ProgressDialog.h"
 #include "views/ui/CommandMenu.h"
+#include "views/ui/FileKindsDialog.h"
 #include "views/ui/FolderFilesDialog.h"
 #include "views/ui/LargestFilesDialog.h"
 #include "views/ui/TamriskList.h"
@@ -318,6 +319,9 @@ void CMainFrame::OnInitMenuPopup() {
     }
     if (QAction* a = Action(kCmdChangeColumn)) {
         a->setChecked(WantsChangeColumn());
+    }
+    if (QAction* a = Action(kCmdSortByAge)) {
+        a->setChecked(m_nSortType == kSortByAge);
     }
     if (QAction* a = Action(kCmdTreemap)) {
         a->setChecked(m_treemap && !m_treemap->isHidden());
@@ -698,6 +702,7 @@ void CMainFrame::OnCommand(int command, long long param) {
         case kCmdSortByName:
         case kCmdSortBySize:
         case kCmdSortByGrowth:
+        case kCmdSortByAge:
             OnOrderCommand(command);
             break;
         case kCmdSaveCsv:
@@ -726,6 +731,10 @@ void CMainFrame::OnCommand(int command, long long param) {
             break;
         case kCmdLargestFiles:
             OnLargestFiles();
+            m_largestFiles->ShowKind(std::nullopt);  // the menu's list is of every kind
+            break;
+        case kCmdFileKinds:
+            OnFileKinds();
             break;
         case kCmdTreemap:
             OnToggleTreemap();
@@ -792,7 +801,10 @@ void CMainFrame::OnOrderCommand(int command) {
             break;
         case kCmdSortByName:
         case kCmdSortBySize:
-            m_nSortType = command == kCmdSortByName ? kSortByName : kSortBySize;
+        case kCmdSortByAge:
+            m_nSortType = command == kCmdSortByName  ? kSortByName
+                          : command == kCmdSortByAge ? kSortByAge
+                                                     : kSortBySize;
             SortTree(m_nSortType);
             break;
         case kCmdSortByGrowth:
@@ -816,9 +828,9 @@ void CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::EnableResultCommands(bool enable) {
-    for (int id :
-         {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
-          kCmdSortByName, kCmdSortBySize, kCmdLargestFiles, kCmdSaveResult, kCmdCompareResult}) {
+    for (int id : {kCmdFileSaveAs, kCmdSaveCsv, kCmdFoldFolders, kCmdExpandAll, kCmdCopyToClipboard,
+                   kCmdSortByName, kCmdSortBySize, kCmdSortByAge, kCmdLargestFiles, kCmdFileKinds,
+                   kCmdSaveResult, kCmdCompareResult}) {
         if (QAction* a = Action(id)) {
             a->setEnabled(enable);
         }
@@ -870,7 +882,10 @@ void CMainFrame::OnStartScan() {
     m_doc->GetTreeCtrl().DeleteAllItems();
     m_doc->DeleteAllFolders();
     if (m_largestFiles) {
-        m_largestFiles->Reload();
+        m_largestFiles->ShowKind(std::nullopt);  // the kinds go with the result
+    }
+    if (m_fileKinds) {
+        m_fileKinds->Reload();
     }
     m_panes[0]->setText(UiText(kStrReady));
     m_graph->RepaintAll();
@@ -906,6 +921,9 @@ void CMainFrame::FollowResult() {
     UpdateStatusPanes();
     if (m_largestFiles) {
         m_largestFiles->Reload();
+    }
+    if (m_fileKinds) {
+        m_fileKinds->Reload();
     }
 }
 
@@ -972,6 +990,21 @@ void CMainFrame::OnScanFinished() {
     }
 }
 
+void CMainFrame::OnFileKinds() {
+    if (!m_fileKinds) {
+        m_fileKinds = new CFileKindsDialog(m_doc, this);
+        m_fileKinds->setObjectName("fileKinds");
+        connect(m_fileKinds, &CFileKindsDialog::KindChosen, this, [this](KindKey kind) {
+            OnLargestFiles();
+            m_largestFiles->ShowKind(kind);
+        });
+    }
+    m_fileKinds->Reload();
+    m_fileKinds->show();
+    m_fileKinds->raise();
+    m_fileKinds->activateWindow();
+}
+
 void CMainFrame::OnLargestFiles() {
     if (!m_largestFiles) {
         m_largestFiles = new CLargestFilesDialog(m_doc, this);
@@ -1030,6 +1063,9 @@ void CMainFrame::OnToggleCluster() {
     m_treemap->DisplayRuleChanged();
     if (m_folderFiles) {
         m_folderFiles->SetClusterSizes(m_doc->m_nDispByCluster == 1);
+    }
+    if (m_fileKinds) {
+        m_fileKinds->Reload();
     }
 }
 

@@ -141,6 +141,9 @@ class CMainFrame : public QMainWindow {
     class CLargestFilesDialog* LargestFiles() const {
         return m_largestFiles;
     }
+    class CFileKindsDialog* FileKinds() const {
+        return m_fileKinds;
+    }
     CTamriskList* GraphView() const { return m_graph; }
     // The dialog of the running scan or rescan; null when none runs.
     CProgressDialog* ProgressDialog() const;
@@ -269,6 +272,8 @@ class CMainFrame : public QMainWindow {
     void OnOptions();
     void OnDriveInfo();
     void OnLargestFiles();
+    // 表示 → ファイルの種類; a kind chosen there narrows the largest files to it.
+    void OnFileKinds();
     void OnAppAbout();
     void OnHelp();
     // The commands on the current folder of the result.
@@ -330,6 +335,7 @@ class CMainFrame : public QMainWindow {
     CTamriskView* m_view = nullptr;
     CTamriskList* m_graph = nullptr;
     class CLargestFilesDialog* m_largestFiles = nullptr;  // made when first asked for
+    class CFileKindsDialog* m_fileKinds = nullptr;        // likewise
     // A running scan and its dialog; the timer polls the job for the live list and the end.
     ScanJob m_scanJob;
     Timestamp m_scanStart;  // of the running scan

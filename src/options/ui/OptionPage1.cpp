@@ -35,6 +35,7 @@ constexpr int kOrikaesiSpin = 1014;
 constexpr int kNoShowFolder = 1015;
 constexpr int kJapanese = 1016;
 constexpr int kEnglish = 1017;
+constexpr int kShowNewest = 1019;
 
 QColor FromColorRef(ColorRef c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -74,7 +75,9 @@ bool COptionPage1::DoDataExchange(bool saveAndValidate) {
     auto* threshold = ControlAs<QLineEdit>(kThreshold);
     auto* orikaesi = ControlAs<QLineEdit>(kOrikaesi);
     auto* noShowFolder = ControlAs<QCheckBox>(kNoShowFolder);
+    auto* showNewest = ControlAs<QCheckBox>(kShowNewest);
     if (!saveAndValidate) {
+        showNewest->setChecked(m_bShowNewest != 0);
         doOnStart->setChecked(m_bDoOnStart != 0);
         threshold->setText(QString::number(m_nThreshold));
         orikaesi->setText(QString::number(m_nOrikaesi));
@@ -83,6 +86,7 @@ bool COptionPage1::DoDataExchange(bool saveAndValidate) {
     }
 
     m_bDoOnStart = doOnStart->isChecked() ? 1 : 0;
+    m_bShowNewest = showNewest->isChecked() ? 1 : 0;
     const auto thresholdValue =
         ParseDecimal(threshold->text(), 0, std::numeric_limits<unsigned>::max());
     if (!thresholdValue) {

@@ -33,7 +33,8 @@ class COptionPage1 : public QDialog {
     unsigned m_nThreshold = 0;
     int m_nOrikaesi = 0;
     int m_bNoShowFolder = 0;
-    int m_nLanguage = 0;  // kLanguageJapanese, kLanguageEnglish
+    int m_nLanguage = 0;    // kLanguageJapanese, kLanguageEnglish
+    int m_bShowNewest = 0;  // the newest file's date in the graph
 
     // The colour chooser and the field complaint come from `services` (not owned; it must
     // outlive the page); null or an empty entry: the platform's own dialogs.

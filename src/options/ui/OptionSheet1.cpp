@@ -102,6 +102,7 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     page.m_nOrikaesi = g_nOrikaesi;
     page.m_bNoShowFolder = g_bNoShowFolder;
     page.m_nLanguage = g_nLanguage;
+    page.m_bShowNewest = g_bShowNewest;
     COptionPage3& scan = sheet.m_page3;
     scan.m_nLargestFiles = static_cast<unsigned>(g_nLargestFiles);
     scan.m_nScanThreads = static_cast<unsigned>(g_nScanThreads);
@@ -121,6 +122,7 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     g_bDoOnStart = page.m_bDoOnStart;
     g_nThreshold = static_cast<int>(page.m_nThreshold);
     g_bNoShowFolder = page.m_bNoShowFolder;
+    g_bShowNewest = page.m_bShowNewest;
     g_nLargestFiles = static_cast<int>(scan.m_nLargestFiles);
     g_nScanThreads = static_cast<int>(scan.m_nScanThreads);
     g_bHardLinksOnce = scan.m_bHardLinksOnce;

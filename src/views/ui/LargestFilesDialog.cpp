@@ -1,12 +1,15 @@
 #include "views/ui/LargestFilesDialog.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "document/KindsReport.h"
 #include "document/TamriskDoc.h"
 #include "resources/Resources.h"
 #include "resources/ui/UiText.h"
@@ -23,6 +26,32 @@ QString Readable(std::string_view bytes) {
 }
 
 }  // namespace
+
+// Sorts the files, and when a kind is chosen lets through only its files.
+class KindFilter : public QSortFilterProxyModel {
+  public:
+    KindFilter(const CTamriskDoc* doc, QObject* parent)
+        : QSortFilterProxyModel(parent), m_doc(doc) {}
+
+    void SetKind(std::optional<KindKey> kind) {
+        m_kind = kind;
+        invalidateFilter();
+    }
+    const std::optional<KindKey>& Kind() const { return m_kind; }
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override {
+        if (!m_kind || static_cast<std::size_t>(row) >= m_doc->largestFiles.size()) {
+            return true;
+        }
+        const LargeFile& f = m_doc->largestFiles[static_cast<std::size_t>(row)];
+        return m_doc->kinds.Counts(*m_kind, KindKey::Of(f.name));
+    }
+
+  private:
+    const CTamriskDoc* m_doc;
+    std::optional<KindKey> m_kind;
+};
 
 LargestFilesModel::LargestFilesModel(const CTamriskDoc* doc, QObject* parent)
     : QAbstractTableModel(parent), m_doc(doc) {}
@@ -90,14 +119,20 @@ CLargestFilesDialog::CLargestFilesDialog(const CTamriskDoc* doc, QWidget* parent
     setWindowTitle(UiText(QT_TRANSLATE_NOOP("Tamrisk", "大きいファイル一覧")));
     setModal(false);
     m_model = new LargestFilesModel(doc, this);
-    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted = new KindFilter(doc, this);
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(LargestFilesModel::kSortRole);
     m_table = MakeFileTable(this, m_sorted, LargestFilesModel::kSize, Qt::DescendingOrder);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_summary = new QLabel(this);
+    m_showAll = new QPushButton(UiText(kStrShowAllFiles), this);
+    m_showAll->hide();
+    connect(m_showAll, &QPushButton::clicked, this, [this] { ShowKind(std::nullopt); });
     auto* column = new QVBoxLayout(this);
-    column->addWidget(m_summary);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_summary, 1);
+    top->addWidget(m_showAll);
+    column->addLayout(top);
     column->addWidget(m_table, 1);
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) {
         if (int file = FileAt(index.row()); file >= 0) {
@@ -147,13 +182,27 @@ void CLargestFilesDialog::Reload() {
             QT_TRANSLATE_NOOP("Tamrisk",
                               "大きいファイル一覧は作られていません（オプションの「検索」で件数を"
                               "指定します）。")));
+    } else if (const std::optional<KindKey>& kind = m_sorted->Kind()) {
+        m_summary->setText(UiText(kStrLargestOfKind)
+                               .arg(UiText(KindLabel(*kind)))
+                               .arg(static_cast<qulonglong>(m_sorted->rowCount())));
     } else {
         m_summary->setText(UiText(QT_TRANSLATE_NOOP("Tamrisk", "%1 の中の大きいファイル %2 件"))
                                .arg(Readable(m_doc->m_folders[0].strName))
                                .arg(static_cast<qulonglong>(n)));
     }
+    m_showAll->setVisible(m_sorted->Kind().has_value());
     m_table->resizeColumnToContents(LargestFilesModel::kSize);
     m_table->resizeColumnToContents(LargestFilesModel::kName);
+}
+
+void CLargestFilesDialog::ShowKind(std::optional<KindKey> kind) {
+    m_sorted->SetKind(kind);
+    Reload();
+}
+
+const std::optional<KindKey>& CLargestFilesDialog::ShownKind() const {
+    return m_sorted->Kind();
 }
 
 int CLargestFilesDialog::FileAt(int row) const {

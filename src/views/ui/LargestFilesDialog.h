@@ -2,10 +2,13 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <optional>
+
+#include "scan/FileKinds.h"
 
 class QLabel;
 class QMenu;
-class QSortFilterProxyModel;
+class QPushButton;
 class QTableView;
 
 namespace tamrisk {
@@ -45,6 +48,9 @@ class CLargestFilesDialog : public QDialog {
 
     // Shows the document's list as it now is.
     void Reload();
+    // Shows only the files of `kind` (a row of the document's kinds), or all of them.
+    void ShowKind(std::optional<KindKey> kind);
+    const std::optional<KindKey>& ShownKind() const;
     QTableView* Table() const { return m_table; }
     // The index in the document's list of the file on a row as it is shown now, or -1.
     int FileAt(int row) const;
@@ -62,9 +68,10 @@ class CLargestFilesDialog : public QDialog {
   private:
     const CTamriskDoc* m_doc;
     LargestFilesModel* m_model;
-    QSortFilterProxyModel* m_sorted;
+    class KindFilter* m_sorted;
     QTableView* m_table;
     QLabel* m_summary;
+    QPushButton* m_showAll;
     QMenu* m_menu;
     bool m_changeable = true;
 

@@ -99,6 +99,7 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
     AppendPercent(pct, CTamriskDoc::Percentage(size, base), 6);
     d.percentText = QString::fromStdString(pct) + '%';
     d.percentX = 5 + wT + wB + wP - fm.horizontalAdvance(d.percentText);
+    int nextColumn = std::max(5 + wT + wB + wP, 5 + unit) + fm.horizontalAdvance("  ");
     if (m_earlier) {
         const ScanComparison& c = m_earlier->Comparison();
         const auto index = static_cast<std::size_t>(record);
@@ -121,11 +122,19 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
         // Right of the percentages, and of the longest bar (the texts there are drawn over it).
         const int gap = fm.horizontalAdvance("  ");
         const int edge = std::max(5 + wT + wB + wP, 5 + unit) + gap + wC;
+        nextColumn =
+            edge + fm.horizontalAdvance(" ") + fm.horizontalAdvance(UiText(kStrNewMark)) + gap;
         d.changeX = edge - fm.horizontalAdvance(d.changeText);
         if (c.EarlierOf(index) < 0) {
             d.newMark = UiText(kStrNewMark);
             d.newMarkX = edge + fm.horizontalAdvance(" ");
         }
+    }
+    if (g_bShowNewest != 0) {
+        d.newestText = QString::fromStdString(FormatLocalTime(rec.nNewest, false));
+        // Right of the percentages and of the longest bar, so that no bar runs through a date;
+        // with a comparison, right of its column.
+        d.newestX = nextColumn;
     }
     return d;
 }
@@ -162,6 +171,9 @@ void CTamriskList::DrawRow(QPainter& p, int record, int row, int rowHeight) {
         p.setFont(bold);
         p.drawText(d.newMarkX, d.textY + ascent, d.newMark);
         p.setFont(font());
+    }
+    if (!d.newestText.isEmpty()) {
+        p.drawText(d.newestX, d.textY + ascent, d.newestText);
     }
 }
 

@@ -43,6 +43,8 @@ class CTamriskList : public QAbstractScrollArea {
         int changeX = 0;
         QString newMark;
         int newMarkX = 0;
+        QString newestText;  // with ShowNewest, the newest file's date; empty without files
+        int newestX = 0;
     };
     // The drawing of record `record` (an index of m_folders) on graph row `row`.
     RowDrawing ComputeRow(int record, int row, int rowHeight) const;
