@@ -46,10 +46,6 @@ int CompareByAgeInListingOrder(ItemData data1, ItemData data2, void* param) {
     return data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
 }
 
-double OrderKey(const CTamriskDoc& doc, const FolderInfo& rec, int sortType) {
-    return sortType == kSortByAge ? static_cast<double>(rec.nNewest) : doc.DisplayedSize(rec);
-}
-
 TreeCtrl::CompareFunc CompareFor(int sortType) {
     if (sortType == kSortByAge) {
         return CompareByAgeInListingOrder;

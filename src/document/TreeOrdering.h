@@ -20,8 +20,6 @@ int CompareBySizeInListingOrder(ItemData data1, ItemData data2, void* param);
 // By age: the newer newest file below a folder first (folders without files last), equal
 // times in listing order.
 int CompareByAgeInListingOrder(ItemData data1, ItemData data2, void* param);
-// The key of `rec` that SortTree orders by under a non-name order (the larger first).
-double OrderKey(const CTamriskDoc& doc, const FolderInfo& rec, int sortType);
 
 // The comparison of the order `sortType` stands for (kSortByName, kSortByAge, else by size,
 // equal keys in listing order).
