@@ -509,38 +509,42 @@ std::size_t LargestToKeep(const Options& o) {
     return o.largest != 0 ? o.largest : o.save.empty() ? 0 : kSavedLargestFiles;
 }
 
+std::optional<int> CheckStreams(const Options& o);
+
 // The options that do not go together; the exit status when some do not.
 std::optional<int> CheckCombinations(const Options& o) {
-    if (!o.open.empty() && !o.exportNcdu.empty()) {
-        return UsageError(
-            "--export-ncdu needs a scan of a FOLDER: it lists every file, which "
-            "a result file does not hold");
+    const struct {
+        bool clash;
+        const char* message;
+    } rules[] = {
+        {!o.open.empty() && !o.exportNcdu.empty(),
+         "--export-ncdu needs a scan of a FOLDER: it lists every file, which a result file does "
+         "not hold"},
+        {!o.open.empty() && o.walkOptions,
+         "--threads, --exclude, --exclude-from and --cross-file-systems are for a scan, not for "
+         "--open"},
+        {o.byGrowth && o.compare.empty(), "--by-growth needs --compare=OLD"},
+        {o.cluster && o.open.empty() && o.compare.empty(),
+         "--cluster is for an ncdu export read with --open or --compare"},
+        {!o.compare.empty() && o.largest != 0,
+         "--compare is for the report, the CSV and --summary, not --largest"},
+        {o.kinds && (o.largest != 0 || o.summary),
+         "--kinds prints instead of the report, as --largest and --summary do: only one of them"},
+        {o.newest && (o.kinds || o.largest != 0 || o.summary),
+         "--newest is for the report and the CSV"},
+        {o.kinds && !o.compare.empty(),
+         "--compare is for the report, the CSV and --summary, not --kinds"},
+    };
+    for (const auto& rule : rules) {
+        if (rule.clash) {
+            return UsageError(rule.message);
+        }
     }
-    if (!o.open.empty() && o.walkOptions) {
-        return UsageError(
-            "--threads, --exclude, --exclude-from and --cross-file-systems are for "
-            "a scan, not for --open");
-    }
-    if (o.byGrowth && o.compare.empty()) {
-        return UsageError("--by-growth needs --compare=OLD");
-    }
-    if (o.cluster && o.open.empty() && o.compare.empty()) {
-        return UsageError("--cluster is for an ncdu export read with --open or --compare");
-    }
-    if (!o.compare.empty() && o.largest != 0) {
-        return UsageError("--compare is for the report, the CSV and --summary, not --largest");
-    }
-    if (o.kinds && (o.largest != 0 || o.summary)) {
-        return UsageError(
-            "--kinds prints instead of the report, as --largest and --summary do: "
-            "only one of them");
-    }
-    if (o.newest && (o.kinds || o.largest != 0 || o.summary)) {
-        return UsageError("--newest is for the report and the CSV");
-    }
-    if (o.kinds && !o.compare.empty()) {
-        return UsageError("--compare is for the report, the CSV and --summary, not --kinds");
-    }
+    return CheckStreams(o);
+}
+
+// The outputs and inputs that would share a stream or a file.
+std::optional<int> CheckStreams(const Options& o) {
     if (o.open == "-" && o.compare == "-") {
         return UsageError("--open and --compare cannot both read standard input");
     }
@@ -893,6 +897,63 @@ bool TakeResult(const Options& o, int ambiguousWidth, LoadedResult* loaded,
     return true;
 }
 
+// -o's file keeps the window's bytes; text to a terminal or a pipe follows the locale.
+ReportEncoding ChosenEncoding(const Options& o) {
+    if (o.encoding || !o.output.empty()) {
+        return o.encoding.value_or(ReportEncoding::kCp932);
+    }
+    const LocaleText text = TextForCodeset(EnvironmentCodeset());
+    if (!text.note.empty() && !o.summary) {
+        std::fprintf(stderr, "tamrisk-report: %s\n", text.note.c_str());
+    }
+    return text.encoding;
+}
+
+// The kinds table, with a word on stderr where the result cannot give it whole.
+template <typename Write>
+void WriteKinds(const Options& o, const ScanResult& result, ReportEncoding encoding,
+                const Write& write) {
+    if (result.kinds.rows.empty() && result.m_nFiles > 0) {
+        std::fputs(
+            "tamrisk-report: the result holds no kinds of files (a saved scan of "
+            "Tamrisk before version 2 of the format)\n",
+            stderr);
+    } else if (result.kinds.asOfScan) {
+        std::fputs(
+            "tamrisk-report: the kinds are as of the scan: the result was changed "
+            "below its root since\n",
+            stderr);
+    }
+    const bool byCluster = o.dispByCluster == 1;
+    if (o.csv) {
+        WriteKindsCsv(result, byCluster, encoding, write);
+    } else {
+        WriteKindsReport(result, byCluster, encoding, write);
+    }
+}
+
+// The one output asked for, to -o's file or standard output; false when it could not be written.
+bool WriteOutput(const Options& o, LoadedResult& loaded, const Earlier* before, int ambiguousWidth,
+                 double elapsedMs) {
+    ScanResult& result = loaded.result;
+    Output out(o.output);
+    const ReportEncoding encoding = ChosenEncoding(o);
+    auto write = [&](std::string_view chunk) { return out.Write(chunk); };
+    if (o.summary) {
+        WriteSummary(result, before, elapsedMs, out);
+    } else if (o.kinds) {
+        WriteKinds(o, result, encoding, write);
+    } else if (o.largest != 0 && o.csv) {
+        WriteLargestFilesCsv(result, encoding, write);
+    } else if (o.largest != 0) {
+        WriteLargestFiles(result, encoding, write);
+    } else {
+        WriteFolders(o, std::move(result), std::move(loaded.tree), before, encoding, ambiguousWidth,
+                     out);
+    }
+    return out.Finish();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -936,47 +997,7 @@ int main(int argc, char** argv) {
             Earlier{earlier.result.m_folders,
                     ScanComparison::Compare(result.m_folders, earlier.result.m_folders)});
     }
-    const Earlier* before = compared ? &*compared : nullptr;
-    Output out(o.output);
-    // -o's file keeps the window's bytes; text to a terminal or a pipe follows the locale.
-    ReportEncoding encoding = o.encoding.value_or(ReportEncoding::kCp932);
-    if (!o.encoding && o.output.empty()) {
-        const LocaleText text = TextForCodeset(EnvironmentCodeset());
-        encoding = text.encoding;
-        if (!text.note.empty() && !o.summary) {
-            std::fprintf(stderr, "tamrisk-report: %s\n", text.note.c_str());
-        }
-    }
-    auto write = [&](std::string_view chunk) { return out.Write(chunk); };
-    if (o.summary) {
-        WriteSummary(result, before, elapsed.count(), out);
-    } else if (o.kinds) {
-        if (result.kinds.rows.empty() && result.m_nFiles > 0) {
-            std::fputs(
-                "tamrisk-report: the result holds no kinds of files (a saved scan of "
-                "Tamrisk before version 2 of the format)\n",
-                stderr);
-        } else if (result.kinds.asOfScan) {
-            std::fputs(
-                "tamrisk-report: the kinds are as of the scan: the result was changed "
-                "below its root since\n",
-                stderr);
-        }
-        const bool byCluster = o.dispByCluster == 1;
-        if (o.csv) {
-            WriteKindsCsv(result, byCluster, encoding, write);
-        } else {
-            WriteKindsReport(result, byCluster, encoding, write);
-        }
-    } else if (o.largest != 0 && o.csv) {
-        WriteLargestFilesCsv(result, encoding, write);
-    } else if (o.largest != 0) {
-        WriteLargestFiles(result, encoding, write);
-    } else {
-        WriteFolders(o, std::move(result), std::move(loaded.tree), before, encoding, ambiguousWidth,
-                     out);
-    }
-    if (!out.Finish()) {
+    if (!WriteOutput(o, loaded, compared ? &*compared : nullptr, ambiguousWidth, elapsed.count())) {
         return 1;
     }
     return std::max(cancelled, ReportUnreadable(unreadable));

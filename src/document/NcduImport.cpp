@@ -196,61 +196,67 @@ class NcduReader {
             m_json.Consume();
             return;
         }
-        TamriskMeta& t = m_meta;
         int geometryFields = 0;
-        auto u32 = [&](const char* what) {
-            const std::uint64_t at = m_json.Offset();
-            const std::uint64_t v = m_json.Unsigned(what);
-            if (v > 0xffffffff) {
-                m_json.FailAt(at, std::string(what) + " is more than 32 bits");
-            }
-            return static_cast<std::uint32_t>(v);
-        };
         for (;;) {
             m_json.String(m_key, "a key");
             m_json.Expect(':', "a ':'");
-            if (m_key == "cluster") {
-                t.cluster = u32("the cluster size");
-                t.hasCluster = true;
-            } else if (m_key == "sectors_per_cluster") {
-                t.geometry.sectorsPerCluster = u32("sectors per cluster");
-                ++geometryFields;
-            } else if (m_key == "bytes_per_sector") {
-                t.geometry.bytesPerSector = u32("bytes per sector");
-                ++geometryFields;
-            } else if (m_key == "free_clusters") {
-                t.geometry.freeClusters = m_json.Unsigned("free clusters");
-                ++geometryFields;
-            } else if (m_key == "total_clusters") {
-                t.geometry.totalClusters = m_json.Unsigned("total clusters");
-                ++geometryFields;
-            } else if (m_key == "root_image") {
-                const std::uint64_t at = m_json.Offset();
-                const std::uint64_t image = m_json.Unsigned("the root's image");
-                if (image > static_cast<std::uint64_t>(kImageIncompleteFolder)) {
-                    m_json.FailAt(at, "an image this version does not know");
-                }
-                t.rootImage = static_cast<int>(image);
-            } else if (m_key == "hard_links") {
-                const std::uint64_t at = m_json.Offset();
-                m_json.String(m_value, "hard_links");
-                if (m_value != "each" && m_value != "once") {
-                    m_json.FailAt(at, "hard_links is neither \"each\" nor \"once\"");
-                }
-                t.hasLinks = true;
-                t.linksOnce = m_value == "once";
-            } else if (m_key == "cross_file_systems") {
-                t.crossFileSystems = m_json.Boolean("cross_file_systems");
-            } else if (m_key == "excludes") {
-                ReadStrings(t.excludes, "an exclusion pattern");
-            } else {
-                m_json.SkipValue();
-            }
+            ReadTamriskMetaMember(&geometryFields);
             if (!NextMember("Tamrisk's metadata")) {
                 break;
             }
         }
-        t.hasGeometry = geometryFields == 4;
+        m_meta.hasGeometry = geometryFields == 4;
+    }
+
+    std::uint32_t U32(const char* what) {
+        const std::uint64_t at = m_json.Offset();
+        const std::uint64_t v = m_json.Unsigned(what);
+        if (v > 0xffffffff) {
+            m_json.FailAt(at, std::string(what) + " is more than 32 bits");
+        }
+        return static_cast<std::uint32_t>(v);
+    }
+
+    // The value of the member named m_key; the geometry's four fields are counted.
+    void ReadTamriskMetaMember(int* geometryFields) {
+        TamriskMeta& t = m_meta;
+        if (m_key == "cluster") {
+            t.cluster = U32("the cluster size");
+            t.hasCluster = true;
+        } else if (m_key == "sectors_per_cluster") {
+            t.geometry.sectorsPerCluster = U32("sectors per cluster");
+            ++*geometryFields;
+        } else if (m_key == "bytes_per_sector") {
+            t.geometry.bytesPerSector = U32("bytes per sector");
+            ++*geometryFields;
+        } else if (m_key == "free_clusters") {
+            t.geometry.freeClusters = m_json.Unsigned("free clusters");
+            ++*geometryFields;
+        } else if (m_key == "total_clusters") {
+            t.geometry.totalClusters = m_json.Unsigned("total clusters");
+            ++*geometryFields;
+        } else if (m_key == "root_image") {
+            const std::uint64_t at = m_json.Offset();
+            const std::uint64_t image = m_json.Unsigned("the root's image");
+            if (image > static_cast<std::uint64_t>(kImageIncompleteFolder)) {
+                m_json.FailAt(at, "an image this version does not know");
+            }
+            t.rootImage = static_cast<int>(image);
+        } else if (m_key == "hard_links") {
+            const std::uint64_t at = m_json.Offset();
+            m_json.String(m_value, "hard_links");
+            if (m_value != "each" && m_value != "once") {
+                m_json.FailAt(at, "hard_links is neither \"each\" nor \"once\"");
+            }
+            t.hasLinks = true;
+            t.linksOnce = m_value == "once";
+        } else if (m_key == "cross_file_systems") {
+            t.crossFileSystems = m_json.Boolean("cross_file_systems");
+        } else if (m_key == "excludes") {
+            ReadStrings(t.excludes, "an exclusion pattern");
+        } else {
+            m_json.SkipValue();
+        }
     }
 
     void ReadStrings(std::vector<std::string>& out, const char* what) {

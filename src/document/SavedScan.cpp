@@ -636,6 +636,38 @@ class SavedScanReader {
         bool open = false;
     };
 
+    // The exact totals of `n` folders and their rounded totals less the exact ones.
+    static void ReadSizeColumns(SpanReader& s, std::uint64_t n, FolderColumns& c) {
+        c.sizes.resize(n);
+        for (std::uint64_t& v : c.sizes) {
+            v = s.Varint();
+        }
+        c.extras.resize(n);
+        for (std::size_t i = 0; i < c.extras.size(); ++i) {
+            const std::uint64_t at = s.Offset();
+            c.extras[i] = s.Varint();
+            if (c.extras[i] > ~std::uint64_t{0} - c.sizes[i]) {
+                s.FailAt(at, "a rounded size past 64 bits");
+            }
+        }
+    }
+
+    // The newest times of `n` folders' own files and of all below them.
+    static void ReadTimeColumns(SpanReader& s, std::uint64_t n, FolderColumns& c) {
+        c.owns.resize(n);
+        for (std::uint32_t& v : c.owns) {
+            v = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a modification time"));
+        }
+        c.newests.resize(c.owns.size());
+        for (std::size_t i = 0; i < c.newests.size(); ++i) {
+            const std::uint64_t at = s.Offset();
+            c.newests[i] = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a modification time"));
+            if (c.newests[i] < c.owns[i]) {
+                s.FailAt(at, "a folder older than its own files");
+            }
+        }
+    }
+
     static FolderColumns ReadColumns(SpanReader& s, std::uint64_t k, std::uint16_t version) {
         FolderColumns c;
         c.flags = s.Bytes(k, "the folders' flags");
@@ -661,35 +693,13 @@ class SavedScanReader {
         }
         c.namesAt = s.Offset();
         c.names = s.Bytes(nameBytes, "the folders' names");
-        c.sizes.resize(k - raw);
-        for (std::uint64_t& v : c.sizes) {
-            v = s.Varint();
-        }
-        c.extras.resize(k - raw);
-        for (std::size_t i = 0; i < c.extras.size(); ++i) {
-            const std::uint64_t at = s.Offset();
-            c.extras[i] = s.Varint();
-            if (c.extras[i] > ~std::uint64_t{0} - c.sizes[i]) {
-                s.FailAt(at, "a rounded size past 64 bits");
-            }
-        }
+        ReadSizeColumns(s, k - raw, c);
         c.files.resize(k);
         for (std::uint32_t& v : c.files) {
             v = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a file count"));
         }
         // Version 1 kept no times: its folders read as of no file's age.
-        c.owns.resize(version >= 2 ? k : 0);
-        for (std::uint32_t& v : c.owns) {
-            v = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a modification time"));
-        }
-        c.newests.resize(c.owns.size());
-        for (std::size_t i = 0; i < c.newests.size(); ++i) {
-            const std::uint64_t at = s.Offset();
-            c.newests[i] = static_cast<std::uint32_t>(s.Bounded(0xffffffff, "a modification time"));
-            if (c.newests[i] < c.owns[i]) {
-                s.FailAt(at, "a folder older than its own files");
-            }
-        }
+        ReadTimeColumns(s, version >= 2 ? k : 0, c);
         c.images = s.Bytes(images * 2, "the folders' images");
         for (char b : c.images) {
             if (static_cast<unsigned char>(b) > kMaxImage) {

@@ -88,10 +88,10 @@ void COptionSheet1::accept() {
 
 void COptionSheet1::OnHelp() {}
 
-void OnOptions(QWidget* owner, const OptionServices& services) {
-    OptionServices local = services;
-    COptionSheet1 sheet(owner, &local);
-    COptionPage1& page = sheet.m_page1;
+namespace {
+
+// The pages show the settings as they are.
+void FillPages(COptionPage1& page, COptionPage3& scan) {
     page.m_crLargeColor = g_crLargeColor;
     page.m_crSmallColor = g_crSmallColor;
     page.m_crGrowthColor = g_crGrowthColor;
@@ -103,18 +103,16 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     page.m_bNoShowFolder = g_bNoShowFolder;
     page.m_nLanguage = g_nLanguage;
     page.m_bShowNewest = g_bShowNewest;
-    COptionPage3& scan = sheet.m_page3;
     scan.m_nLargestFiles = static_cast<unsigned>(g_nLargestFiles);
     scan.m_nScanThreads = static_cast<unsigned>(g_nScanThreads);
     scan.m_bHardLinksOnce = g_bHardLinksOnce;
     scan.m_bCrossFileSystems = g_bCrossFileSystems;
     scan.m_strExcludePatterns = g_strExcludePatterns;
+}
 
-    const int result = local.run ? local.run(sheet) : sheet.exec();
-    if (result != QDialog::Accepted) {
-        return;
-    }
-
+// The settings take what the pages hold, but for the drive buttons' wrapping and the language,
+// which the caller takes after it has said what they need.
+void TakePages(const COptionPage1& page, const COptionPage3& scan) {
     g_crLargeColor = page.m_crLargeColor;
     g_crSmallColor = page.m_crSmallColor;
     g_crGrowthColor = page.m_crGrowthColor;
@@ -128,20 +126,41 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
     g_bHardLinksOnce = scan.m_bHardLinksOnce;
     g_bCrossFileSystems = scan.m_bCrossFileSystems;
     g_strExcludePatterns = scan.m_strExcludePatterns;
+}
+
+void Tell(const OptionServices& services, QWidget* owner, const QString& text) {
+    const QString caption = UiText(kStrAppName);
+    if (services.message) {
+        services.message(text, caption, owner);
+    } else {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+        box.exec();
+    }
+}
+
+}  // namespace
+
+void OnOptions(QWidget* owner, const OptionServices& services) {
+    OptionServices local = services;
+    COptionSheet1 sheet(owner, &local);
+    COptionPage1& page = sheet.m_page1;
+    COptionPage3& scan = sheet.m_page3;
+    FillPages(page, scan);
+
+    const int result = local.run ? local.run(sheet) : sheet.exec();
+    if (result != QDialog::Accepted) {
+        return;
+    }
+
+    TakePages(page, scan);
     const bool languageChanged = page.m_nLanguage != g_nLanguage;
     g_nLanguage = page.m_nLanguage;
     NormaliseSettings();  // the counts within what a scan uses
     if (page.m_nOrikaesi != g_nOrikaesi) {
         // The drive buttons are laid out once, when the frame is made.
-        const QString text = UiText(QT_TRANSLATE_NOOP(
-            "Tamrisk", "折り返し数を変更したときはTamriskを再起動してください。"));
-        const QString caption = UiText(kStrAppName);
-        if (local.message) {
-            local.message(text, caption, owner);
-        } else {
-            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
-            box.exec();
-        }
+        Tell(local, owner,
+             UiText(QT_TRANSLATE_NOOP("Tamrisk",
+                                      "折り返し数を変更したときはTamriskを再起動してください。")));
     }
     g_nOrikaesi = page.m_nOrikaesi;
     if (languageChanged) {
@@ -154,13 +173,7 @@ void OnOptions(QWidget* owner, const OptionServices& services) {
         if (chosen != text) {
             text += "\n" + chosen;
         }
-        const QString caption = UiText(kStrAppName);
-        if (local.message) {
-            local.message(text, caption, owner);
-        } else {
-            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
-            box.exec();
-        }
+        Tell(local, owner, text);
     }
     if (local.repaintGraph) {
         local.repaintGraph();

@@ -65,6 +65,38 @@ std::pair<int, int> CTamriskList::RowsToDraw(int top, int bottom, int rowHeight)
     return {top / rowHeight, (bottom - 1) / rowHeight};
 }
 
+int CTamriskList::ComputeChange(RowDrawing& d, int record, double size, double base,
+                                int textsEnd) const {
+    QFontMetrics fm(font());
+    const int unit = BarUnit();
+    const ScanComparison& c = m_earlier->Comparison();
+    const auto index = static_cast<std::size_t>(record);
+    const bool byCluster = m_doc->m_nDispByCluster == 1;
+    const double growth = c.Growth(m_doc->m_folders, m_earlier->Folders(), index, byCluster);
+    if (growth > 0.0 && base != 0.0 && !d.bar.isEmpty()) {
+        // The bar from the size then to the size now.
+        const int from = 5 + static_cast<int>(std::trunc((size - growth) / base * unit));
+        if (from < d.bar.right() + 1) {
+            d.growth = QRect(QPoint(std::max(from, 5), d.bar.top()), d.bar.bottomRight());
+        }
+    }
+    std::string change;
+    AppendGroupedChange(change, growth);
+    d.changeText = QString::fromStdString(change);
+    // The column is as wide as a change of the larger of the two roots can be.
+    const FolderArray& then = m_earlier->Folders();
+    const double widest = std::max(base, then.size() > 0 ? m_doc->DisplayedSize(then[0]) : 0.0);
+    const int wC = fm.horizontalAdvance("+" + Grouped(widest));
+    const int gap = fm.horizontalAdvance("  ");
+    const int edge = textsEnd + gap + wC;
+    d.changeX = edge - fm.horizontalAdvance(d.changeText);
+    if (c.EarlierOf(index) < 0) {
+        d.newMark = UiText(kStrNewMark);
+        d.newMarkX = edge + fm.horizontalAdvance(" ");
+    }
+    return edge + fm.horizontalAdvance(" ") + fm.horizontalAdvance(UiText(kStrNewMark)) + gap;
+}
+
 CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHeight) const {
     RowDrawing d;
     const FolderInfo& rec = m_doc->m_folders[static_cast<std::size_t>(record)];
@@ -99,36 +131,11 @@ CTamriskList::RowDrawing CTamriskList::ComputeRow(int record, int row, int rowHe
     AppendPercent(pct, CTamriskDoc::Percentage(size, base), 6);
     d.percentText = QString::fromStdString(pct) + '%';
     d.percentX = 5 + wT + wB + wP - fm.horizontalAdvance(d.percentText);
-    int nextColumn = std::max(5 + wT + wB + wP, 5 + unit) + fm.horizontalAdvance("  ");
+    // Right of the percentages, and of the longest bar (the texts there are drawn over it).
+    const int textsEnd = std::max(5 + wT + wB + wP, 5 + unit);
+    int nextColumn = textsEnd + fm.horizontalAdvance("  ");
     if (m_earlier) {
-        const ScanComparison& c = m_earlier->Comparison();
-        const auto index = static_cast<std::size_t>(record);
-        const bool byCluster = m_doc->m_nDispByCluster == 1;
-        const double growth = c.Growth(m_doc->m_folders, m_earlier->Folders(), index, byCluster);
-        if (growth > 0.0 && base != 0.0 && !d.bar.isEmpty()) {
-            // The bar from the size then to the size now.
-            const int from = 5 + static_cast<int>(std::trunc((size - growth) / base * unit));
-            if (from < d.bar.right() + 1) {
-                d.growth = QRect(QPoint(std::max(from, 5), d.bar.top()), d.bar.bottomRight());
-            }
-        }
-        std::string change;
-        AppendGroupedChange(change, growth);
-        d.changeText = QString::fromStdString(change);
-        // The column is as wide as a change of the larger of the two roots can be.
-        const FolderArray& then = m_earlier->Folders();
-        const double widest = std::max(base, then.size() > 0 ? m_doc->DisplayedSize(then[0]) : 0.0);
-        const int wC = fm.horizontalAdvance("+" + Grouped(widest));
-        // Right of the percentages, and of the longest bar (the texts there are drawn over it).
-        const int gap = fm.horizontalAdvance("  ");
-        const int edge = std::max(5 + wT + wB + wP, 5 + unit) + gap + wC;
-        nextColumn =
-            edge + fm.horizontalAdvance(" ") + fm.horizontalAdvance(UiText(kStrNewMark)) + gap;
-        d.changeX = edge - fm.horizontalAdvance(d.changeText);
-        if (c.EarlierOf(index) < 0) {
-            d.newMark = UiText(kStrNewMark);
-            d.newMarkX = edge + fm.horizontalAdvance(" ");
-        }
+        nextColumn = ComputeChange(d, record, size, base, textsEnd);
     }
     if (g_bShowNewest != 0) {
         d.newestText = QString::fromStdString(FormatLocalTime(rec.nNewest, false));

@@ -48,6 +48,9 @@ class CTamriskList : public QAbstractScrollArea {
     };
     // The drawing of record `record` (an index of m_folders) on graph row `row`.
     RowDrawing ComputeRow(int record, int row, int rowHeight) const;
+    // The comparison's part of a row: its growth, change and mark, right of `textsEnd`; returns
+    // where a column after them may start.
+    int ComputeChange(RowDrawing& d, int record, double size, double base, int textsEnd) const;
     // The rows that meet the pixel rows top..bottom-1 of the viewport.
     static std::pair<int, int> RowsToDraw(int top, int bottom, int rowHeight);
     CTamriskView* Tree() const { return m_tree; }
