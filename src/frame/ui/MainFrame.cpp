@@ -872,14 +872,7 @@ void CMainFrame::OnStartScan() {
     m_pProgressDlg = ShowProgress(&m_scanJob, folder).release();
 
     // The previous result goes as the walk starts, and what shows or names its folders with it.
-    m_view->BeginLiveList();
-    m_treemap->Clear();
-    if (m_folderFiles) {
-        m_folderFiles->hide();
-    }
-    m_listedItem = TreeItem::kNone;
-    m_listedPath.clear();
-    m_doc->GetTreeCtrl().DeleteAllItems();
+    ReleaseShownResult();
     m_doc->DeleteAllFolders();
     if (m_largestFiles) {
         m_largestFiles->ShowKind(std::nullopt);  // the kinds go with the result
@@ -1325,6 +1318,17 @@ ResultActionsHost CMainFrame::ResultActionsHostFor() {
     };
     host.startScan = [this] { OnCommand(kCmdStartScan); };
     return host;
+}
+
+void CMainFrame::ReleaseShownResult() {
+    m_view->BeginLiveList();
+    m_treemap->Clear();
+    if (m_folderFiles) {
+        m_folderFiles->hide();
+    }
+    m_listedItem = TreeItem::kNone;
+    m_listedPath.clear();
+    m_doc->GetTreeCtrl().DeleteAllItems();
 }
 
 bool CMainFrame::MayChangeResult() const {

@@ -281,14 +281,7 @@ void CMainFrame::AbandonResultRead() {
 
 void CMainFrame::AdoptLoaded(LoadedResult&& loaded) {
     // As a scan's end, without a scan: the views let go of the tree before it is replaced.
-    m_view->BeginLiveList();
-    m_treemap->Clear();
-    if (m_folderFiles) {
-        m_folderFiles->hide();
-    }
-    m_listedItem = TreeItem::kNone;
-    m_listedPath.clear();
-    m_doc->GetTreeCtrl().DeleteAllItems();
+    ReleaseShownResult();
     m_doc->AdoptScan(std::move(loaded.result), std::move(loaded.tree));
     // The figures are the scan's of then: a folder's files listed now are compared with them.
     m_scanTimes.NewScan(Timestamp{m_doc->scanTime, 0});
