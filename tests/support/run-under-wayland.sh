@@ -19,16 +19,7 @@ fi
 dir=$(mktemp -d)
 chmod 700 "$dir"
 weston_pid=""
-# Stops a process, by force when it does not go within 5 s.
-stop() {
-    kill "$1" 2>/dev/null || return 0
-    i=0
-    while kill -0 "$1" 2>/dev/null && [ $i -lt 50 ]; do
-        sleep 0.1
-        i=$((i + 1))
-    done
-    kill -9 "$1" 2>/dev/null
-}
+. "$(dirname "$0")/stop-process.sh"
 cleanup() {
     [ -n "$weston_pid" ] && stop "$weston_pid"
     rm -rf "$dir"
