@@ -247,7 +247,7 @@ TEST(FolderListing, AnExtensionIsWhatFollowsTheLastDotUnlessItIsANumber) {
 }
 
 // A listing of hand-made entries, as the walk leaves them.
-struct Spec {
+struct Entry {
     std::string name;
     std::uint64_t size = 0;
     std::int64_t mtime = 0;
@@ -255,10 +255,10 @@ struct Spec {
     FileType type = FileType::kRegular;
 };
 
-FolderListing MakeListing(const std::vector<Spec>& specs) {
+FolderListing MakeListing(const std::vector<Entry>& entries) {
     FolderListing listing;
     listing.clusterBytes = 4096;
-    for (const Spec& s : specs) {
+    for (const Entry& s : entries) {
         FolderFile f;
         f.nameOffset = listing.names.Append(s.name.data(), s.name.size());
         f.nameLength = static_cast<std::uint32_t>(s.name.size());
@@ -337,9 +337,9 @@ TEST(FolderFileOrder, ColumnsOrderAsTheyRead) {
 TEST(FolderFileOrder, ManyEntriesOrderAsAStableSortOrders) {
     std::mt19937 rng(5);
     const char letters[] = "aAbB.z\xC3\xA9";
-    std::vector<Spec> specs;
+    std::vector<Entry> entries;
     for (int i = 0; i < 100000; ++i) {
-        Spec s;
+        Entry s;
         const int length = 1 + static_cast<int>(rng() % 14);
         for (int k = 0; k < length; ++k) {
             s.name += letters[rng() % (sizeof(letters) - 1)];
@@ -348,33 +348,33 @@ TEST(FolderFileOrder, ManyEntriesOrderAsAStableSortOrders) {
         s.mtime = static_cast<std::int64_t>(rng() % 2000) - 1000;
         s.nsec = rng() % 3;
         s.type = rng() % 10 == 0 ? FileType::kSymlink : FileType::kRegular;
-        specs.push_back(s);
+        entries.push_back(s);
     }
-    const FolderListing listing = MakeListing(specs);
+    const FolderListing listing = MakeListing(entries);
     // A link is of its own kind, whatever its name.
     auto folded = [&](std::uint32_t i) {
-        std::string ext(specs[i].type == FileType::kRegular ? ExtensionOf(specs[i].name) : "");
+        std::string ext(entries[i].type == FileType::kRegular ? ExtensionOf(entries[i].name) : "");
         for (char& c : ext) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        return std::make_pair(specs[i].type == FileType::kRegular ? 0 : 1, ext);
+        return std::make_pair(entries[i].type == FileType::kRegular ? 0 : 1, ext);
     };
     using Less = std::function<bool(std::uint32_t, std::uint32_t)>;
     const std::pair<FileColumn, Less> columns[] = {
-        {FileColumn::kName, [&](auto x, auto y) { return specs[x].name < specs[y].name; }},
-        {FileColumn::kSize, [&](auto x, auto y) { return specs[x].size < specs[y].size; }},
+        {FileColumn::kName, [&](auto x, auto y) { return entries[x].name < entries[y].name; }},
+        {FileColumn::kSize, [&](auto x, auto y) { return entries[x].size < entries[y].size; }},
         {FileColumn::kAllocSize,
          [&](auto x, auto y) {
-             return AllocatedSize(specs[x].size, 4096) < AllocatedSize(specs[y].size, 4096);
+             return AllocatedSize(entries[x].size, 4096) < AllocatedSize(entries[y].size, 4096);
          }},
         {FileColumn::kModified,
          [&](auto x, auto y) {
-             return std::tie(specs[x].mtime, specs[x].nsec) <
-                    std::tie(specs[y].mtime, specs[y].nsec);
+             return std::tie(entries[x].mtime, entries[x].nsec) <
+                    std::tie(entries[y].mtime, entries[y].nsec);
          }},
         {FileColumn::kKind, [&](auto x, auto y) { return folded(x) < folded(y); }},
     };
-    std::vector<std::uint32_t> all(specs.size());
+    std::vector<std::uint32_t> all(entries.size());
     for (std::uint32_t i = 0; i < all.size(); ++i) {
         all[i] = i;
     }

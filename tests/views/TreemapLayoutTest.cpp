@@ -118,10 +118,9 @@ void ExpectSized(const CTamriskDoc& doc, const TreemapLayout& layout) {
     }
 }
 
-// The leaves' pixels: every pixel of the rectangle once.
-void ExpectCoveredOnce(const TreemapLayout& layout) {
-    const auto w = static_cast<std::size_t>(layout.Width());
-    std::vector<int> covered(w * static_cast<std::size_t>(layout.Height()), 0);
+// Calls f(tile, x, y) for every pixel of every leaf tile.
+template <typename F>
+void ForEachLeafPixel(const TreemapLayout& layout, F f) {
     for (int i = 0; i < layout.Count(); ++i) {
         const TreemapTile& t = layout.Tile(i);
         if (!t.IsLeaf(static_cast<std::uint32_t>(i))) {
@@ -131,10 +130,19 @@ void ExpectCoveredOnce(const TreemapLayout& layout) {
         const PixelSpan rows = PixelsOf(t.y0, t.y1);
         for (int y = rows.first; y < rows.last; ++y) {
             for (int x = cols.first; x < cols.last; ++x) {
-                ++covered[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+                f(i, x, y);
             }
         }
     }
+}
+
+// The leaves' pixels: every pixel of the rectangle once.
+void ExpectCoveredOnce(const TreemapLayout& layout) {
+    const auto w = static_cast<std::size_t>(layout.Width());
+    std::vector<int> covered(w * static_cast<std::size_t>(layout.Height()), 0);
+    ForEachLeafPixel(layout, [&](int, int x, int y) {
+        ++covered[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+    });
     EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), static_cast<long>(covered.size()))
         << "pixels not covered exactly once";
 }
@@ -173,63 +181,63 @@ std::vector<FolderSpec> RandomResult(unsigned seed, int n) {
         total[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])] +=
             total[static_cast<std::size_t>(i)];
     }
-    std::vector<FolderSpec> specs;
+    std::vector<FolderSpec> records;
     std::vector<std::pair<int, int>> stack{{0, 0}};
     while (!stack.empty()) {
         auto [node, level] = stack.back();
         stack.pop_back();
         const double size = total[static_cast<std::size_t>(node)];
-        specs.push_back({node == 0 ? "/r" : "f" + std::to_string(node), level, size, size});
+        records.push_back({node == 0 ? "/r" : "f" + std::to_string(node), level, size, size});
         for (auto it = children[static_cast<std::size_t>(node)].rbegin();
              it != children[static_cast<std::size_t>(node)].rend(); ++it) {
             stack.push_back({*it, level + 1});
         }
     }
-    return specs;
+    return records;
 }
 
 // Rounded totals that are sums: each folder's rounded size is its own rounded files plus its
 // sub-folders' rounded sizes.
-void RoundUp(std::vector<FolderSpec>& specs) {
-    std::vector<double> ownExact(specs.size()), ownRounded(specs.size());
-    std::vector<int> parent(specs.size(), -1);
+void RoundUp(std::vector<FolderSpec>& records) {
+    std::vector<double> ownExact(records.size()), ownRounded(records.size());
+    std::vector<int> parent(records.size(), -1);
     std::vector<int> last;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const int level = specs[i].level;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int level = records[i].level;
         last.resize(static_cast<std::size_t>(level) + 1);
         last[static_cast<std::size_t>(level)] = static_cast<int>(i);
         parent[i] = level == 0 ? -1 : last[static_cast<std::size_t>(level - 1)];
-        ownExact[i] = specs[i].size;
+        ownExact[i] = records[i].size;
     }
-    for (std::size_t i = 1; i < specs.size(); ++i) {
-        ownExact[static_cast<std::size_t>(parent[i])] -= specs[i].size;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        ownExact[static_cast<std::size_t>(parent[i])] -= records[i].size;
     }
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
         ownRounded[i] = ownExact[i] == 0 ? 0 : (static_cast<long>(ownExact[i]) / 4096 + 1) * 4096.0;
-        specs[i].allocSize = ownRounded[i];
+        records[i].allocSize = ownRounded[i];
     }
-    for (std::size_t i = specs.size(); i-- > 1;) {
-        specs[static_cast<std::size_t>(parent[i])].allocSize += specs[i].allocSize;
+    for (std::size_t i = records.size(); i-- > 1;) {
+        records[static_cast<std::size_t>(parent[i])].allocSize += records[i].allocSize;
     }
 }
 
 std::vector<FolderSpec> Generated(unsigned seed, int n) {
-    std::vector<FolderSpec> specs = RandomResult(seed, n);
-    RoundUp(specs);
-    return specs;
+    std::vector<FolderSpec> records = RandomResult(seed, n);
+    RoundUp(records);
+    return records;
 }
 
 // A folder whose own files are nearly everything, beside many tiny sub-folders.
 std::vector<FolderSpec> HugeFiles() {
-    std::vector<FolderSpec> specs{{"/r", 0, 0, 0}};
+    std::vector<FolderSpec> records{{"/r", 0, 0, 0}};
     double below = 0;
     for (int i = 1; i <= 500; ++i) {
-        specs.push_back({"s" + std::to_string(i), 1, static_cast<double>(i), 4096});
+        records.push_back({"s" + std::to_string(i), 1, static_cast<double>(i), 4096});
         below += i;
     }
-    specs[0].size = 1e12 + below;
-    specs[0].allocSize = 1e12 + 500 * 4096.0;
-    return specs;
+    records[0].size = 1e12 + below;
+    records[0].allocSize = 1e12 + 500 * 4096.0;
+    return records;
 }
 
 // Folders of size 0 among others, one with a sub-folder of size 0 too.
@@ -351,14 +359,14 @@ TEST(TreemapLayout, EdgesOfTheInput) {
 TEST(TreemapLayout, WhatIsTooSmallIsPrunedAndNotVisited) {
     // 20,000 equal folders, each with sub-folders, on 60 x 50 pixels: room for a few hundred
     // tiles at most.
-    std::vector<FolderSpec> specs{{"/r", 0, 20000 * 30.0, 20000 * 30.0}};
+    std::vector<FolderSpec> records{{"/r", 0, 20000 * 30.0, 20000 * 30.0}};
     for (int i = 0; i < 20000; ++i) {
-        specs.push_back({"f" + std::to_string(i), 1, 30, 30});
-        specs.push_back({"g", 2, 10, 10});
-        specs.push_back({"h", 2, 10, 10});
+        records.push_back({"f" + std::to_string(i), 1, 30, 30});
+        records.push_back({"g", 2, 10, 10});
+        records.push_back({"h", 2, 10, 10});
     }
     CTamriskDoc doc;
-    BuildDoc(doc, specs);
+    BuildDoc(doc, records);
     TreemapLayout layout;
     TreemapLayout::Params params;
     layout.Build(doc, Root(doc), 60, 50, params);
@@ -379,13 +387,13 @@ TEST(TreemapLayout, WhatIsTooSmallIsPrunedAndNotVisited) {
 
 // A chain of `depth` folders below the root, each with one byte of its own.
 std::vector<FolderSpec> Chain(int depth) {
-    std::vector<FolderSpec> specs;
-    specs.reserve(static_cast<std::size_t>(depth) + 1);
+    std::vector<FolderSpec> records;
+    records.reserve(static_cast<std::size_t>(depth) + 1);
     for (int level = 0; level <= depth; ++level) {
         const double size = static_cast<double>(depth - level + 1);
-        specs.push_back({level == 0 ? "/chain" : "c", level, size, size, false});
+        records.push_back({level == 0 ? "/chain" : "c", level, size, size, false});
     }
-    return specs;
+    return records;
 }
 
 // Also run on a small stack (views_small_stack): nothing may recurse per level.
@@ -450,19 +458,9 @@ TEST(TreemapLayout, HitTestingFindsTheLeafPaintedAtAPoint) {
     BuildDoc(big, Generated(3, 500));
     layout.Build(big, Root(big), 300, 200, {});
     int misses = 0;
-    for (int i = 0; i < layout.Count(); ++i) {
-        const TreemapTile& t = layout.Tile(i);
-        if (!t.IsLeaf(static_cast<std::uint32_t>(i))) {
-            continue;
-        }
-        const PixelSpan cols = PixelsOf(t.x0, t.x1);
-        const PixelSpan rows = PixelsOf(t.y0, t.y1);
-        for (int y = rows.first; y < rows.last; ++y) {
-            for (int x = cols.first; x < cols.last; ++x) {
-                misses += layout.HitTest(x + 0.5, y + 0.5) == i ? 0 : 1;
-            }
-        }
-    }
+    ForEachLeafPixel(layout, [&](int tile, int x, int y) {
+        misses += layout.HitTest(x + 0.5, y + 0.5) == tile ? 0 : 1;
+    });
     EXPECT_EQ(misses, 0);
 }
 
@@ -635,13 +633,13 @@ TEST(TreemapCushions, ShadedFromTheUpperLeftWithACreaseBetweenTiles) {
 
 TEST(TreemapCushions, EachTileInTheColourOfItsKindAndShare) {
     CTamriskDoc doc;
-    std::vector<FolderSpec> specs{
+    std::vector<FolderSpec> records{
         {"/r", 0, 1000, 1000}, {"large", 1, 500, 500}, {"small", 1, 90, 90}};
     for (int i = 0; i < 100; ++i) {
-        specs.push_back({"tiny", 1, 1, 1});
+        records.push_back({"tiny", 1, 1, 1});
     }
-    specs[0].size = specs[0].allocSize = 1000 + 100;
-    BuildDoc(doc, specs);
+    records[0].size = records[0].allocSize = 1000 + 100;
+    BuildDoc(doc, records);
     TreemapLayout layout;
     layout.Build(doc, Root(doc), 100, 50, {});
     const int w = 100, h = 50;

@@ -127,11 +127,11 @@ TEST(TreemapView, AClickSelectsTheFolderOrTheFilesUnderTheMouse) {
 
     // The small items together: the folder that holds them is chosen, and outlined.
     CTamriskDoc doc;
-    std::vector<testing::FolderSpec> specs{{"/r", 0, 1e6, 1e6}, {"big", 1, 986000, 986000}};
+    std::vector<testing::FolderSpec> records{{"/r", 0, 1e6, 1e6}, {"big", 1, 986000, 986000}};
     for (int i = 0; i < 200; ++i) {
-        specs.push_back({"tiny", 1, 70, 70});  // 8.4 pixels each
+        records.push_back({"tiny", 1, 70, 70});  // 8.4 pixels each
     }
-    BuildDoc(doc, specs);
+    BuildDoc(doc, records);
     CTreemapView view(&doc);
     view.resize(400, 300);
     view.show();
