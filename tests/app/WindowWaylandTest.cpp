@@ -112,12 +112,19 @@ TEST(WindowOnWayland, StartedOnAFolderItScansAndShows) {
     EXPECT_EQ(doc.m_nFolders, 3) << "docs, old and media";
     EXPECT_TRUE(frame->windowTitle().endsWith("/data")) << frame->windowTitle().toStdString();
 
-    // Its latest frame reaches the compositor a little after the last paint.
-    QTest::qWait(500);
+    // Its latest frame reaches the compositor some time after the last paint, later on a busy
+    // machine: the screen is looked at again until the graph is on it, for 10 s at most.
     const QImage graph = frame->GraphView()->viewport()->grab().toImage();
-    const QImage screen = Screenshot();
-    ASSERT_FALSE(screen.isNull());
-    EXPECT_TRUE(Find(screen, graph)) << "the share graph of the result is on the screen";
+    bool found = false;
+    QElapsedTimer shown;
+    shown.start();
+    while (!found && shown.elapsed() < 10000) {
+        QTest::qWait(200);
+        const QImage screen = Screenshot();
+        ASSERT_FALSE(screen.isNull());
+        found = Find(screen, graph).has_value();
+    }
+    EXPECT_TRUE(found) << "the share graph of the result is on the screen";
     app.ExitInstance(0);
 }
 
