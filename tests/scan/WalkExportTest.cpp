@@ -1,6 +1,7 @@
 // What both walks tell an export of the tree: every entry, the folders in the records' pre-order,
 // each folder's entries in listing order however many threads examined them.
 
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -124,12 +125,23 @@ TEST(WalkExport, AListingExaminedByManyThreadsIsToldInListingOrder) {
     const std::string reference = ExportOf("/fake", 1, fs, options);
     std::mutex mutex;
     std::set<std::thread::id> examiners;
+    int stats = 0;
     fs.SetOnStat([&] {
-        std::lock_guard lock(mutex);
-        examiners.insert(std::this_thread::get_id());
+        bool pause = false;
+        {
+            std::lock_guard lock(mutex);
+            examiners.insert(std::this_thread::get_id());
+            pause = ++stats % 64 == 0;
+        }
+        // On a machine busy with other work the idle threads may not run before the lister is
+        // done; a pause now and then lets them ask for a chunk.
+        if (pause) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
-    for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(ExportOf("/fake", 8, fs, options), reference);
+    // Which thread examines what is the scheduler's choice: more rounds until one shared.
+    for (int round = 0; round < 3 || (examiners.size() < 2 && round < 30); ++round) {
+        ASSERT_EQ(ExportOf("/fake", 8, fs, options), reference) << "round " << round;
     }
     EXPECT_GT(examiners.size(), 1u) << "no chunk was examined by another thread";
 }
