@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "document/TreeOrdering.h"
 #include "scan/ScanWorker.h"
@@ -93,6 +94,13 @@ void CTamriskDoc::DeleteAllFolders() {
     largestFiles.clear();  // they name records
     m_recordOfItem.clear();
     m_recordOfItem.shrink_to_fit();
+}
+
+CTamriskDoc::TakenFolders CTamriskDoc::TakeAllFolders() {
+    TakenFolders taken{std::exchange(m_folders, FolderArray{}), std::move(unreadable),
+                       std::move(largestFiles), std::move(m_recordOfItem)};
+    DeleteAllFolders();
+    return taken;
 }
 
 int CTamriskDoc::FindFolder(int start, TreeItem item) const {

@@ -51,6 +51,14 @@ class CTamriskDoc : public ScanResult, public DisplayRule {
 
     // Destroys every record. The tree's items are deleted by the caller (the scan launch).
     void DeleteAllFolders();
+    // What DeleteAllFolders destroys, handed over instead (to be freed elsewhere).
+    struct TakenFolders {
+        FolderArray folders;
+        std::vector<std::string> unreadable;
+        std::vector<LargeFile> largestFiles;
+        std::vector<std::int32_t> recordOfItem;
+    };
+    TakenFolders TakeAllFolders();
 
     // Changes of the result in place. Each costs the records it replaces or removes, the depth
     // of the folder and the siblings that are ordered again, never the whole result; record 0

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace tamrisk {
 
@@ -103,6 +104,18 @@ void TreeCtrl::DeleteAllItems() {
     m_unusedChildSlots = 0;
     m_orders.clear();
     m_groupStamps.clear();
+}
+
+TreeCtrl TreeCtrl::TakeAllItems() {
+    TreeCtrl taken;
+    std::swap(m_items, taken.m_items);
+    std::swap(m_children, taken.m_children);
+    std::swap(m_free, taken.m_free);
+    std::swap(m_orders, taken.m_orders);
+    std::swap(m_groupStamps, taken.m_groupStamps);
+    std::swap(m_sortScratch, taken.m_sortScratch);
+    DeleteAllItems();
+    return taken;
 }
 
 std::uint32_t TreeCtrl::AllocateHandle() {

@@ -79,6 +79,8 @@ class TreeCtrl {
     bool IsExpanded(TreeItem item) const { return (At(item).state & kExpanded) != 0; }
 
     void DeleteAllItems();
+    // As DeleteAllItems, handing the items over instead of freeing them (to be freed elsewhere).
+    TreeCtrl TakeAllItems();
     // Deletes every item below `item`; the item stays, without children. Returns how many went.
     std::size_t DeleteChildren(TreeItem item);
     // Deletes `item` and everything below it; its later siblings move up a row.

@@ -123,16 +123,33 @@ TEST(TreeCtrl, SortIsStableAndKeepsItsOrderWhenItemsAreAddedLater) {
     ExpectConsistent(tree, root);
 }
 
-TEST(TreeCtrl, DeleteAllItemsLeavesAnEmptyTree) {
-    TreeCtrl tree;
-    TreeItem root = tree.InsertItem("root");
-    tree.InsertItem("a", root);
-    tree.DeleteAllItems();
-    EXPECT_EQ(tree.GetCount(), 0u);
-    EXPECT_EQ(tree.GetRootItem(), TreeItem::kNone);
-    TreeItem again = tree.InsertItem("again");
-    EXPECT_EQ(tree.GetRootItem(), again);
-    EXPECT_FALSE(tree.ItemHasChildren(again));
+TEST(TreeCtrl, DeletingOrTakingAllItemsLeavesAnEmptyTree) {
+    for (bool take : {false, true}) {
+        SCOPED_TRACE(take);
+        TreeCtrl tree;
+        TreeItem root = tree.InsertItem("root");
+        tree.InsertItem("b", root);
+        tree.InsertItem("a", root);
+        tree.OrderAllChildren({TreeCtrl::OrderKey::kText, 0}, nullptr, nullptr);
+        if (take) {
+            const TreeCtrl taken = tree.TakeAllItems();
+            const TreeItem old = taken.GetRootItem();
+            ASSERT_NE(old, TreeItem::kNone);
+            EXPECT_EQ(taken.GetItemText(old), "root");
+            EXPECT_EQ(ChildTexts(taken, old), (std::vector<std::string>{"a", "b"}));
+        } else {
+            tree.DeleteAllItems();
+        }
+        EXPECT_EQ(tree.GetCount(), 0u);
+        EXPECT_EQ(tree.GetRootItem(), TreeItem::kNone);
+        TreeItem again = tree.InsertItem("again");
+        EXPECT_EQ(tree.GetRootItem(), again);
+        EXPECT_FALSE(tree.ItemHasChildren(again));
+        tree.InsertItem("y", again);
+        tree.InsertItem("x", again);
+        EXPECT_EQ(ChildTexts(tree, again), (std::vector<std::string>{"y", "x"}))
+            << "no order asked of the tree before carries over";
+    }
 }
 
 // Every item below `parent` with its depth, in pre-order, as "text@depth".

@@ -873,7 +873,7 @@ void CMainFrame::OnStartScan() {
 
     // The previous result goes as the walk starts, and what shows or names its folders with it.
     ReleaseShownResult();
-    m_doc->DeleteAllFolders();
+    m_disposal.Dispose(m_doc->TakeAllFolders());
     if (m_largestFiles) {
         m_largestFiles->ShowKind(std::nullopt);  // the kinds go with the result
     }
@@ -1328,7 +1328,7 @@ void CMainFrame::ReleaseShownResult() {
     }
     m_listedItem = TreeItem::kNone;
     m_listedPath.clear();
-    m_doc->GetTreeCtrl().DeleteAllItems();
+    m_disposal.Dispose(m_doc->GetTreeCtrl().TakeAllItems());
 }
 
 bool CMainFrame::MayChangeResult() const {

@@ -14,6 +14,7 @@
 #include "document/SortOrder.h"
 #include "frame/ui/PathActions.h"
 #include "frame/ui/ResultActions.h"
+#include "platform/BackgroundDisposal.h"
 #include "platform/DiskGeometry.h"
 #include "platform/DriveList.h"
 #include "platform/TreeCtrl.h"
@@ -314,6 +315,8 @@ class CMainFrame : public QMainWindow {
 
     CTamriskDoc* m_doc;
     Services m_services;
+    // The results let go of: freed while the next one is walked or shown.
+    BackgroundDisposal m_disposal;
     QSplitter* m_resultSplitter = nullptr;
     QSplitter* m_wndSplitter = nullptr;
     CTreemapView* m_treemap = nullptr;
