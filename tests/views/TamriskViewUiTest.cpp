@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -347,6 +348,13 @@ TEST(TamriskView, TheLiveListTakesItsItemsInBatches) {
     for (int round = 0; round < 200; ++round) {
         view.AddLiveItems({{1, "more" + std::to_string(round), 0}});
         QTest::qWait(1);
+    }
+    // The pause after a batch follows the time the batch took, which a slow machine stretches.
+    QElapsedTimer waited;
+    waited.start();
+    while (view.model()->rowCount() - 1 == 3000 && waited.elapsed() < 30000) {
+        view.AddLiveItems({});
+        QTest::qWait(5);
     }
     EXPECT_GT(view.model()->rowCount() - 1, 3000);
     EXPECT_EQ(view.model()->rowCount() - 1 + view.PendingLiveItems(), 3200);
