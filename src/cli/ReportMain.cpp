@@ -688,10 +688,12 @@ ScanResult Scan(const Options& o, int ambiguousWidth, WalkExport* exporter, Tree
     request.options = o.scan;
     request.options.largestFiles = LargestToKeep(o);
     request.exportTo = exporter;
+    const bool shown = !o.quiet && isatty(STDERR_FILENO);
+    request.showFolder = shown;  // a deep folder's path is long to build: only for the line
     auto start = std::chrono::steady_clock::now();
     ScanJob job;
     {
-        ProgressLine line(!o.quiet && isatty(STDERR_FILENO) ? STDERR_FILENO : -1, ambiguousWidth);
+        ProgressLine line(shown ? STDERR_FILENO : -1, ambiguousWidth);
         if (job.Start(request)) {
             while (!job.WaitFor(100)) {
                 line.Draw(job);

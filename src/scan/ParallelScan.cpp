@@ -133,7 +133,7 @@ struct alignas(64) ThreadState {
 
     TaskStack<Task> local;
     ReopenCache cache;
-    std::chrono::steady_clock::time_point lastText{};
+    FolderTextPace textPace;
     // Reused from folder to folder, so that reading one allocates next to nothing.
     DirPage page;
     std::vector<std::string_view> subfolders;
@@ -388,12 +388,12 @@ class ParallelWalk {
             m_sink.ShowPosition(position);
         }
         if (m_setup.request.showFolder) {
-            // Many threads read thousands of folders a second: a path every few milliseconds
-            // per thread is all a display can show, and a deep path costs its depth to build.
-            auto now = std::chrono::steady_clock::now();
-            if (now - ts.lastText >= std::chrono::milliseconds(5)) {
-                ts.lastText = now;
-                m_sink.ShowText(PathOf(task.parent, slot));
+            // The path is built from the chain of live folders: it costs the depth.
+            const auto now = FolderTextPace::Clock::now();
+            if (ts.textPace.Due(now)) {
+                const std::string path = PathOf(task.parent, slot);
+                ts.textPace.Told(now, FolderTextPace::Clock::now());
+                m_sink.ShowText(path);
             }
         }
     }

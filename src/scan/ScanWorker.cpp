@@ -43,14 +43,17 @@ class DirChain {
         l.fd = fd;
         l.id = id;
         ++m_open;
+        Opened(static_cast<std::size_t>(level));
         if (m_open > m_maxOpen) {
             // Give up the shallowest one but the root: climbing back to it is the rarest.
-            for (std::size_t i = 1; i < static_cast<std::size_t>(level); ++i) {
+            for (std::size_t i = m_firstOpen; i < static_cast<std::size_t>(level); ++i) {
                 if (m_levels[i].fd != FileSystem::kInvalid) {
                     CloseLevel(m_levels[i]);
-                    break;
+                    m_firstOpen = i + 1;
+                    return;
                 }
             }
+            m_firstOpen = static_cast<std::size_t>(level);
         }
     }
 
@@ -103,11 +106,20 @@ class DirChain {
         }
     }
 
+    // A level below the root was opened: the shallowest open one may be it now.
+    void Opened(std::size_t level) {
+        if (level > 0) {
+            m_firstOpen = std::min(m_firstOpen, level);
+        }
+    }
+
     template <typename NameAt>
     void Reopen(std::size_t want, NameAt&& nameAt) {
         ReopenFrom from;
-        // Climb from the shallowest open level below `want`, or go down from the nearest above.
-        for (std::size_t k = want + 1; k < m_levels.size(); ++k) {
+        // Climb from the shallowest open level below `want`, or go down from the nearest above
+        // (the root, which stays open, when none lies between). No level between the root and
+        // m_firstOpen is open, so a chain of closed levels is not searched.
+        for (std::size_t k = std::max(want + 1, m_firstOpen); k < m_levels.size(); ++k) {
             if (m_levels[k].fd != FileSystem::kInvalid) {
                 from.below = m_levels[k].fd;
                 from.belowLevel = static_cast<int>(k);
@@ -115,6 +127,9 @@ class DirChain {
             }
         }
         for (std::size_t k = want; k-- > 0;) {
+            if (k < m_firstOpen) {
+                k = 0;
+            }
             if (m_levels[k].fd != FileSystem::kInvalid) {
                 from.above = m_levels[k].fd;
                 from.aboveLevel = static_cast<int>(k);
@@ -132,6 +147,7 @@ class DirChain {
         if (fd != FileSystem::kInvalid) {
             m_levels[want].fd = fd;
             ++m_open;
+            Opened(want);
         }
     }
 
@@ -139,6 +155,7 @@ class DirChain {
     long m_maxOpen;
     long m_open = 0;
     std::vector<Level> m_levels;
+    std::size_t m_firstOpen = 1;  // no level from 1 to this one, exclusive, is open
 };
 
 // A directory this walk opened and has not yet handed to its chain: closed on every way out.
@@ -288,7 +305,10 @@ class OneThreadWalk {
 
     void ShowProgress() {
         if (m_setup.request.showFolder) {
-            m_sink.ShowText(m_path);
+            if (const auto now = FolderTextPace::Clock::now(); m_textPace.Due(now)) {
+                m_textPace.Told(now, now);  // m_path is kept as the walk goes: nothing to build
+                m_sink.ShowText(m_path);
+            }
         }
         if (int position = m_setup.Position(m_countedClusters); position >= 0) {
             m_sink.ShowPosition(position);
@@ -518,6 +538,7 @@ class OneThreadWalk {
     std::vector<std::string_view> m_found;  // of the sub-folders of the folder being read
     std::string m_path;                     // of the folder being read
     std::vector<std::size_t> m_pathEnds;    // m_path's length at each level of the chain
+    FolderTextPace m_textPace;
     DirPage m_page;
     std::uint64_t m_rootDevice = 0;
     bool m_interrupted = false;

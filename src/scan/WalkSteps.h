@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -301,6 +302,26 @@ FileSystem::Handle ReopenChainFolder(FileSystem& fs, const ReopenFrom& from, int
     }
     return DescendToChainFolder(fs, from, level, nameAt, idAt);
 }
+
+// When a walk tells the folder being read. A display shows a path every few milliseconds at
+// most, and a deep folder's path is long to build and to copy: a walk tells one when Due, so that
+// the cost per folder does not grow with the depth. Building a path that takes long (a chain of a
+// million levels) spaces the next one further out, so that it costs the walk a few percent.
+class FolderTextPace {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    bool Due(Clock::time_point now) const { return now >= m_next; }
+    // A path was told at `now`; building it took until `built`.
+    void Told(Clock::time_point now, Clock::time_point built) {
+        m_next = now + std::max<Clock::duration>(kInterval, 20 * (built - now));
+    }
+
+    static constexpr std::chrono::milliseconds kInterval{5};
+
+  private:
+    Clock::time_point m_next{};
+};
 
 // How a walk of `threads` threads spends the process's descriptors: each thread holds its folder
 // and a few more while it reopens one; `keep` more may stay open for folders whose sub-folders

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -278,18 +280,20 @@ TEST_P(ScanRealTree, CancelRaisedBeforeTheWalkLeavesNothing) {
     EXPECT_EQ(run->tree.GetCount(), 0u);
 }
 
-TEST_P(ScanRealTree, ProgressShowsEveryFolderUnlessAskedNotTo) {
+TEST_P(ScanRealTree, ProgressShowsTheFoldersBeingReadUnlessAskedNotTo) {
     TempTree t;
-    t.Folder("a/b");
-    t.Folder("c");
-    auto shown = RunScan(t.Root(), GetParam());
-    const std::vector<std::string> all{t.Root(), t.Path("a"), t.Path("a/b"), t.Path("c")};
-    std::vector<std::string> texts = shown->sink->texts;
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0], t.Root());
+    t.Folder("a/b/c");
+    t.Folder("d");
+    const std::vector<std::string> all{t.Root(), t.Path("a"), t.Path("a/b"), t.Path("a/b/c"),
+                                       t.Path("d")};
+    // A folder is told every few milliseconds at most: a sink that takes longer than that for
+    // each is told every folder, by its whole path.
+    auto slow =
+        RunScan(t.Root(), GetParam(), nullptr, nullptr, {}, true, std::chrono::milliseconds(10));
+    std::vector<std::string> texts = slow->sink->texts;
     if (GetParam() == 1) {
-        // The one-thread walk shows every folder, in the order of the records.
-        const FolderArray& f = shown->result.m_folders;
+        // In the order of the records.
+        const FolderArray& f = slow->result.m_folders;
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < f.size(); ++i) {
             paths.push_back(i == 0 ? std::string(f[0].strName)
@@ -298,7 +302,13 @@ TEST_P(ScanRealTree, ProgressShowsEveryFolderUnlessAskedNotTo) {
         }
         EXPECT_EQ(texts, paths);
     }
-    for (const std::string& text : texts) {
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, all);
+
+    auto shown = RunScan(t.Root(), GetParam());
+    ASSERT_FALSE(shown->sink->texts.empty());
+    EXPECT_EQ(shown->sink->texts[0], t.Root());
+    for (const std::string& text : shown->sink->texts) {
         EXPECT_NE(std::find(all.begin(), all.end(), text), all.end()) << text;
     }
     auto hidden = RunScan(t.Root(), GetParam(), nullptr, nullptr, {}, false);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -21,8 +23,11 @@ class RecordingSink : public TreeSink {
   public:
     using TreeSink::TreeSink;
     void ShowText(std::string_view text) override {
-        std::lock_guard lock(m_mutex);
-        texts.emplace_back(text);
+        {
+            std::lock_guard lock(m_mutex);
+            texts.emplace_back(text);
+        }
+        std::this_thread::sleep_for(textDelay);
     }
     void ShowPosition(int position) override {
         std::lock_guard lock(m_mutex);
@@ -34,6 +39,7 @@ class RecordingSink : public TreeSink {
     }
     void AnnounceEnd() override { ++ends; }
 
+    std::chrono::milliseconds textDelay{0};  // how long each ShowText takes
     std::mutex m_mutex;
     std::vector<std::string> texts;
     std::vector<int> positions;
@@ -50,9 +56,11 @@ struct ScanRun {
 inline std::unique_ptr<ScanRun> RunScan(const std::string& folder, int threads,
                                         FileSystem* fs = nullptr,
                                         std::atomic<int>* cancel = nullptr,
-                                        const ScanOptions& options = {}, bool showFolder = true) {
+                                        const ScanOptions& options = {}, bool showFolder = true,
+                                        std::chrono::milliseconds textDelay = {}) {
     auto run = std::make_unique<ScanRun>();
     run->sink = std::make_unique<RecordingSink>(run->tree);
+    run->sink->textDelay = textDelay;
     std::atomic<int> noCancel{0};
     ScanParams params;
     params.pSink = run->sink.get();
