@@ -1,8 +1,10 @@
 // Reaching a folder of the walk's chain again after its descriptor was given up, while the tree
 // changes under the walk: on the fake file system, where a rename can happen at a chosen moment.
+// And how often a walk tells the folder it reads.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +123,23 @@ TEST(ReopenChainFolder, ReachesTheSameFolderOrNone) {
         }
         EXPECT_EQ(chain.fs.OpenHandles(), 1) << "only `above` is left open, for its owner";
         chain.fs.Close(from.above);
+    }
+}
+
+TEST(FolderTextPace, AFolderIsToldAfterTheIntervalOrTwentyTimesWhatThePathTook) {
+    using namespace std::chrono_literals;
+    const FolderTextPace::Clock::time_point t0{1h};
+    FolderTextPace pace;
+    EXPECT_TRUE(pace.Due(t0)) << "the first folder is told at once";
+    const struct {
+        std::chrono::microseconds built;  // the path's build after t0
+        std::chrono::microseconds quiet;  // then nothing is told for this long
+    } cases[] = {{0us, 5000us}, {100us, 5000us}, {250us, 5000us}, {1000us, 20000us}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.built.count());
+        pace.Told(t0, t0 + c.built);
+        EXPECT_FALSE(pace.Due(t0 + c.quiet - 1us));
+        EXPECT_TRUE(pace.Due(t0 + c.quiet));
     }
 }
 
