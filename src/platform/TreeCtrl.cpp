@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/RadixSort.h"
+
 namespace tamrisk {
 
 TreeCtrl::TreeCtrl() {
@@ -119,7 +121,28 @@ std::uint32_t TreeCtrl::AllocateHandle() {
     return id;
 }
 
-std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
+std::vector<std::uint32_t> TreeCtrl::AllocateHandles(std::size_t count) {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(count);
+    if (count != 0 && !m_free.empty()) {
+        // The lowest ones, rising; what stays is sorted, which is a min-heap too.
+        SortAscending(m_free);
+        const std::size_t reused = std::min(count, m_free.size());
+        ids.assign(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(reused));
+        m_free.erase(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(reused));
+        for (std::uint32_t id : ids) {
+            m_items[id] = Item{};
+        }
+    }
+    while (ids.size() < count) {
+        ids.push_back(static_cast<std::uint32_t>(m_items.size()));
+        m_items.push_back(Item{});
+    }
+    m_indexed = m_items.size();  // the caller places the items in their parents' arrays
+    return ids;
+}
+
+std::size_t TreeCtrl::ReleaseBelow(TreeItem item, std::vector<TreeItem>* gone) {
     EnsureIndex();
     // The walk reads the children arrays, so the items are marked and emptied after it; the
     // free list itself keeps which they are.
@@ -127,6 +150,13 @@ std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
     for (TreeItem at = Step<false>(item, item, true, nullptr); at != TreeItem::kNone;
          at = Step<false>(at, item, true, nullptr)) {
         m_free.push_back(static_cast<std::uint32_t>(at));
+    }
+    if (gone) {
+        gone->clear();
+        gone->reserve(m_free.size() - first);
+        for (std::size_t i = first; i < m_free.size(); ++i) {
+            gone->push_back(static_cast<TreeItem>(m_free[i]));
+        }
     }
     Item& top = At(item);
     m_unusedChildSlots += top.childCount;
@@ -136,15 +166,21 @@ std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
         it.state |= kDeleted;
         m_unusedChildSlots += it.childCount;
         it.childCount = 0;
-        std::push_heap(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                       std::greater<>());
+    }
+    if (m_free.size() - first > first) {
+        std::make_heap(m_free.begin(), m_free.end(), std::greater<>());
+    } else {
+        for (std::size_t i = first; i < m_free.size(); ++i) {
+            std::push_heap(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                           std::greater<>());
+        }
     }
     m_groupStamps.erase(static_cast<std::uint32_t>(item));
     return m_free.size() - first;
 }
 
-std::size_t TreeCtrl::DeleteChildren(TreeItem item) {
-    std::size_t released = ReleaseBelow(item);
+std::size_t TreeCtrl::DeleteChildren(TreeItem item, std::vector<TreeItem>* gone) {
+    std::size_t released = ReleaseBelow(item, gone);
     CompactChildrenIfWasteful();
     return released;
 }
@@ -184,15 +220,9 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         m_children.resize(m_children.size() + count);
         Touch(copy);
     };
-    openArray(static_cast<std::uint32_t>(parent), source.At(sourceParent).childCount);
-    // Pre-order: a folder's handle is taken before those of its sub-folders and of its later
-    // siblings, so handles grow as a scan's do.
-    PreorderWalk walk(source, sourceParent);
-    for (walk.Next(); !walk.Done(); walk.Next()) {
-        const auto sourceId = static_cast<std::uint32_t>(walk.Item());
+    auto copyItem = [&](std::uint32_t sourceId, std::uint32_t id) {
         const Item& from = source.m_items[sourceId];
         const auto parentCopy = static_cast<std::uint32_t>(copyOf[from.parent]);
-        const std::uint32_t id = AllocateHandle();
         Item& it = m_items[id];
         it.text = from.text;
         it.textLength = from.textLength;
@@ -206,6 +236,57 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         m_children[m_items[parentCopy].childBegin + from.row] = id;
         copyOf[sourceId] = static_cast<TreeItem>(id);
         openArray(id, from.childCount);
+    };
+    openArray(static_cast<std::uint32_t>(parent), source.At(sourceParent).childCount);
+    if (source.m_orders.empty()) {
+        // In one go: the copies' handles in pre-order with siblings in the order of their
+        // handles, which is the order they were listed in whatever order they stand in now (a
+        // scan's tree comes with its levels ordered), each copy in its source's row.
+        const auto limit = static_cast<std::uint32_t>(source.m_items.size());
+        std::vector<std::uint32_t> first(limit + 1, 0);
+        for (std::uint32_t id = 1; id < limit; ++id) {
+            if ((source.m_items[id].state & kDeleted) == 0) {
+                ++first[source.m_items[id].parent + 1];
+            }
+        }
+        for (std::uint32_t id = 0; id < limit; ++id) {
+            first[id + 1] += first[id];
+        }
+        std::vector<std::uint32_t> byParent(first[limit]);
+        {
+            std::vector<std::uint32_t> at(first.begin(), first.end() - 1);
+            for (std::uint32_t id = 1; id < limit; ++id) {
+                if ((source.m_items[id].state & kDeleted) == 0) {
+                    byParent[at[source.m_items[id].parent]++] = id;
+                }
+            }
+        }
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> stack;
+        auto pushChildren = [&](std::uint32_t id) {
+            for (std::uint32_t k = first[id + 1]; k-- > first[id];) {
+                stack.push_back(byParent[k]);
+            }
+        };
+        pushChildren(static_cast<std::uint32_t>(sourceParent));
+        while (!stack.empty()) {
+            const std::uint32_t id = stack.back();
+            stack.pop_back();
+            order.push_back(id);
+            pushChildren(id);
+        }
+        const std::vector<std::uint32_t> ids = AllocateHandles(order.size());
+        m_children.reserve(m_children.size() + order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            copyItem(order[k], ids[k]);
+        }
+        return copyOf;
+    }
+    // Pre-order: a folder's handle is taken before those of its sub-folders and of its later
+    // siblings, so handles grow as a scan's do.
+    PreorderWalk walk(source, sourceParent);
+    for (walk.Next(); !walk.Done(); walk.Next()) {
+        copyItem(static_cast<std::uint32_t>(walk.Item()), AllocateHandle());
     }
     return copyOf;
 }
@@ -224,15 +305,6 @@ TreeItem TreeCtrl::GetChildAt(TreeItem parent, int row) const {
     }
     EnsureIndex();
     Settle(static_cast<std::uint32_t>(parent));
-    return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
-}
-
-TreeItem TreeCtrl::GetStoredChildAt(TreeItem parent, int row) const {
-    const Item& p = At(parent);
-    if (row < 0 || static_cast<std::uint32_t>(row) >= p.childCount) {
-        return TreeItem::kNone;
-    }
-    EnsureIndex();
     return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
 }
 

@@ -79,14 +79,17 @@ class TreeCtrl {
     bool IsExpanded(TreeItem item) const { return (At(item).state & kExpanded) != 0; }
 
     void DeleteAllItems();
-    // Deletes every item below `item`; the item stays, without children. Returns how many went.
-    std::size_t DeleteChildren(TreeItem item);
+    // Deletes every item below `item`; the item stays, without children. Returns how many went;
+    // `gone`, when given, gets their handles.
+    std::size_t DeleteChildren(TreeItem item, std::vector<TreeItem>* gone = nullptr);
     // Deletes `item` and everything below it; its later siblings move up a row.
     std::size_t DeleteItem(TreeItem item);
     // Copies the items below `sourceParent` of `source` (their texts, images, expanded bits, in
     // their order) below `parent`, which must have no children. Each copy's data value is its
-    // own handle. Returns the new handle of each source item, indexed by the source's handle
-    // (kNone where it was not copied).
+    // own handle. The copies' handles grow in the source's pre-order with siblings in the order
+    // of their handles: the order they were listed in, also once they were put in another one.
+    // Returns the new handle of each source item, indexed by the source's handle (kNone where it
+    // was not copied).
     std::vector<TreeItem> GraftChildren(TreeItem parent, const TreeCtrl& source,
                                         TreeItem sourceParent);
     // The item's text is now `text` (the same bytes, stored elsewhere).
@@ -142,7 +145,15 @@ class TreeCtrl {
     void SettleChildren(TreeItem parent) const { Settle(static_cast<std::uint32_t>(parent)); }
     // The child at `row` of `parent` as the children are stored, which is their order unless an
     // order still waits for them: for what does not depend on the order (kNone out of range).
-    TreeItem GetStoredChildAt(TreeItem parent, int row) const;
+    TreeItem GetStoredChildAt(TreeItem parent, int row) const {
+        const Item& p = At(parent);
+        if (row < 0 || static_cast<std::uint32_t>(row) >= p.childCount) {
+            return TreeItem::kNone;
+        }
+        EnsureIndex();
+        return static_cast<TreeItem>(
+            m_children[At(parent).childBegin + static_cast<std::uint32_t>(row)]);
+    }
     // A value that changes whenever the children of `parent` change or move, for parents of at
     // least kStampedGroup children (0 for fewer): for what is kept about such a group elsewhere.
     std::uint64_t GroupStamp(TreeItem parent) const;
@@ -254,8 +265,10 @@ class TreeCtrl {
                   std::vector<std::uint32_t>::iterator last);
     // A handle for a new item: the lowest freed one, else a new slot.
     std::uint32_t AllocateHandle();
+    // Handles for `count` new items, as that many AllocateHandle calls would give them.
+    std::vector<std::uint32_t> AllocateHandles(std::size_t count);
     // Marks every item below `item` deleted and frees their handles; leaves `item` childless.
-    std::size_t ReleaseBelow(TreeItem item);
+    std::size_t ReleaseBelow(TreeItem item, std::vector<TreeItem>* gone = nullptr);
     // Rewrites the children arrays without the slots that changes in place left unused, once
     // they outnumber the used ones.
     void CompactChildrenIfWasteful();

@@ -8,6 +8,7 @@
 #include "document/LargestFilesList.h"
 #include "document/ScanTimes.h"
 #include "document/TamriskDoc.h"
+#include "document/TreeOrdering.h"
 #include "frame/FrameRules.h"
 #include "frame/ui/PathActions.h"
 #include "platform/FileSystem.h"
@@ -132,6 +133,9 @@ void CResultActions::RescanCurrent() {
     }
     ScanRequest request = doc.RescanRequest(record);
     m_host.scanSettings(request);
+    // The new tree comes ordered as the result is shown; should the order change meanwhile,
+    // the document orders it again.
+    request.levelOrder = LevelOrderFor(doc, m_host.sortType());
     std::string why;
     const Timestamp start = ScanTimes::StartNow();
     if (!m_job.Start(request, &why)) {
