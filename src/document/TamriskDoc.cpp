@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "document/TreeOrdering.h"
+#include "platform/RadixSort.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
 
@@ -258,10 +259,15 @@ void CTamriskDoc::ForgetRecords(std::span<const std::int32_t> records) {
 }
 
 void CTamriskDoc::DropLargestFilesIn(std::vector<std::int32_t> records) {
-    // Sorted for look-ups, so that a change costs the subtree, not the whole result.
-    std::sort(records.begin(), records.end());
+    // A mark per record of the result, not a sort of the subtree's: a bit each, cleared at
+    // memory speed.
+    std::vector<bool> in(m_folders.size(), false);
+    for (std::int32_t r : records) {
+        in[static_cast<std::size_t>(r)] = true;
+    }
     std::erase_if(largestFiles, [&](const LargeFile& f) {
-        return std::binary_search(records.begin(), records.end(), f.folder);
+        return f.folder >= 0 && static_cast<std::size_t>(f.folder) < in.size() &&
+               in[static_cast<std::size_t>(f.folder)];
     });
 }
 
@@ -461,9 +467,15 @@ std::int64_t CTamriskDoc::ForgetItems(const std::vector<TreeItem>& items,
     for (std::int32_t r : records) {
         count(r);
     }
-    records.reserve(records.size() + items.size());
-    for (TreeItem item : items) {
-        const auto id = static_cast<std::uint32_t>(item);
+    // In the order of the handles, which is about that of the records too: through memory once,
+    // not a jump per folder.
+    std::vector<std::uint32_t> ids(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ids[i] = static_cast<std::uint32_t>(items[i]);
+    }
+    SortAscending(ids, static_cast<std::uint32_t>(m_tree.HandleLimit()));
+    records.reserve(records.size() + ids.size());
+    for (std::uint32_t id : ids) {
         if (id >= m_recordOfItem.size() || m_recordOfItem[id] < 0) {
             continue;
         }

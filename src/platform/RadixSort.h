@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,35 @@ inline void SortAscending(std::vector<std::uint32_t>& values) {
             spare[counts[(v >> shift) & 0xFF]++] = v;
         }
         values.swap(spare);
+    }
+}
+
+// The same for values that are distinct and each below `limit` (handles, record slots), by a bit
+// per possible value where there are not many more of those than values: one pass to set them,
+// one through the bits. Values alike after all are sorted as above.
+inline void SortAscending(std::vector<std::uint32_t>& values, std::uint32_t limit) {
+    if (values.size() < 256 || limit / 16 > values.size()) {
+        SortAscending(values);
+        return;
+    }
+    std::vector<std::uint64_t> bits((static_cast<std::size_t>(limit) + 63) / 64, 0);
+    for (std::uint32_t v : values) {
+        bits[v >> 6] |= std::uint64_t{1} << (v & 63);
+    }
+    std::size_t set = 0;
+    for (std::uint64_t word : bits) {
+        set += static_cast<std::size_t>(std::popcount(word));
+    }
+    if (set != values.size()) {
+        SortAscending(values);
+        return;
+    }
+    std::size_t at = 0;
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+            values[at++] = static_cast<std::uint32_t>(
+                w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
+        }
     }
 }
 

@@ -69,11 +69,6 @@ void TreeCtrl::SetItemText(TreeItem item, std::string_view text) {
     At(item).textLength = static_cast<std::uint32_t>(text.size());
 }
 
-std::string_view TreeCtrl::GetItemText(TreeItem item) const {
-    const Item& it = At(item);
-    return {it.text, it.textLength};
-}
-
 bool TreeCtrl::EnsureVisible(TreeItem item) {
     bool changed = false;
     for (TreeItem p = GetParentItem(item); p != TreeItem::kNone; p = GetParentItem(p)) {
@@ -126,7 +121,7 @@ std::vector<std::uint32_t> TreeCtrl::AllocateHandles(std::size_t count) {
     ids.reserve(count);
     if (count != 0 && !m_free.empty()) {
         // The lowest ones, rising; what stays is sorted, which is a min-heap too.
-        SortAscending(m_free);
+        SortAscending(m_free, static_cast<std::uint32_t>(m_items.size()));
         const std::size_t reused = std::min(count, m_free.size());
         ids.assign(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(reused));
         m_free.erase(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(reused));
@@ -144,12 +139,24 @@ std::vector<std::uint32_t> TreeCtrl::AllocateHandles(std::size_t count) {
 
 std::size_t TreeCtrl::ReleaseBelow(TreeItem item, std::vector<TreeItem>* gone) {
     EnsureIndex();
-    // The walk reads the children arrays, so the items are marked and emptied after it; the
-    // free list itself keeps which they are.
+    // Depth first through the children arrays as they are stored (no order needs settling for
+    // items that go); each item is marked once its own children are taken.
     const std::size_t first = m_free.size();
-    for (TreeItem at = Step<false>(item, item, true, nullptr); at != TreeItem::kNone;
-         at = Step<false>(at, item, true, nullptr)) {
-        m_free.push_back(static_cast<std::uint32_t>(at));
+    std::vector<std::uint32_t> pending;
+    auto take = [&](Item& it) {
+        const auto children = m_children.begin() + it.childBegin;
+        pending.insert(pending.end(), children, children + it.childCount);
+        m_unusedChildSlots += it.childCount;
+        it.childCount = 0;
+    };
+    take(At(item));
+    while (!pending.empty()) {
+        const std::uint32_t id = pending.back();
+        pending.pop_back();
+        Item& it = m_items[id];
+        take(it);
+        it.state |= kDeleted;
+        m_free.push_back(id);
     }
     if (gone) {
         gone->clear();
@@ -157,15 +164,6 @@ std::size_t TreeCtrl::ReleaseBelow(TreeItem item, std::vector<TreeItem>* gone) {
         for (std::size_t i = first; i < m_free.size(); ++i) {
             gone->push_back(static_cast<TreeItem>(m_free[i]));
         }
-    }
-    Item& top = At(item);
-    m_unusedChildSlots += top.childCount;
-    top.childCount = 0;
-    for (std::size_t i = first; i < m_free.size(); ++i) {
-        Item& it = m_items[m_free[i]];
-        it.state |= kDeleted;
-        m_unusedChildSlots += it.childCount;
-        it.childCount = 0;
     }
     if (m_free.size() - first > first) {
         std::make_heap(m_free.begin(), m_free.end(), std::greater<>());

@@ -69,7 +69,10 @@ class TreeCtrl {
     void SetItemImage(TreeItem item, int image, int selectedImage);
     int GetItemImage(TreeItem item) const { return At(item).image; }
     int GetItemSelectedImage(TreeItem item) const { return At(item).selectedImage; }
-    std::string_view GetItemText(TreeItem item) const;
+    std::string_view GetItemText(TreeItem item) const {
+        const Item& it = At(item);
+        return {it.text, it.textLength};
+    }
 
     // Expands every ancestor of the item; true when one of them was collapsed.
     bool EnsureVisible(TreeItem item);

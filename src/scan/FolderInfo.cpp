@@ -49,7 +49,7 @@ std::vector<std::uint32_t> FolderArray::TakeFreeSlots(std::size_t count) {
         return slots;
     }
     // Sorted, what stays is a min-heap still.
-    SortAscending(m_free);
+    SortAscending(m_free, static_cast<std::uint32_t>(m_records.size()));
     const auto taken = static_cast<std::ptrdiff_t>(std::min(count, m_free.size()));
     slots.assign(m_free.begin(), m_free.begin() + taken);
     m_free.erase(m_free.begin(), m_free.begin() + taken);

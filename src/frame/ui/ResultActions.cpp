@@ -208,7 +208,8 @@ void CResultActions::ApplyRescan(ScanResult&& result, TreeCtrl&& tree) {
     doc.ReplaceSubtree(record, std::move(result), std::move(tree), m_host.sortType(), &view.Model(),
                        &follow);
     view.Model().ItemChanged(m_item);
-    view.ShowEdit(m_item, follow[0], follow[1]);
+    // The rows below the folder were counted as they came, open as they are now.
+    view.ShowEdit(TreeItem::kNone, follow[0], follow[1]);
     m_host.resultChanged(std::vector<TreeItem>(follow.begin() + 2, follow.end()));
     m_host.holdChanges(false);
 }
