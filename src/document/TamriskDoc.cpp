@@ -503,7 +503,13 @@ void CTamriskDoc::GraftScan(int index, const ScanResult& scan, const TreeCtrl& t
     const FolderArray& from = scan.m_folders;
     const TreeItem folderItem = m_folders[static_cast<std::size_t>(index)].hItem;
     const std::int32_t folderLevel = m_folders[static_cast<std::size_t>(index)].nLevel;
-    const std::vector<TreeItem> copyOf = m_tree.GraftChildren(folderItem, tree, from[0].hItem);
+    // The scan's records are its folders in the pre-order of its listing.
+    std::vector<TreeItem> listing(from.size() - 1);
+    for (std::size_t i = 1; i < from.size(); ++i) {
+        listing[i - 1] = from[i].hItem;
+    }
+    const std::vector<TreeItem> copyOf =
+        m_tree.GraftChildren(folderItem, tree, from[0].hItem, listing);
     m_recordOfItem.resize(m_tree.HandleLimit(), -1);
     // The scan's records are in pre-order: each parent is placed before its children, in the
     // slots that placing them one by one would take.

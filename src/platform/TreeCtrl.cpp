@@ -206,7 +206,8 @@ std::size_t TreeCtrl::DeleteItem(TreeItem item) {
 }
 
 std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& source,
-                                              TreeItem sourceParent) {
+                                              TreeItem sourceParent,
+                                              std::span<const TreeItem> listing) {
     EnsureIndex();
     source.EnsureIndex();
     std::vector<TreeItem> copyOf(source.m_items.size(), TreeItem::kNone);
@@ -236,6 +237,32 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         openArray(id, from.childCount);
     };
     openArray(static_cast<std::uint32_t>(parent), source.At(sourceParent).childCount);
+    if (!listing.empty() && source.m_orders.empty()) {
+        // Taken as it is where it holds each item below `sourceParent` once, after its parent.
+        constexpr auto kMet = static_cast<TreeItem>(0xFFFFFFFFu);
+        std::size_t children = source.At(sourceParent).childCount;
+        bool whole = true;
+        for (TreeItem item : listing) {
+            const auto id = static_cast<std::uint32_t>(item);
+            if (!source.IsValid(item) || copyOf[id] != TreeItem::kNone ||
+                copyOf[source.m_items[id].parent] == TreeItem::kNone) {
+                whole = false;
+                break;
+            }
+            copyOf[id] = kMet;
+            children += source.m_items[id].childCount;
+        }
+        if (whole && children == listing.size()) {
+            const std::vector<std::uint32_t> ids = AllocateHandles(listing.size());
+            m_children.reserve(m_children.size() + listing.size());
+            for (std::size_t k = 0; k < listing.size(); ++k) {
+                copyItem(static_cast<std::uint32_t>(listing[k]), ids[k]);
+            }
+            return copyOf;
+        }
+        std::fill(copyOf.begin(), copyOf.end(), TreeItem::kNone);
+        copyOf[static_cast<std::uint32_t>(sourceParent)] = parent;
+    }
     if (source.m_orders.empty()) {
         // In one go: the copies' handles in pre-order with siblings in the order of their
         // handles, which is the order they were listed in whatever order they stand in now (a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -91,10 +92,14 @@ class TreeCtrl {
     // their order) below `parent`, which must have no children. Each copy's data value is its
     // own handle. The copies' handles grow in the source's pre-order with siblings in the order
     // of their handles: the order they were listed in, also once they were put in another one.
+    // `listing`, when given, is that pre-order (a scan's records hold it), which then need not be
+    // found; one that does not hold every item below `sourceParent` once, after its parent, is
+    // not used.
     // Returns the new handle of each source item, indexed by the source's handle (kNone where it
     // was not copied).
     std::vector<TreeItem> GraftChildren(TreeItem parent, const TreeCtrl& source,
-                                        TreeItem sourceParent);
+                                        TreeItem sourceParent,
+                                        std::span<const TreeItem> listing = {});
     // The item's text is now `text` (the same bytes, stored elsewhere).
     void SetItemText(TreeItem item, std::string_view text);
 
