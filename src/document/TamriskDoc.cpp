@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/TreeOrdering.h"
+#include "platform/RadixSort.h"
 #include "scan/ScanWorker.h"
 #include "scan/TextHelpers.h"
 
@@ -266,10 +267,15 @@ void CTamriskDoc::ForgetRecords(std::span<const std::int32_t> records) {
 }
 
 void CTamriskDoc::DropLargestFilesIn(std::vector<std::int32_t> records) {
-    // Sorted for look-ups, so that a change costs the subtree, not the whole result.
-    std::sort(records.begin(), records.end());
+    // A mark per record of the result, not a sort of the subtree's: a bit each, cleared at
+    // memory speed.
+    std::vector<bool> in(m_folders.size(), false);
+    for (std::int32_t r : records) {
+        in[static_cast<std::size_t>(r)] = true;
+    }
     std::erase_if(largestFiles, [&](const LargeFile& f) {
-        return std::binary_search(records.begin(), records.end(), f.folder);
+        return f.folder >= 0 && static_cast<std::size_t>(f.folder) < in.size() &&
+               in[static_cast<std::size_t>(f.folder)];
     });
 }
 
@@ -299,26 +305,6 @@ void CTamriskDoc::CompactNamesIfWasteful() {
     });
 }
 
-// What ReplaceSubtree keeps of the subtree it replaces: its records, and by name what was open
-// and where the followed items were, to be found again in the new one.
-struct CTamriskDoc::OldSubtree {
-    struct Node {
-        std::string_view name;
-        int parent;  // -1 for the folder itself
-        bool open;
-    };
-    // In pre-order, the folder first; records likewise.
-    std::vector<Node> nodes;
-    std::vector<std::vector<int>> children;
-    std::vector<std::int32_t> records;
-    // The item that shows each node's folder after the change (kNone: gone).
-    std::vector<TreeItem> newOf;
-    // Each followed item and its node; -1 while it is not in the subtree.
-    std::unordered_map<std::uint32_t, int> followed;
-    // The files directly in the folders of the subtree (-1: too many to count).
-    std::int64_t files = 0;
-};
-
 bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, int sortType,
                                  TreeEditObserver* observer, std::vector<TreeItem>* follow) {
     if (!IsRecord(index) || scan.m_folders.empty()) {
@@ -329,95 +315,185 @@ bool CTamriskDoc::ReplaceSubtree(int index, ScanResult&& scan, TreeCtrl&& tree, 
     const std::string path = m_folders.PathOf(at);
     // The folder's size changes before its ancestors' do (AddToChain).
     m_tree.SettleOrderAround(folderItem);
-    OldSubtree old = TakeOldSubtree(folderItem, follow);
+    const TreeItem scanRoot = scan.m_folders[0].hItem;
+    const bool grafted = tree.IsValid(scanRoot) && tree.GetChildCount(scanRoot) > 0;
+    if (grafted) {
+        // Each level as a fresh scan's, unless the walk has ordered them so already.
+        const LevelOrder order = LevelOrderFor(*this, sortType);
+        if (scan.levelsOrdered != order) {
+            OrderLevels(scan.m_folders, tree, order);
+        }
+        CarryOpenState(folderItem, tree, scanRoot);
+    }
+    std::vector<std::vector<std::string_view>> followedWays;
+    if (follow) {
+        followedWays = WaysTo(folderItem, *follow);
+    }
     // The folder's own record is the first, and stays.
+    std::vector<std::int32_t> gone{index};
+    std::int64_t goneFiles = 0;
     ChangeRows(observer, kRemoveRows, folderItem, 0, m_tree.GetChildCount(folderItem) - 1, [&] {
-        ForgetRecords(std::span(old.records).subspan(1));
-        m_tree.DeleteChildren(folderItem);
+        std::vector<TreeItem> items;
+        m_tree.DeleteChildren(folderItem, &items);
+        goneFiles = ForgetItems(items, gone);
     });
-    const std::vector<std::int32_t> recordOf =
-        InsertScan(index, scan, tree, old, sortType, observer, follow);
+    std::vector<std::int32_t> recordOf(scan.m_folders.size(), -1);
+    recordOf[0] = index;
+    AdoptScanNames(scan);
+    const int newRows = grafted ? tree.GetChildCount(scanRoot) : 0;
+    ChangeRows(observer, kInsertRows, folderItem, 0, newRows - 1, [&] {
+        if (grafted) {
+            GraftScan(index, scan, tree, recordOf);
+        }
+        if (follow) {
+            FollowWays(folderItem, followedWays, *follow);
+        }
+    });
     TakeFolderFigures(index, scan, tree);
-    TakeCounts(index, old, scan);
+    TakeCounts(index, static_cast<std::int64_t>(gone.size()) - 1, goneFiles, scan);
     MergeUnreadable(path, std::move(scan.unreadable));
-    MergeLargestFiles(std::move(old.records), std::move(scan.largestFiles), recordOf);
+    MergeLargestFiles(std::move(gone), std::move(scan.largestFiles), recordOf);
     ReorderChain(index, sortType, observer);
     CompactNamesIfWasteful();
     return true;
 }
 
-CTamriskDoc::OldSubtree CTamriskDoc::TakeOldSubtree(TreeItem folder,
-                                                    const std::vector<TreeItem>* follow) const {
-    OldSubtree old;
-    if (follow) {
-        for (TreeItem item : *follow) {
-            old.followed.emplace(static_cast<std::uint32_t>(item), -1);
+void CTamriskDoc::CarryOpenState(TreeItem folder, TreeCtrl& tree, TreeItem scanRoot) const {
+    // Pairs of namesakes, the old folder and the scan's, whose children are matched next.
+    std::vector<std::pair<TreeItem, TreeItem>> pending{{folder, scanRoot}};
+    std::vector<int> oldLeft;
+    std::vector<int> newLeft;
+    std::unordered_map<std::string_view, TreeItem> byName;
+    auto carry = [&](TreeItem was, TreeItem now) {
+        const bool hadChildren = m_tree.ItemHasChildren(was);
+        tree.ExpandItem(now, hadChildren && m_tree.IsExpanded(was) ? TreeCtrl::Expand::kExpand
+                                                                   : TreeCtrl::Expand::kCollapse);
+        if (hadChildren && tree.ItemHasChildren(now)) {
+            pending.emplace_back(was, now);
+        }
+    };
+    while (!pending.empty()) {
+        const auto [was, now] = pending.back();
+        pending.pop_back();
+        const int oldRows = m_tree.GetChildCount(was);
+        const int newRows = tree.GetChildCount(now);
+        // A folder scanned again mostly holds the same folders in the same order: row by row
+        // first, and by name only for what that leaves.
+        oldLeft.clear();
+        newLeft.clear();
+        const int both = std::min(oldRows, newRows);
+        for (int row = 0; row < both; ++row) {
+            const TreeItem a = m_tree.GetStoredChildAt(was, row);
+            const TreeItem b = tree.GetStoredChildAt(now, row);
+            if (m_tree.GetItemText(a) == tree.GetItemText(b)) {
+                carry(a, b);
+            } else {
+                oldLeft.push_back(row);
+                newLeft.push_back(row);
+            }
+        }
+        for (int row = both; row < oldRows; ++row) {
+            oldLeft.push_back(row);
+        }
+        for (int row = both; row < newRows; ++row) {
+            newLeft.push_back(row);
+        }
+        if (oldLeft.empty() || newLeft.empty()) {
+            continue;
+        }
+        byName.clear();
+        for (int row : oldLeft) {
+            const TreeItem a = m_tree.GetStoredChildAt(was, row);
+            byName.emplace(m_tree.GetItemText(a), a);
+        }
+        for (int row : newLeft) {
+            const TreeItem b = tree.GetStoredChildAt(now, row);
+            if (auto found = byName.find(tree.GetItemText(b)); found != byName.end()) {
+                carry(found->second, b);
+            }
         }
     }
-    // The node of the current item's ancestor at each depth.
-    std::vector<int> chain;
-    for (TreeCtrl::PreorderWalk walk(m_tree, folder); !walk.Done(); walk.Next()) {
-        const TreeItem item = walk.Item();
-        const auto depth = static_cast<std::size_t>(walk.Depth());
-        const int node = static_cast<int>(old.nodes.size());
-        const int parent = depth == 0 ? -1 : chain[depth - 1];
-        chain.resize(depth + 1);
-        chain[depth] = node;
-        old.nodes.push_back({m_tree.GetItemText(item), parent,
-                             m_tree.ItemHasChildren(item) && m_tree.IsExpanded(item)});
-        old.children.emplace_back();
-        if (parent >= 0) {
-            old.children[static_cast<std::size_t>(parent)].push_back(node);
+}
+
+std::vector<std::vector<std::string_view>> CTamriskDoc::WaysTo(
+    TreeItem folder, const std::vector<TreeItem>& items) const {
+    std::vector<std::vector<std::string_view>> ways(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!m_tree.IsValid(items[i])) {
+            continue;
         }
-        if (int r = FindFolder(0, item); r >= 0) {
-            old.records.push_back(r);
+        std::vector<std::string_view> names;
+        TreeItem at = items[i];
+        for (; at != folder && at != TreeItem::kNone; at = m_tree.GetParentItem(at)) {
+            names.push_back(m_tree.GetItemText(at));
         }
-        if (auto f = old.followed.find(static_cast<std::uint32_t>(item)); f != old.followed.end()) {
-            f->second = node;
+        if (at == folder) {
+            // The folder first; the folder itself has an empty way, and stays.
+            names.emplace_back();
+            std::reverse(names.begin(), names.end());
+            ways[i] = std::move(names);
         }
     }
-    old.newOf.assign(old.nodes.size(), TreeItem::kNone);
-    old.newOf[0] = folder;
-    old.files = FilesIn(m_folders, old.records);
-    return old;
+    return ways;
 }
 
-std::vector<std::int32_t> CTamriskDoc::InsertScan(int index, ScanResult& scan, const TreeCtrl& tree,
-                                                  OldSubtree& old, int sortType,
-                                                  TreeEditObserver* observer,
-                                                  std::vector<TreeItem>* follow) {
-    const TreeItem folderItem = m_folders[static_cast<std::size_t>(index)].hItem;
-    const TreeItem scanRoot = scan.m_folders[0].hItem;
-    AdoptScanNames(scan);
-    std::vector<std::int32_t> recordOf(scan.m_folders.size(), -1);
-    recordOf[0] = index;
-    const int newRows = tree.IsValid(scanRoot) ? tree.GetChildCount(scanRoot) : 0;
-    ChangeRows(observer, kInsertRows, folderItem, 0, newRows - 1, [&] {
-        if (newRows > 0) {
-            GraftScan(index, scan, tree, recordOf);
-            ReopenByName(old);
-            SortLevelsBelow(folderItem, sortType);
-        }
-        if (follow) {
-            MoveFollowed(old, *follow);
-        }
-    });
-    return recordOf;
-}
-
-void CTamriskDoc::MoveFollowed(const OldSubtree& old, std::vector<TreeItem>& follow) {
-    for (TreeItem& item : follow) {
-        auto f = old.followed.find(static_cast<std::uint32_t>(item));
-        if (f == old.followed.end() || f->second < 0) {
+void CTamriskDoc::FollowWays(TreeItem folder,
+                             const std::vector<std::vector<std::string_view>>& ways,
+                             std::vector<TreeItem>& follow) const {
+    for (std::size_t i = 0; i < follow.size(); ++i) {
+        if (ways[i].empty()) {
             continue;  // outside the subtree: it stays
         }
-        // A folder that is gone: its nearest ancestor that stayed.
-        int node = f->second;
-        while (old.newOf[static_cast<std::size_t>(node)] == TreeItem::kNone) {
-            node = old.nodes[static_cast<std::size_t>(node)].parent;
+        // Down by name as far as the same names are found: the same folder, or its nearest
+        // ancestor that stayed.
+        TreeItem at = folder;
+        for (std::size_t step = 1; step < ways[i].size(); ++step) {
+            TreeItem next = TreeItem::kNone;
+            const int rows = m_tree.GetChildCount(at);
+            for (int row = 0; row < rows && next == TreeItem::kNone; ++row) {
+                const TreeItem c = m_tree.GetStoredChildAt(at, row);
+                if (m_tree.GetItemText(c) == ways[i][step]) {
+                    next = c;
+                }
+            }
+            if (next == TreeItem::kNone) {
+                break;
+            }
+            at = next;
         }
-        item = old.newOf[static_cast<std::size_t>(node)];
+        follow[i] = at;
     }
+}
+
+std::int64_t CTamriskDoc::ForgetItems(const std::vector<TreeItem>& items,
+                                      std::vector<std::int32_t>& records) {
+    std::int64_t files = 0;
+    auto count = [&](std::int32_t r) {
+        const std::uint32_t own = m_folders[static_cast<std::size_t>(r)].nFiles;
+        files = files < 0 || own == FolderInfo::kManyFiles ? -1 : files + own;
+    };
+    for (std::int32_t r : records) {
+        count(r);
+    }
+    // In the order of the handles, which is about that of the records too: through memory once,
+    // not a jump per folder.
+    std::vector<std::uint32_t> ids(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ids[i] = static_cast<std::uint32_t>(items[i]);
+    }
+    SortAscending(ids, static_cast<std::uint32_t>(m_tree.HandleLimit()));
+    records.reserve(records.size() + ids.size());
+    for (std::uint32_t id : ids) {
+        if (id >= m_recordOfItem.size() || m_recordOfItem[id] < 0) {
+            continue;
+        }
+        const std::int32_t r = m_recordOfItem[id];
+        m_recordOfItem[id] = -1;
+        count(r);
+        m_folders.Free(static_cast<std::size_t>(r));
+        records.push_back(r);
+    }
+    return files;
 }
 
 void CTamriskDoc::AdoptScanNames(ScanResult& scan) {
@@ -435,13 +511,24 @@ void CTamriskDoc::GraftScan(int index, const ScanResult& scan, const TreeCtrl& t
     const FolderArray& from = scan.m_folders;
     const TreeItem folderItem = m_folders[static_cast<std::size_t>(index)].hItem;
     const std::int32_t folderLevel = m_folders[static_cast<std::size_t>(index)].nLevel;
-    const std::vector<TreeItem> copyOf = m_tree.GraftChildren(folderItem, tree, from[0].hItem);
+    // The scan's records are its folders in the pre-order of its listing.
+    std::vector<TreeItem> listing(from.size() - 1);
+    for (std::size_t i = 1; i < from.size(); ++i) {
+        listing[i - 1] = from[i].hItem;
+    }
+    const std::vector<TreeItem> copyOf =
+        m_tree.GraftChildren(folderItem, tree, from[0].hItem, listing);
     m_recordOfItem.resize(m_tree.HandleLimit(), -1);
-    // The scan's records are in pre-order: each parent is placed before its children.
+    // The scan's records are in pre-order: each parent is placed before its children, in the
+    // slots that placing them one by one would take.
+    const std::vector<std::uint32_t> slots = m_folders.TakeFreeSlots(from.size() - 1);
     for (std::size_t i = 1; i < from.size(); ++i) {
         const FolderInfo& r = from[i];
-        const std::int32_t placed = m_folders.Place(r.strName, folderLevel + r.nLevel,
-                                                    recordOf[static_cast<std::size_t>(r.nParent)]);
+        const std::int32_t level = folderLevel + r.nLevel;
+        const std::int32_t parent = recordOf[static_cast<std::size_t>(r.nParent)];
+        const std::int32_t placed = i - 1 < slots.size()
+                                        ? m_folders.PlaceAt(slots[i - 1], r.strName, level, parent)
+                                        : m_folders.Place(r.strName, level, parent);
         FolderInfo& rec = m_folders[static_cast<std::size_t>(placed)];
         rec.dSize = r.dSize;
         rec.dAllocSize = r.dAllocSize;
@@ -454,58 +541,6 @@ void CTamriskDoc::GraftScan(int index, const ScanResult& scan, const TreeCtrl& t
             m_recordOfItem[static_cast<std::uint32_t>(rec.hItem)] = placed;
         }
         recordOf[i] = placed;
-    }
-}
-
-void CTamriskDoc::ReopenByName(OldSubtree& old) {
-    std::unordered_map<std::string_view, int> byName;
-    // For each depth of the walk: the old node of each child of the current item's ancestor
-    // there (-1: a folder that is new).
-    std::vector<std::vector<int>> childNodes;
-    for (TreeCtrl::PreorderWalk walk(m_tree, old.newOf[0]); !walk.Done();) {
-        const auto depth = static_cast<std::size_t>(walk.Depth());
-        const int node =
-            depth == 0
-                ? 0
-                : childNodes[depth - 1][static_cast<std::size_t>(m_tree.GetItemRow(walk.Item()))];
-        if (node < 0 || old.children[static_cast<std::size_t>(node)].empty()) {
-            walk.Next(false);  // nothing below it was there before
-            continue;
-        }
-        childNodes.resize(std::max(childNodes.size(), depth + 1));
-        ReopenChildren(walk.Item(), node, old, byName, childNodes[depth]);
-        walk.Next();
-    }
-}
-
-void CTamriskDoc::ReopenChildren(TreeItem item, int node, OldSubtree& old,
-                                 std::unordered_map<std::string_view, int>& byName,
-                                 std::vector<int>& nodeOfRow) {
-    byName.clear();
-    for (int k : old.children[static_cast<std::size_t>(node)]) {
-        byName.emplace(old.nodes[static_cast<std::size_t>(k)].name, k);
-    }
-    const int rows = m_tree.GetChildCount(item);
-    nodeOfRow.assign(static_cast<std::size_t>(rows), -1);
-    for (int row = 0; row < rows; ++row) {
-        const TreeItem c = m_tree.GetChildAt(item, row);
-        auto found = byName.find(m_tree.GetItemText(c));
-        if (found == byName.end()) {
-            continue;
-        }
-        const auto k = static_cast<std::size_t>(found->second);
-        nodeOfRow[static_cast<std::size_t>(row)] = found->second;
-        old.newOf[k] = c;
-        m_tree.ExpandItem(
-            c, old.nodes[k].open ? TreeCtrl::Expand::kExpand : TreeCtrl::Expand::kCollapse);
-    }
-}
-
-void CTamriskDoc::SortLevelsBelow(TreeItem folder, int sortType) {
-    for (TreeItem item : m_tree.Preorder(folder)) {
-        if (m_tree.GetChildCount(item) > 1) {
-            OrderLevel(*this, item, sortType);
-        }
     }
 }
 
@@ -527,10 +562,10 @@ void CTamriskDoc::TakeFolderFigures(int index, const ScanResult& scan, const Tre
     m_tree.SetItemImage(folder.hItem, image, image);
 }
 
-void CTamriskDoc::TakeCounts(int index, const OldSubtree& old, const ScanResult& scan) {
+void CTamriskDoc::TakeCounts(int index, std::int64_t foldersGone, std::int64_t filesGone,
+                             const ScanResult& scan) {
     if (index != 0) {
-        ChangeCounts(static_cast<std::int64_t>(old.records.size()) - 1,
-                     static_cast<std::int64_t>(scan.m_folders.size()) - 1, old.files,
+        ChangeCounts(foldersGone, static_cast<std::int64_t>(scan.m_folders.size()) - 1, filesGone,
                      scan.m_nFiles);
         // What the old subtree held of each kind is not kept.
         kinds.asOfScan = true;

@@ -145,43 +145,37 @@ class CTamriskDoc : public ScanResult, public DisplayRule {
     void SetPathName(const std::string& path);
 
   private:
-    struct OldSubtree;
-
     // Whether `index` is the index of a live record.
     bool IsRecord(int index) const;
 
-    // ReplaceSubtree's steps, in the order it takes them. What it keeps of the subtree it
-    // replaces, walked before it goes.
-    OldSubtree TakeOldSubtree(TreeItem folder, const std::vector<TreeItem>* follow) const;
-    // The scan's records and items below the folder of record `index`, each level in the
-    // order of `sortType`, what was open open again, the followed items moved along; returns
-    // the record of each of the scan's records (-1: none).
-    std::vector<std::int32_t> InsertScan(int index, ScanResult& scan, const TreeCtrl& tree,
-                                         OldSubtree& old, int sortType, TreeEditObserver* observer,
-                                         std::vector<TreeItem>* follow);
+    // ReplaceSubtree's steps, in the order it takes them.
+    // Each folder of the scan's `tree` below `scanRoot` whose namesake below `folder` was there
+    // before (its parent's namesake too, up to the folder) takes its open state.
+    void CarryOpenState(TreeItem folder, TreeCtrl& tree, TreeItem scanRoot) const;
+    // For each of `items` at or below `folder`: the names on its way down from the folder (the
+    // folder's own first, empty); none for the items outside.
+    std::vector<std::vector<std::string_view>> WaysTo(TreeItem folder,
+                                                      const std::vector<TreeItem>& items) const;
+    // Each followed item whose way is known becomes the item at the end of that way below
+    // `folder`, or of as much of it as is still there.
+    void FollowWays(TreeItem folder, const std::vector<std::vector<std::string_view>>& ways,
+                    std::vector<TreeItem>& follow) const;
+    // Frees the records of the deleted `items`, adding them to `records`; returns the files
+    // directly in the folders of `records` (-1 when one held too many to count).
+    std::int64_t ForgetItems(const std::vector<TreeItem>& items,
+                             std::vector<std::int32_t>& records);
     // The scan's names, kept where the scan stored them.
     void AdoptScanNames(ScanResult& scan);
-    // Places the scan's records below record `index` and grafts its items below the folder's.
+    // Places the scan's records below record `index` and grafts its items below the folder's;
+    // `recordOf` gets the record of each of the scan's records.
     void GraftScan(int index, const ScanResult& scan, const TreeCtrl& tree,
                    std::vector<std::int32_t>& recordOf);
-    // Opens again what was open, where the same names are, and notes in old.newOf where each
-    // old folder is now.
-    void ReopenByName(OldSubtree& old);
-    // The children of `item` that have a namesake among the old children of `node` take its
-    // open state; `nodeOfRow` gets each child's old node (-1: none). `byName`: room to work in.
-    void ReopenChildren(TreeItem item, int node, OldSubtree& old,
-                        std::unordered_map<std::string_view, int>& byName,
-                        std::vector<int>& nodeOfRow);
-    // Orders every level below `folder` as a fresh scan's.
-    void SortLevelsBelow(TreeItem folder, int sortType);
-    // Each followed item of the old subtree becomes the item of the same folder, or of its
-    // nearest ancestor that stayed.
-    static void MoveFollowed(const OldSubtree& old, std::vector<TreeItem>& follow);
     // The folder's own figures and image from the scan's root; its ancestors change by the
     // difference.
     void TakeFolderFigures(int index, const ScanResult& scan, const TreeCtrl& tree);
     // The counts after the folder's subtree changed; for the root the new scan's own figures.
-    void TakeCounts(int index, const OldSubtree& old, const ScanResult& scan);
+    void TakeCounts(int index, std::int64_t foldersGone, std::int64_t filesGone,
+                    const ScanResult& scan);
     // The scan's incomplete folders in place of those at or below `path`.
     void MergeUnreadable(const std::string& path, std::vector<std::string>&& found);
     // The scan's largest files in place of those in the folders `gone`, largest first, ties in

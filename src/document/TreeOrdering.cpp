@@ -122,6 +122,16 @@ void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType) {
     doc.GetTreeCtrl().SortChildrenByKeys(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
 }
 
+LevelOrder LevelOrderFor(const DisplayRule& rule, int sortType) {
+    if (sortType == kSortByName) {
+        return LevelOrder::kByName;
+    }
+    if (sortType == kSortByAge) {
+        return LevelOrder::kByNewest;
+    }
+    return rule.m_nDispByCluster == 1 ? LevelOrder::kByAllocSize : LevelOrder::kBySize;
+}
+
 bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType) {
     return doc.GetTreeCtrl().ChildrenInKeyOrder(parent, LevelKeys(doc, sortType), &SizeKey, &doc);
 }

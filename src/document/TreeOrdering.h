@@ -5,6 +5,7 @@
 #include "document/SortOrder.h"
 #include "document/TamriskDoc.h"
 #include "platform/TreeCtrl.h"
+#include "scan/LevelOrder.h"
 
 namespace tamrisk {
 
@@ -35,6 +36,9 @@ void SortTree(CTamriskDoc& doc, int sortType);
 // kSortByName, else by displayed size, larger first, equal sizes in listing order (the order of
 // their handles). Each child's key is read once.
 void OrderLevel(CTamriskDoc& doc, TreeItem parent, int sortType);
+// The order OrderLevel gives a level, as a scan's walk can give it to its own tree's levels
+// (the display rule `rule` as it is now).
+LevelOrder LevelOrderFor(const DisplayRule& rule, int sortType);
 // Whether OrderLevel would leave the children of `parent` as they are.
 bool LevelInOrder(const CTamriskDoc& doc, TreeItem parent, int sortType);
 // For a level in that order but for `item`, whose size changed: whether it still stands in order

@@ -6,6 +6,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/RadixSort.h"
+
 namespace tamrisk {
 
 TreeCtrl::TreeCtrl() {
@@ -68,11 +70,6 @@ void TreeCtrl::SetItemText(TreeItem item, std::string_view text) {
     At(item).textLength = static_cast<std::uint32_t>(text.size());
 }
 
-std::string_view TreeCtrl::GetItemText(TreeItem item) const {
-    const Item& it = At(item);
-    return {it.text, it.textLength};
-}
-
 bool TreeCtrl::EnsureVisible(TreeItem item) {
     bool changed = false;
     for (TreeItem p = GetParentItem(item); p != TreeItem::kNone; p = GetParentItem(p)) {
@@ -132,32 +129,69 @@ std::uint32_t TreeCtrl::AllocateHandle() {
     return id;
 }
 
-std::size_t TreeCtrl::ReleaseBelow(TreeItem item) {
-    EnsureIndex();
-    // The walk reads the children arrays, so the items are marked and emptied after it; the
-    // free list itself keeps which they are.
-    const std::size_t first = m_free.size();
-    for (TreeItem at = Step<false>(item, item, true, nullptr); at != TreeItem::kNone;
-         at = Step<false>(at, item, true, nullptr)) {
-        m_free.push_back(static_cast<std::uint32_t>(at));
+std::vector<std::uint32_t> TreeCtrl::AllocateHandles(std::size_t count) {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(count);
+    if (count != 0 && !m_free.empty()) {
+        // The lowest ones, rising; what stays is sorted, which is a min-heap too.
+        SortAscending(m_free, static_cast<std::uint32_t>(m_items.size()));
+        const std::size_t reused = std::min(count, m_free.size());
+        ids.assign(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(reused));
+        m_free.erase(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(reused));
+        for (std::uint32_t id : ids) {
+            m_items[id] = Item{};
+        }
     }
-    Item& top = At(item);
-    m_unusedChildSlots += top.childCount;
-    top.childCount = 0;
-    for (std::size_t i = first; i < m_free.size(); ++i) {
-        Item& it = m_items[m_free[i]];
-        it.state |= kDeleted;
+    while (ids.size() < count) {
+        ids.push_back(static_cast<std::uint32_t>(m_items.size()));
+        m_items.push_back(Item{});
+    }
+    m_indexed = m_items.size();  // the caller places the items in their parents' arrays
+    return ids;
+}
+
+std::size_t TreeCtrl::ReleaseBelow(TreeItem item, std::vector<TreeItem>* gone) {
+    EnsureIndex();
+    // Depth first through the children arrays as they are stored (no order needs settling for
+    // items that go); each item is marked once its own children are taken.
+    const std::size_t first = m_free.size();
+    std::vector<std::uint32_t> pending;
+    auto take = [&](Item& it) {
+        const auto children = m_children.begin() + it.childBegin;
+        pending.insert(pending.end(), children, children + it.childCount);
         m_unusedChildSlots += it.childCount;
         it.childCount = 0;
-        std::push_heap(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                       std::greater<>());
+    };
+    take(At(item));
+    while (!pending.empty()) {
+        const std::uint32_t id = pending.back();
+        pending.pop_back();
+        Item& it = m_items[id];
+        take(it);
+        it.state |= kDeleted;
+        m_free.push_back(id);
+    }
+    if (gone) {
+        gone->clear();
+        gone->reserve(m_free.size() - first);
+        for (std::size_t i = first; i < m_free.size(); ++i) {
+            gone->push_back(static_cast<TreeItem>(m_free[i]));
+        }
+    }
+    if (m_free.size() - first > first) {
+        std::make_heap(m_free.begin(), m_free.end(), std::greater<>());
+    } else {
+        for (std::size_t i = first; i < m_free.size(); ++i) {
+            std::push_heap(m_free.begin(), m_free.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                           std::greater<>());
+        }
     }
     m_groupStamps.erase(static_cast<std::uint32_t>(item));
     return m_free.size() - first;
 }
 
-std::size_t TreeCtrl::DeleteChildren(TreeItem item) {
-    std::size_t released = ReleaseBelow(item);
+std::size_t TreeCtrl::DeleteChildren(TreeItem item, std::vector<TreeItem>* gone) {
+    std::size_t released = ReleaseBelow(item, gone);
     CompactChildrenIfWasteful();
     return released;
 }
@@ -185,7 +219,8 @@ std::size_t TreeCtrl::DeleteItem(TreeItem item) {
 }
 
 std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& source,
-                                              TreeItem sourceParent) {
+                                              TreeItem sourceParent,
+                                              std::span<const TreeItem> listing) {
     EnsureIndex();
     source.EnsureIndex();
     std::vector<TreeItem> copyOf(source.m_items.size(), TreeItem::kNone);
@@ -197,15 +232,9 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         m_children.resize(m_children.size() + count);
         Touch(copy);
     };
-    openArray(static_cast<std::uint32_t>(parent), source.At(sourceParent).childCount);
-    // Pre-order: a folder's handle is taken before those of its sub-folders and of its later
-    // siblings, so handles grow as a scan's do.
-    PreorderWalk walk(source, sourceParent);
-    for (walk.Next(); !walk.Done(); walk.Next()) {
-        const auto sourceId = static_cast<std::uint32_t>(walk.Item());
+    auto copyItem = [&](std::uint32_t sourceId, std::uint32_t id) {
         const Item& from = source.m_items[sourceId];
         const auto parentCopy = static_cast<std::uint32_t>(copyOf[from.parent]);
-        const std::uint32_t id = AllocateHandle();
         Item& it = m_items[id];
         it.text = from.text;
         it.textLength = from.textLength;
@@ -219,6 +248,83 @@ std::vector<TreeItem> TreeCtrl::GraftChildren(TreeItem parent, const TreeCtrl& s
         m_children[m_items[parentCopy].childBegin + from.row] = id;
         copyOf[sourceId] = static_cast<TreeItem>(id);
         openArray(id, from.childCount);
+    };
+    openArray(static_cast<std::uint32_t>(parent), source.At(sourceParent).childCount);
+    if (!listing.empty() && source.m_orders.empty()) {
+        // Taken as it is where it holds each item below `sourceParent` once, after its parent.
+        constexpr auto kMet = static_cast<TreeItem>(0xFFFFFFFFu);
+        std::size_t children = source.At(sourceParent).childCount;
+        bool whole = true;
+        for (TreeItem item : listing) {
+            const auto id = static_cast<std::uint32_t>(item);
+            if (!source.IsValid(item) || copyOf[id] != TreeItem::kNone ||
+                copyOf[source.m_items[id].parent] == TreeItem::kNone) {
+                whole = false;
+                break;
+            }
+            copyOf[id] = kMet;
+            children += source.m_items[id].childCount;
+        }
+        if (whole && children == listing.size()) {
+            const std::vector<std::uint32_t> ids = AllocateHandles(listing.size());
+            m_children.reserve(m_children.size() + listing.size());
+            for (std::size_t k = 0; k < listing.size(); ++k) {
+                copyItem(static_cast<std::uint32_t>(listing[k]), ids[k]);
+            }
+            return copyOf;
+        }
+        std::fill(copyOf.begin(), copyOf.end(), TreeItem::kNone);
+        copyOf[static_cast<std::uint32_t>(sourceParent)] = parent;
+    }
+    if (source.m_orders.empty()) {
+        // In one go: the copies' handles in pre-order with siblings in the order of their
+        // handles, which is the order they were listed in whatever order they stand in now (a
+        // scan's tree comes with its levels ordered), each copy in its source's row.
+        const auto limit = static_cast<std::uint32_t>(source.m_items.size());
+        std::vector<std::uint32_t> first(limit + 1, 0);
+        for (std::uint32_t id = 1; id < limit; ++id) {
+            if ((source.m_items[id].state & kDeleted) == 0) {
+                ++first[source.m_items[id].parent + 1];
+            }
+        }
+        for (std::uint32_t id = 0; id < limit; ++id) {
+            first[id + 1] += first[id];
+        }
+        std::vector<std::uint32_t> byParent(first[limit]);
+        {
+            std::vector<std::uint32_t> at(first.begin(), first.end() - 1);
+            for (std::uint32_t id = 1; id < limit; ++id) {
+                if ((source.m_items[id].state & kDeleted) == 0) {
+                    byParent[at[source.m_items[id].parent]++] = id;
+                }
+            }
+        }
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> stack;
+        auto pushChildren = [&](std::uint32_t id) {
+            for (std::uint32_t k = first[id + 1]; k-- > first[id];) {
+                stack.push_back(byParent[k]);
+            }
+        };
+        pushChildren(static_cast<std::uint32_t>(sourceParent));
+        while (!stack.empty()) {
+            const std::uint32_t id = stack.back();
+            stack.pop_back();
+            order.push_back(id);
+            pushChildren(id);
+        }
+        const std::vector<std::uint32_t> ids = AllocateHandles(order.size());
+        m_children.reserve(m_children.size() + order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            copyItem(order[k], ids[k]);
+        }
+        return copyOf;
+    }
+    // Pre-order: a folder's handle is taken before those of its sub-folders and of its later
+    // siblings, so handles grow as a scan's do.
+    PreorderWalk walk(source, sourceParent);
+    for (walk.Next(); !walk.Done(); walk.Next()) {
+        copyItem(static_cast<std::uint32_t>(walk.Item()), AllocateHandle());
     }
     return copyOf;
 }
@@ -237,15 +343,6 @@ TreeItem TreeCtrl::GetChildAt(TreeItem parent, int row) const {
     }
     EnsureIndex();
     Settle(static_cast<std::uint32_t>(parent));
-    return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
-}
-
-TreeItem TreeCtrl::GetStoredChildAt(TreeItem parent, int row) const {
-    const Item& p = At(parent);
-    if (row < 0 || static_cast<std::uint32_t>(row) >= p.childCount) {
-        return TreeItem::kNone;
-    }
-    EnsureIndex();
     return static_cast<TreeItem>(m_children[p.childBegin + static_cast<std::uint32_t>(row)]);
 }
 

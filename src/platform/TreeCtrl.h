@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -69,7 +70,10 @@ class TreeCtrl {
     void SetItemImage(TreeItem item, int image, int selectedImage);
     int GetItemImage(TreeItem item) const { return At(item).image; }
     int GetItemSelectedImage(TreeItem item) const { return At(item).selectedImage; }
-    std::string_view GetItemText(TreeItem item) const;
+    std::string_view GetItemText(TreeItem item) const {
+        const Item& it = At(item);
+        return {it.text, it.textLength};
+    }
 
     // Expands every ancestor of the item; true when one of them was collapsed.
     bool EnsureVisible(TreeItem item);
@@ -81,16 +85,23 @@ class TreeCtrl {
     void DeleteAllItems();
     // As DeleteAllItems, handing the items over instead of freeing them (to be freed elsewhere).
     TreeCtrl TakeAllItems();
-    // Deletes every item below `item`; the item stays, without children. Returns how many went.
-    std::size_t DeleteChildren(TreeItem item);
+    // Deletes every item below `item`; the item stays, without children. Returns how many went;
+    // `gone`, when given, gets their handles.
+    std::size_t DeleteChildren(TreeItem item, std::vector<TreeItem>* gone = nullptr);
     // Deletes `item` and everything below it; its later siblings move up a row.
     std::size_t DeleteItem(TreeItem item);
     // Copies the items below `sourceParent` of `source` (their texts, images, expanded bits, in
     // their order) below `parent`, which must have no children. Each copy's data value is its
-    // own handle. Returns the new handle of each source item, indexed by the source's handle
-    // (kNone where it was not copied).
+    // own handle. The copies' handles grow in the source's pre-order with siblings in the order
+    // of their handles: the order they were listed in, also once they were put in another one.
+    // `listing`, when given, is that pre-order (a scan's records hold it), which then need not be
+    // found; one that does not hold every item below `sourceParent` once, after its parent, is
+    // not used.
+    // Returns the new handle of each source item, indexed by the source's handle (kNone where it
+    // was not copied).
     std::vector<TreeItem> GraftChildren(TreeItem parent, const TreeCtrl& source,
-                                        TreeItem sourceParent);
+                                        TreeItem sourceParent,
+                                        std::span<const TreeItem> listing = {});
     // The item's text is now `text` (the same bytes, stored elsewhere).
     void SetItemText(TreeItem item, std::string_view text);
 
@@ -144,7 +155,15 @@ class TreeCtrl {
     void SettleChildren(TreeItem parent) const { Settle(static_cast<std::uint32_t>(parent)); }
     // The child at `row` of `parent` as the children are stored, which is their order unless an
     // order still waits for them: for what does not depend on the order (kNone out of range).
-    TreeItem GetStoredChildAt(TreeItem parent, int row) const;
+    TreeItem GetStoredChildAt(TreeItem parent, int row) const {
+        const Item& p = At(parent);
+        if (row < 0 || static_cast<std::uint32_t>(row) >= p.childCount) {
+            return TreeItem::kNone;
+        }
+        EnsureIndex();
+        return static_cast<TreeItem>(
+            m_children[At(parent).childBegin + static_cast<std::uint32_t>(row)]);
+    }
     // A value that changes whenever the children of `parent` change or move, for parents of at
     // least kStampedGroup children (0 for fewer): for what is kept about such a group elsewhere.
     std::uint64_t GroupStamp(TreeItem parent) const;
@@ -256,8 +275,10 @@ class TreeCtrl {
                   std::vector<std::uint32_t>::iterator last);
     // A handle for a new item: the lowest freed one, else a new slot.
     std::uint32_t AllocateHandle();
+    // Handles for `count` new items, as that many AllocateHandle calls would give them.
+    std::vector<std::uint32_t> AllocateHandles(std::size_t count);
     // Marks every item below `item` deleted and frees their handles; leaves `item` childless.
-    std::size_t ReleaseBelow(TreeItem item);
+    std::size_t ReleaseBelow(TreeItem item, std::vector<TreeItem>* gone = nullptr);
     // Rewrites the children arrays without the slots that changes in place left unused, once
     // they outnumber the used ones.
     void CompactChildrenIfWasteful();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/RadixSort.h"
+
 namespace tamrisk {
 
 FolderInfo& FolderArray::Append(std::string_view name, std::int32_t level, std::int32_t parent) {
@@ -28,12 +30,30 @@ std::int32_t FolderArray::Place(std::string_view storedName, std::int32_t level,
     std::pop_heap(m_free.begin(), m_free.end(), std::greater<>());
     const std::uint32_t index = m_free.back();
     m_free.pop_back();
-    FolderInfo& r = m_records[index];
+    return PlaceAt(index, storedName, level, parent);
+}
+
+std::int32_t FolderArray::PlaceAt(std::uint32_t slot, std::string_view storedName,
+                                  std::int32_t level, std::int32_t parent) {
+    FolderInfo& r = m_records[slot];
     r = FolderInfo{};
     r.strName = storedName;
     r.nLevel = level;
     r.nParent = parent;
-    return static_cast<std::int32_t>(index);
+    return static_cast<std::int32_t>(slot);
+}
+
+std::vector<std::uint32_t> FolderArray::TakeFreeSlots(std::size_t count) {
+    std::vector<std::uint32_t> slots;
+    if (count == 0 || m_free.empty()) {
+        return slots;
+    }
+    // Sorted, what stays is a min-heap still.
+    SortAscending(m_free, static_cast<std::uint32_t>(m_records.size()));
+    const auto taken = static_cast<std::ptrdiff_t>(std::min(count, m_free.size()));
+    slots.assign(m_free.begin(), m_free.begin() + taken);
+    m_free.erase(m_free.begin(), m_free.begin() + taken);
+    return slots;
 }
 
 void FolderArray::Free(std::size_t index) {

@@ -73,6 +73,12 @@ class FolderArray {
     // Places a record whose name lives in the array's pool in the lowest free slot, or at the end.
     // Returns its index.
     std::int32_t Place(std::string_view storedName, std::int32_t level, std::int32_t parent);
+    // The same in `slot`, one that TakeFreeSlots gave.
+    std::int32_t PlaceAt(std::uint32_t slot, std::string_view storedName, std::int32_t level,
+                         std::int32_t parent);
+    // The slots that `count` calls of Place would take from the free ones, in that order (rising;
+    // fewer when fewer are free), no longer free. The caller fills each as Place would.
+    std::vector<std::uint32_t> TakeFreeSlots(std::size_t count);
     // Frees the record's slot (its name's bytes stay in the pool until CompactNames).
     void Free(std::size_t index);
 

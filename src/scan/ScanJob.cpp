@@ -1,5 +1,6 @@
 #include "scan/ScanJob.h"
 
+#include <new>
 #include <system_error>
 
 #include "scan/ScanSink.h"
@@ -51,6 +52,7 @@ class ScanJob::Sink final : public TreeSink {
     }
 
     void AnnounceEnd() override {
+        OrderTree();
         {
             std::lock_guard lock(m_job.m_endMutex);
             m_job.m_ended = true;
@@ -78,6 +80,21 @@ class ScanJob::Sink final : public TreeSink {
     int Position() const { return m_position.load(std::memory_order_relaxed); }
 
   private:
+    // The levels in the order the request asks for, here rather than on the user's thread.
+    void OrderTree() {
+        const LevelOrder order = m_job.m_params.request.levelOrder;
+        ScanResult& result = *m_job.m_result;
+        if (order == LevelOrder::kNone || !result.error.empty() || result.cancelled) {
+            return;
+        }
+        try {
+            OrderLevels(result.m_folders, Tree(), order);
+            result.levelsOrdered = order;
+        } catch (const std::bad_alloc&) {
+            // Left as listed: the taker orders it.
+        }
+    }
+
     ScanJob& m_job;
     TreeItem m_root = TreeItem::kNone;
     bool m_rootListed = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scan/LevelOrder.h"
 #include "scan/ScanOptions.h"
 
 namespace tamrisk {
@@ -28,6 +29,9 @@ struct ScanRequest {
     // Told every entry the walk meets, for an export of the tree written as it goes; null: none.
     // The caller keeps it alive until the walk has ended.
     WalkExport* exportTo = nullptr;
+    // The order the walk's own thread gives every level of the tree once the walk is done (a
+    // rescan's: the order the result is shown in), before the tree is handed over.
+    LevelOrder levelOrder = LevelOrder::kNone;
 };
 
 }  // namespace tamrisk

@@ -8,6 +8,7 @@
 #include "platform/DiskGeometry.h"
 #include "scan/FileKinds.h"
 #include "scan/FolderInfo.h"
+#include "scan/LevelOrder.h"
 #include "scan/ScanOptions.h"
 
 namespace tamrisk {
@@ -55,6 +56,9 @@ struct ScanResult {
     std::int64_t hardLinkFiles = 0;
     // The counted files by kind.
     KindTable kinds;
+    // The order the levels of the scan's tree were put in before it was handed over (kNone: as
+    // the walk listed them).
+    LevelOrder levelsOrdered = LevelOrder::kNone;
 };
 
 // Counters of a running walk that a progress display polls from another thread. On a cache line

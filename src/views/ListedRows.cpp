@@ -398,6 +398,15 @@ void ListedRows::Forget(TreeItem item) {
     ForgetAnchors();
     Grow();
     Unknow(static_cast<std::uint32_t>(item));
+    // Only a group large enough has prefix sums to drop: a look-up per item would cost more than
+    // the rest of the walk.
+    auto unknowBelow = [&](TreeItem child, int count) {
+        const auto id = static_cast<std::uint32_t>(child);
+        m_mark[id] = 0;
+        if (count >= kPrefixGroup && !m_prefix.empty()) {
+            m_prefix.erase(id);
+        }
+    };
     std::vector<TreeItem> stack{item};
     while (!stack.empty()) {
         const TreeItem at = stack.back();
@@ -405,8 +414,11 @@ void ListedRows::Forget(TreeItem item) {
         const int count = m_tree->GetChildCount(at);
         for (int i = 0; i < count; ++i) {
             const TreeItem child = m_tree->GetStoredChildAt(at, i);
-            Unknow(static_cast<std::uint32_t>(child));
-            stack.push_back(child);
+            const int below = m_tree->GetChildCount(child);
+            unknowBelow(child, below);
+            if (below > 0) {
+                stack.push_back(child);
+            }
         }
     }
 }

@@ -50,17 +50,20 @@ int RecordOf(const CTamriskDoc& doc, const std::string& path) {
     return -1;
 }
 
+// `walkOrder`: the order the walk gives its tree's levels, as a rescan from the window asks.
 bool Rescan(CTamriskDoc& doc, const std::string& path, int sortType,
             std::vector<TreeItem>* follow = nullptr, FileSystem* fs = nullptr,
-            TreeEditObserver* observer = nullptr) {
+            TreeEditObserver* observer = nullptr, LevelOrder walkOrder = LevelOrder::kNone) {
     const int index = RecordOf(doc, path);
     ScanRequest request = doc.RescanRequest(index);
     request.threads = 2;
     request.fileSystem = fs;
+    request.levelOrder = walkOrder;
     ScanJob job;
     job.Run(request);
     TreeCtrl tree;
     ScanResult result = job.TakeResult(&tree);
+    EXPECT_EQ(result.levelsOrdered, walkOrder);
     return doc.ReplaceSubtree(index, std::move(result), std::move(tree), sortType, observer,
                               follow);
 }
@@ -151,8 +154,12 @@ void ExpectAsFreshScan(CTamriskDoc& edited, const std::string& root, int sortTyp
     }
 }
 
-// By the sort order and the cluster flag the edits run under.
-class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int>> {
+// Who orders a rescan's new levels: the document, the walk as the result is shown, or the walk
+// in another order (the order changed meanwhile), which the document then puts right.
+enum class NewLevels { kByDocument, kByWalk, kByWalkOtherwise };
+
+// By the sort order and the cluster flag the edits run under, and who orders the new levels.
+class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int, NewLevels>> {
   protected:
     void SetUp() override {
         // Siblings of equal size, so that the order of ties is tried as well as sizes.
@@ -192,6 +199,20 @@ class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int>> {
     }
 
     std::string Root() const { return t.Path("root"); }
+    bool Rescan(CTamriskDoc& doc, const std::string& path, int sortType) const {
+        LevelOrder order = LevelOrder::kNone;
+        switch (std::get<2>(GetParam())) {
+            case NewLevels::kByDocument:
+                break;
+            case NewLevels::kByWalk:
+                order = LevelOrderFor(doc, sortType);
+                break;
+            case NewLevels::kByWalkOtherwise:
+                order = sortType == kSortByName ? LevelOrder::kBySize : LevelOrder::kByName;
+                break;
+        }
+        return tamrisk::Rescan(doc, path, sortType, nullptr, nullptr, nullptr, order);
+    }
     // `relative` below the root was last changed `time` seconds after 1970.
     void SetTime(const std::string& relative, std::int64_t time) const {
         const std::filesystem::path p = t.Path("root/" + relative);
@@ -205,7 +226,8 @@ class ResultEdit : public ::testing::TestWithParam<std::tuple<int, int>> {
 };
 
 TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) {
-    const auto [sortType, cluster] = GetParam();
+    const int sortType = std::get<0>(GetParam());
+    const int cluster = std::get<1>(GetParam());
     CTamriskDoc doc(DisplayRule{.m_nDispByCluster = cluster});
     Scan(doc, Root(), options, sortType);
     ExpectAsFreshScan(doc, Root(), sortType);
@@ -259,7 +281,10 @@ TEST_P(ResultEdit, RescansAndTrashesLeaveWhatAFreshScanOfTheTreeAsItNowIsGives) 
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ResultEdit,
                          ::testing::Combine(::testing::Values(kSortBySize, kSortByName, kSortByAge),
-                                            ::testing::Values(0, 1)));
+                                            ::testing::Values(0, 1),
+                                            ::testing::Values(NewLevels::kByDocument,
+                                                              NewLevels::kByWalk,
+                                                              NewLevels::kByWalkOtherwise)));
 
 TEST(ResultEdits, WhatWasOpenAndTheFollowedItemsStayWhereTheSameNamesAre) {
     TempTree t;

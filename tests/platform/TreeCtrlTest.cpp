@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +219,48 @@ TEST(TreeCtrl, GraftedSubtreesReuseTheLowestHandlesInPreorder) {
     EXPECT_EQ(tree.GetItemRow(c), 1);
     ExpectConsistent(tree, root);
     EXPECT_EQ(tree.GetCount(), 3u);
+}
+
+TEST(TreeCtrl, AGraftTakesTheListingItIsGivenOnlyWhereItHoldsTheWholeSubtreeParentsFirst) {
+    TreeCtrl source;
+    const TreeItem s = source.InsertItem("/s");
+    const TreeItem x = source.InsertItem("x", s);
+    const TreeItem y = source.InsertItem("y", s);
+    const TreeItem x1 = source.InsertItem("x1", x);
+    const TreeItem x2 = source.InsertItem("x2", x);
+    source.SortChildren(
+        s, [](ItemData, ItemData b, void*) { return b == 3 ? 1 : -1; }, nullptr);
+    // A tree with freed handles to give out again.
+    auto graft = [&](std::span<const TreeItem> listing) {
+        auto tree = std::make_unique<TreeCtrl>();
+        const TreeItem root = tree->InsertItem("root");
+        const TreeItem a = tree->InsertItem("a", root);
+        tree->InsertItem("a1", tree->InsertItem("a0", a));
+        tree->InsertItem("b", root);
+        tree->DeleteChildren(a);
+        std::vector<TreeItem> copyOf = tree->GraftChildren(a, source, s, listing);
+        ExpectConsistent(*tree, root);
+        return std::make_pair(std::move(tree), std::move(copyOf));
+    };
+    const auto [plain, plainCopies] = graft({});
+    EXPECT_EQ(Outline(*plain, plain->GetRootItem()),
+              (std::vector<std::string>{"a@0", "y@1", "x@1", "x1@2", "x2@2", "b@0"}));
+    // The handles in the pre-order as listed (x before y), the rows as they stand.
+    EXPECT_LT(plainCopies[static_cast<std::uint32_t>(x2)],
+              plainCopies[static_cast<std::uint32_t>(y)]);
+    const std::vector<std::vector<TreeItem>> listings = {
+        {x, x1, x2, y},     // as the scan's records hold it
+        {x, x1, y},         // one missing
+        {x1, x, x2, y},     // a child before its parent
+        {x, x, x1, x2, y},  // one twice
+        {s, x, x1, x2, y},  // the source's folder itself
+    };
+    for (const std::vector<TreeItem>& listing : listings) {
+        SCOPED_TRACE(listing.size());
+        const auto [tree, copies] = graft(listing);
+        EXPECT_EQ(Outline(*tree, tree->GetRootItem()), Outline(*plain, plain->GetRootItem()));
+        EXPECT_EQ(copies, plainCopies);
+    }
 }
 
 TEST(TreeCtrl, ChangesInPlaceKeepTheChildArraysSmallAndLaterInsertionsWork) {

@@ -1,14 +1,20 @@
 // A scan on a thread of its own, as the window, the report tool and the benchmarks start it.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/FakeFileSystem.h"
 #include "scan/ScanJob.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Capabilities.h"
+#include "support/TempTree.h"
 
 namespace tamrisk {
 namespace {
@@ -57,6 +63,95 @@ TEST(ScanJob, RunsOnItsOwnThreadAndHandsOverTheResult) {
         ASSERT_TRUE(job.Start(request));
         job.WaitFor(10000);
         EXPECT_EQ(job.TakeResult(nullptr).m_folders.size(), 4u);
+    }
+}
+
+// Each folder's path below the scanned one, with its sub-folders' names as its tree lists them.
+std::map<std::string, std::vector<std::string>> Levels(const ScanResult& result,
+                                                       const TreeCtrl& tree) {
+    std::map<std::string, std::vector<std::string>> levels;
+    for (std::size_t i = 0; i < result.m_folders.size(); ++i) {
+        std::vector<std::string>& names = levels[result.m_folders.PathOf(i)];
+        const TreeItem item = result.m_folders[i].hItem;
+        for (int row = 0; row < tree.GetChildCount(item); ++row) {
+            names.emplace_back(tree.GetItemText(tree.GetChildAt(item, row)));
+        }
+    }
+    return levels;
+}
+
+TEST(ScanJob, TheWalksThreadOrdersTheLevelsAsAskedBeforeTheResultIsTaken) {
+    testing::TempTree t;
+    // Ties in the exact size (b, c), in the clusters only (a, d), in the newest time (b, Z);
+    // names whose bytes order otherwise than letters do.
+    const std::vector<std::tuple<std::string, std::uint64_t, int>> files = {
+        {"r/b/x", 5000, 300},         {"r/c/x", 5000, 100},
+        {"r/a/x", 100, 200},          {"r/d/x", 1, 400},
+        {"r/Z/x", 70000, 300},        {"r/\xc3\xa9t\xc3\xa9/x", 3, 50},
+        {"r/b/q/x", 10, 20},          {"r/b/p/x", 10, 30},
+        {"r/b/long name 1/x", 9, 10}, {"r/b/long name 0/x", 4097, 10}};
+    for (const auto& [path, size, time] : files) {
+        t.File(path, size);
+        std::filesystem::last_write_time(
+            t.Path(path), std::chrono::file_clock::from_sys(
+                              std::chrono::sys_seconds(std::chrono::seconds(1000000 + time))));
+    }
+    auto scan = [&](LevelOrder order, TreeCtrl* tree) {
+        ScanJob job;
+        ScanRequest request;
+        request.folder = t.Path("r");
+        request.threads = 3;
+        request.levelOrder = order;
+        EXPECT_TRUE(job.Start(request));
+        while (!job.WaitFor(1000)) {
+        }
+        return job.TakeResult(tree);
+    };
+    TreeCtrl listedTree;
+    const ScanResult listed = scan(LevelOrder::kNone, &listedTree);
+    EXPECT_EQ(listed.levelsOrdered, LevelOrder::kNone);
+    // The reference: the folders as the walk listed them, put in order by a stable sort.
+    struct Case {
+        LevelOrder order;
+        bool (*before)(const FolderInfo& a, const FolderInfo& b);
+    };
+    const Case cases[] = {
+        {LevelOrder::kByName,
+         [](const FolderInfo& a, const FolderInfo& b) { return a.strName < b.strName; }},
+        {LevelOrder::kBySize,
+         [](const FolderInfo& a, const FolderInfo& b) { return a.dSize > b.dSize; }},
+        {LevelOrder::kByAllocSize,
+         [](const FolderInfo& a, const FolderInfo& b) { return a.dAllocSize > b.dAllocSize; }},
+        {LevelOrder::kByNewest,
+         [](const FolderInfo& a, const FolderInfo& b) { return a.nNewest > b.nNewest; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.order));
+        std::map<std::string, std::vector<std::string>> expected;
+        for (std::size_t i = 0; i < listed.m_folders.size(); ++i) {
+            std::vector<const FolderInfo*> children;
+            for (std::size_t k = 0; k < listed.m_folders.size(); ++k) {
+                if (listed.m_folders[k].nParent == static_cast<std::int32_t>(i)) {
+                    children.push_back(&listed.m_folders[k]);
+                }
+            }
+            // As listed: the order of the rows of the tree that was not ordered.
+            std::sort(children.begin(), children.end(),
+                      [&](const FolderInfo* a, const FolderInfo* b) {
+                          return listedTree.GetItemRow(a->hItem) < listedTree.GetItemRow(b->hItem);
+                      });
+            std::stable_sort(
+                children.begin(), children.end(),
+                [&](const FolderInfo* a, const FolderInfo* b) { return c.before(*a, *b); });
+            std::vector<std::string>& names = expected[listed.m_folders.PathOf(i)];
+            for (const FolderInfo* f : children) {
+                names.emplace_back(f->strName);
+            }
+        }
+        TreeCtrl tree;
+        const ScanResult ordered = scan(c.order, &tree);
+        EXPECT_EQ(ordered.levelsOrdered, c.order);
+        EXPECT_EQ(Levels(ordered, tree), expected);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "document/LargestFilesList.h"
 #include "document/ScanTimes.h"
 #include "document/TamriskDoc.h"
+#include "document/TreeOrdering.h"
 #include "frame/FrameRules.h"
 #include "frame/ui/PathActions.h"
 #include "platform/FileSystem.h"
@@ -132,6 +133,9 @@ void CResultActions::RescanCurrent() {
     }
     ScanRequest request = doc.RescanRequest(record);
     m_host.scanSettings(request);
+    // The new tree comes ordered as the result is shown; should the order change meanwhile,
+    // the document orders it again.
+    request.levelOrder = LevelOrderFor(doc, m_host.sortType());
     std::string why;
     const Timestamp start = ScanTimes::StartNow();
     if (!m_job.Start(request, &why)) {
@@ -204,7 +208,8 @@ void CResultActions::ApplyRescan(ScanResult&& result, TreeCtrl&& tree) {
     doc.ReplaceSubtree(record, std::move(result), std::move(tree), m_host.sortType(), &view.Model(),
                        &follow);
     view.Model().ItemChanged(m_item);
-    view.ShowEdit(m_item, follow[0], follow[1]);
+    // The rows below the folder were counted as they came, open as they are now.
+    view.ShowEdit(TreeItem::kNone, follow[0], follow[1]);
     m_host.resultChanged(std::vector<TreeItem>(follow.begin() + 2, follow.end()));
     m_host.holdChanges(false);
 }
