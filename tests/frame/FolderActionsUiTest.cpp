@@ -54,6 +54,7 @@
 #include "scan/ui/ProgressDialog.h"
 #include "support/Capabilities.h"
 #include "support/TempTree.h"
+#include "support/TreeWalk.h"
 #include "support/WalkGate.h"
 #include "views/ui/FolderFilesDialog.h"
 #include "views/ui/LargestFilesDialog.h"
@@ -735,6 +736,15 @@ TEST_F(FolderActionsTest, F5RescansTheFolderAndKeepsTheRestOfTheView) {
     EXPECT_NE(Item("media/sub/new"), TreeItem::kNone);
     EXPECT_TRUE(view->isExpanded(view->Model().IndexOf(Item("docs"))));
     EXPECT_TRUE(view->isExpanded(view->Model().IndexOf(Item("media/sub")))) << "open again";
+    // The rows counted as the new ones came are the tree's listing.
+    const FolderTreeModel& model = view->Model();
+    std::vector<testing::WalkedRow> shown;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        shown.push_back({model.ItemOf(model.index(r)), model.LevelOf(model.index(r))});
+    }
+    EXPECT_EQ(shown, testing::WalkListing(doc.GetTreeCtrl()));
+    EXPECT_EQ(view->verticalScrollBar()->maximum() + view->verticalScrollBar()->pageStep(),
+              std::max(model.rowCount(), view->verticalScrollBar()->pageStep()));
     EXPECT_EQ(view->CurrentItem(), Item("media"));
     EXPECT_NE(frame->StatusPane(4)->text(), folders);
     EXPECT_TRUE(frame->Action(kCmdTrashFolder)->isEnabled());
