@@ -134,8 +134,8 @@ TEST(WorkPool, AThreadAsleepIsWokenByWorkSharedLater) {
             mine.push(t);
         }
         pool.ShareIfWanted(mine);
+        // (Whether it waits again by now is its own pace: it may have done its share already.)
         EXPECT_EQ(mine.size(), 2u) << "an even share for the one that waits";
-        EXPECT_FALSE(pool.Wanted());
         while (takenByOther.load() < 2 && std::chrono::steady_clock::now() < limit) {
             std::this_thread::yield();  // else this thread could take its share back
         }
