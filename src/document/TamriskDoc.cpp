@@ -21,15 +21,19 @@ bool IsAtOrBelow(const std::string& path, const std::string& folder) {
     return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
+// `files` and a folder's own `own`; -1 (not known) once one of them held too many to count.
+std::int64_t WithOwnFiles(std::int64_t files, std::uint32_t own) {
+    return files < 0 || own == FolderInfo::kManyFiles ? -1 : files + own;
+}
+
 // The files directly in the folders `records`, or -1 when one of them held too many to count.
 std::int64_t FilesIn(const FolderArray& folders, const std::vector<std::int32_t>& records) {
     std::int64_t files = 0;
     for (std::int32_t r : records) {
-        const std::uint32_t own = folders[static_cast<std::size_t>(r)].nFiles;
-        if (own == FolderInfo::kManyFiles) {
+        files = WithOwnFiles(files, folders[static_cast<std::size_t>(r)].nFiles);
+        if (files < 0) {
             return -1;
         }
-        files += own;
     }
     return files;
 }
@@ -469,8 +473,7 @@ std::int64_t CTamriskDoc::ForgetItems(const std::vector<TreeItem>& items,
                                       std::vector<std::int32_t>& records) {
     std::int64_t files = 0;
     auto count = [&](std::int32_t r) {
-        const std::uint32_t own = m_folders[static_cast<std::size_t>(r)].nFiles;
-        files = files < 0 || own == FolderInfo::kManyFiles ? -1 : files + own;
+        files = WithOwnFiles(files, m_folders[static_cast<std::size_t>(r)].nFiles);
     };
     for (std::int32_t r : records) {
         count(r);

@@ -873,7 +873,6 @@ void CMainFrame::OnStartScan() {
 
     // The previous result goes as the walk starts, and what shows or names its folders with it.
     ReleaseShownResult();
-    m_disposal.Dispose(m_doc->TakeAllFolders());
     if (m_largestFiles) {
         m_largestFiles->ShowKind(std::nullopt);  // the kinds go with the result
     }
@@ -1329,6 +1328,7 @@ void CMainFrame::ReleaseShownResult() {
     m_listedItem = TreeItem::kNone;
     m_listedPath.clear();
     m_disposal.Dispose(m_doc->GetTreeCtrl().TakeAllItems());
+    m_disposal.Dispose(m_doc->TakeAllFolders());
 }
 
 bool CMainFrame::MayChangeResult() const {

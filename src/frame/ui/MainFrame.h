@@ -283,8 +283,8 @@ class CMainFrame : public QMainWindow {
     void ShowFolderMenu(TreeItem item, const QPoint& global);
     void UpdateFolderCommands();
     // Whether the result may be changed in place now: no scan, no rescan, no result file read.
-    // The views, the treemap and a folder's files let go of the shown result and its tree, which
-    // is emptied: before a new one takes its place.
+    // The views, the treemap and a folder's files let go of the shown result, whose tree and
+    // records are emptied (freed on the disposal thread): before a new one takes its place.
     void ReleaseShownResult();
     bool MayChangeResult() const;
     void OnFolderCommand(int command);

@@ -282,7 +282,6 @@ void CMainFrame::AbandonResultRead() {
 void CMainFrame::AdoptLoaded(LoadedResult&& loaded) {
     // As a scan's end, without a scan: the views let go of the tree before it is replaced.
     ReleaseShownResult();
-    m_disposal.Dispose(m_doc->TakeAllFolders());
     m_doc->AdoptScan(std::move(loaded.result), std::move(loaded.tree));
     // The figures are the scan's of then: a folder's files listed now are compared with them.
     m_scanTimes.NewScan(Timestamp{m_doc->scanTime, 0});
